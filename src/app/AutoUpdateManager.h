@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QTimer;
+
+// The decoded reply of the update endpoint: {"version": "<string>"}; other members ignored.
+struct Updates {
+    QString version;
+    static std::optional<Updates> decode(const QByteArray& body);
+};
+
+namespace Bundle {
+// The application's short version string, compiled in from the build.
+QString shortVersion();
+} // namespace Bundle
+
+// Asks the update endpoint for the offered version: 1 s after start, then every six hours,
+// until a different version has been seen once.
+class AutoUpdateManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasAvailableUpdate READ hasAvailableUpdate NOTIFY hasAvailableUpdateChanged)
+public:
+    static constexpr int firstDelayMs = 1000;
+    static constexpr int intervalMs = 21600 * 1000;
+
+    explicit AutoUpdateManager(QObject* parent = nullptr);
+    AutoUpdateManager(const QUrl& endpoint, QObject* parent = nullptr);
+
+    static QUrl defaultEndpoint();
+    QUrl endpoint() const { return m_endpoint; }
+
+    bool hasAvailableUpdate() const { return m_hasAvailableUpdate; }
+    QTimer* timer() const { return m_timer; }
+
+    // Schedules the periodic check.
+    void start();
+
+    using UpdatesHandler = std::function<void(const Updates&)>;
+    // One GET to the endpoint, never served from a cache. Exactly one reaction runs later on
+    // this object's thread: onNew when the versions differ, onLatest when equal, onError on
+    // any transport or decoding failure.
+    void checkForUpdates(UpdatesHandler onNew, UpdatesHandler onLatest, std::function<void()> onError);
+
+Q_SIGNALS:
+    void hasAvailableUpdateChanged();
+
+private:
+    void runCheck();
+    void foundUpdate();
+    void setHasAvailableUpdate(bool value);
+
+    QUrl m_endpoint;
+    QTimer* m_timer;
+    QNetworkAccessManager* m_network;
+    bool m_hasAvailableUpdate = false;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,157 @@
+#include "app/Config.h"
+
+#include "platform/ModelContainer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+
+Config::Config(QObject* parent)
+    : PersistentModel(parent), m_storageLocation(QDir::homePath() + QStringLiteral("/Downloads/"))
+{
+}
+
+void Config::setShowMenuIcon(bool value)
+{
+    if (m_showMenuIcon == value)
+        return;
+    m_showMenuIcon = value;
+    writeThrough(modelName, "showMenuIcon", value);
+    Q_EMIT showMenuIconChanged();
+}
+
+void Config::setStorageLocation(const QString& value)
+{
+    if (m_storageLocation == value)
+        return;
+    m_storageLocation = value;
+    writeThrough(modelName, "storageLocation", value);
+    Q_EMIT storageLocationChanged();
+}
+
+void Config::setIsFirstOpen(bool value)
+{
+    if (m_isFirstOpen == value)
+        return;
+    m_isFirstOpen = value;
+    writeThrough(modelName, "isFirstOpen", value);
+    Q_EMIT isFirstOpenChanged();
+}
+
+void Config::setCaptureCursor(bool value)
+{
+    if (m_captureCursor == value)
+        return;
+    m_captureCursor = value;
+    writeThrough(modelName, "captureCursor", value);
+    Q_EMIT captureCursorChanged();
+}
+
+void Config::setCaptureCodeSource(const QString& value)
+{
+    if (m_captureCodeSource == value)
+        return;
+    m_captureCodeSource = value;
+    writeThrough(modelName, "captureCodeSource", value);
+    Q_EMIT captureCodeSourceChanged();
+}
+
+QString Config::screenshotPath(ImageStorageFormat format) const
+{
+    return screenshotPath(format, currentTimestampString());
+}
+
+QString Config::screenshotPath(ImageStorageFormat format, const QString& timestamp) const
+{
+    return m_storageLocation + QStringLiteral("/Tessarin-") + timestamp + u'.' + extension(format);
+}
+
+QVariantMap Config::toRow() const
+{
+    return {{QStringLiteral("showMenuIcon"), m_showMenuIcon},
+            {QStringLiteral("storageLocation"), m_storageLocation},
+            {QStringLiteral("isFirstOpen"), m_isFirstOpen},
+            {QStringLiteral("captureCursor"), m_captureCursor},
+            {QStringLiteral("captureCodeSource"), m_captureCodeSource}};
+}
+
+void Config::loadRow(const QVariantMap& row)
+{
+    // A column left NULL (a row written by hand, or a future migration) keeps the default.
+    auto has = [&](const char* key) { return !row.value(QString::fromLatin1(key)).isNull(); };
+    if (has("showMenuIcon"))
+        m_showMenuIcon = row.value(QStringLiteral("showMenuIcon")).toBool();
+    if (has("storageLocation"))
+        m_storageLocation = row.value(QStringLiteral("storageLocation")).toString();
+    if (has("isFirstOpen"))
+        m_isFirstOpen = row.value(QStringLiteral("isFirstOpen")).toBool();
+    if (has("captureCursor"))
+        m_captureCursor = row.value(QStringLiteral("captureCursor")).toBool();
+    if (has("captureCodeSource"))
+        m_captureCodeSource = row.value(QStringLiteral("captureCodeSource")).toString();
+}
+
+ImageConfig::ImageConfig(QObject* parent) : PersistentModel(parent) {}
+
+void ImageConfig::setFormatOnStorage(ImageStorageFormat value)
+{
+    if (m_formatOnStorage == value)
+        return;
+    m_formatOnStorage = value;
+    writeThrough(modelName, "formatOnStorage", toRow().value(QStringLiteral("formatOnStorage")));
+    Q_EMIT formatOnStorageChanged();
+}
+
+QVariantMap ImageConfig::toRow() const
+{
+    const QByteArray json =
+        QJsonDocument(encodeImageStorageFormat(m_formatOnStorage)).toJson(QJsonDocument::Compact);
+    return {{QStringLiteral("formatOnStorage"), QString::fromUtf8(json)}};
+}
+
+void ImageConfig::loadRow(const QVariantMap& row)
+{
+    // A stored value that does not decode falls back to PNG rather than failing the load:
+    // the user can still save, and picking a format in the settings rewrites the row.
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(row.value(QStringLiteral("formatOnStorage")).toString().toUtf8());
+    m_formatOnStorage = decodeImageStorageFormat(doc.object()).value_or(ImageStorageFormat::png);
+}
+
+namespace {
+
+template <class Model>
+Model* fetchOrCreate(ModelContainer* container, QObject* parent)
+{
+    const QString name = QString::fromLatin1(Model::modelName);
+    const auto rows = container ? container->fetchRows(name) : std::nullopt;
+    auto* model = new Model(parent);
+    if (!rows)
+        return model; // detached: shows defaults, keeps changes in memory only
+    if (rows->isEmpty()) {
+        if (auto rowId = container->insertRow(name, model->toRow()))
+            model->attach(container, *rowId);
+        return model;
+    }
+    const QVariantMap& first = rows->first();
+    model->loadRow(first);
+    model->attach(container, first.value(QStringLiteral("rowid")).toLongLong());
+    return model;
+}
+
+} // namespace
+
+Config* fetchOrCreateConfig(ModelContainer* container, QObject* parent)
+{
+    return fetchOrCreate<Config>(container, parent);
+}
+
+ImageConfig* fetchOrCreateImageConfig(ModelContainer* container, QObject* parent)
+{
+    return fetchOrCreate<ImageConfig>(container, parent);
+}
+
+QString currentTimestampString()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+}

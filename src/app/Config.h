@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/ImageStorageFormat.h"
+#include "platform/PersistentModel.h"
+
+#include <QString>
+
+class ModelContainer;
+
+// The two values of the code-source setting. Anything but clipboard means the selection.
+namespace CaptureCodeSource {
+inline const QString selection = QStringLiteral("selection");
+inline const QString clipboard = QStringLiteral("clipboard");
+} // namespace CaptureCodeSource
+
+// The single row of general settings.
+class Config : public PersistentModel {
+    Q_OBJECT
+    Q_PROPERTY(bool showMenuIcon READ showMenuIcon WRITE setShowMenuIcon NOTIFY showMenuIconChanged)
+    Q_PROPERTY(QString storageLocation READ storageLocation WRITE setStorageLocation NOTIFY storageLocationChanged)
+    Q_PROPERTY(bool isFirstOpen READ isFirstOpen WRITE setIsFirstOpen NOTIFY isFirstOpenChanged)
+    Q_PROPERTY(bool captureCursor READ captureCursor WRITE setCaptureCursor NOTIFY captureCursorChanged)
+    Q_PROPERTY(QString captureCodeSource READ captureCodeSource WRITE setCaptureCodeSource NOTIFY captureCodeSourceChanged)
+public:
+    static constexpr const char* modelName = "Config";
+
+    explicit Config(QObject* parent = nullptr);
+
+    bool showMenuIcon() const { return m_showMenuIcon; }
+    QString storageLocation() const { return m_storageLocation; }
+    bool isFirstOpen() const { return m_isFirstOpen; }
+    bool captureCursor() const { return m_captureCursor; }
+    QString captureCodeSource() const { return m_captureCodeSource; }
+
+    void setShowMenuIcon(bool value);
+    void setStorageLocation(const QString& value);
+    void setIsFirstOpen(bool value);
+    void setCaptureCursor(bool value);
+    void setCaptureCodeSource(const QString& value);
+
+    // Full path of a new output file: storageLocation + "/Tessarin-" + timestamp + "." + ext.
+    // The separator is added even after a trailing "/" (the file system reads "//" as "/").
+    QString screenshotPath(ImageStorageFormat format) const;
+    QString screenshotPath(ImageStorageFormat format, const QString& timestamp) const;
+
+    QVariantMap toRow() const;
+    void loadRow(const QVariantMap& row);
+
+Q_SIGNALS:
+    void showMenuIconChanged();
+    void storageLocationChanged();
+    void isFirstOpenChanged();
+    void captureCursorChanged();
+    void captureCodeSourceChanged();
+
+private:
+    bool m_showMenuIcon = true;
+    QString m_storageLocation;
+    bool m_isFirstOpen = true;
+    bool m_captureCursor = false;
+    QString m_captureCodeSource = CaptureCodeSource::selection;
+};
+
+// The single row of output settings.
+class ImageConfig : public PersistentModel {
+    Q_OBJECT
+    Q_PROPERTY(ImageStorageFormat formatOnStorage READ formatOnStorage WRITE setFormatOnStorage NOTIFY formatOnStorageChanged)
+public:
+    static constexpr const char* modelName = "ImageConfig";
+
+    explicit ImageConfig(QObject* parent = nullptr);
+
+    ImageStorageFormat formatOnStorage() const { return m_formatOnStorage; }
+    void setFormatOnStorage(ImageStorageFormat value);
+
+    QVariantMap toRow() const;
+    void loadRow(const QVariantMap& row);
+
+Q_SIGNALS:
+    void formatOnStorageChanged();
+
+private:
+    ImageStorageFormat m_formatOnStorage = ImageStorageFormat::png;
+};
+
+// The row at start-up: the first stored row, or a new default row inserted into the store,
+// or (when the store cannot be read) a default object that is never stored. Never fails.
+Config* fetchOrCreateConfig(ModelContainer* container, QObject* parent = nullptr);
+ImageConfig* fetchOrCreateImageConfig(ModelContainer* container, QObject* parent = nullptr);
+
+// The current local time as "yyyy-MM-dd HH.mm.ss".
+QString currentTimestampString();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+// The object store: one SQLite file holding the models Preset, ImageConfig and Config.
+// Rows are plain column maps here; the model classes turn them into objects and write every
+// field change straight back (see PersistentModel), so nothing ever needs an explicit save.
+//
+// Table and column names only ever come from the fixed schema below, never from callers'
+// data; every value travels as a bound parameter.
+class ModelContainer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* schemaVersion = "1.0.0";
+
+    struct Column {
+        const char* name;
+        const char* sqlType;
+    };
+    struct Model {
+        const char* name;
+        QList<Column> columns;
+    };
+    // Models in schema order.
+    static const QList<Model>& schema();
+    static QStringList schemaModels();
+
+    // The store file under the XDG data location.
+    static QString defaultStorePath();
+
+    // Opens (creating when absent) the store at path. On failure returns null and fills
+    // error with a human-readable reason.
+    static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
+    ~ModelContainer() override;
+
+    QString path() const { return m_path; }
+    QString storedSchemaVersion() const;
+
+    // Rows of a model, each with the key "rowid" besides its columns. nullopt when the
+    // query fails.
+    std::optional<QList<QVariantMap>> fetchRows(const QString& model,
+                                                const QString& orderByColumn = {},
+                                                bool descending = false) const;
+    std::optional<qint64> insertRow(const QString& model, const QVariantMap& values);
+    bool updateField(const QString& model, qint64 rowId, const QString& column,
+                     const QVariant& value);
+    bool deleteRow(const QString& model, qint64 rowId);
+
+    // For tests and migrations only.
+    QSqlDatabase database() const;
+
+private:
+    explicit ModelContainer(QString connectionName, QString path);
+    bool prepareSchema(QString* error);
+    bool migrate(const QString& fromVersion, QString* error);
+    static bool isKnown(const QString& model, const QString& column = {});
+
+    QString m_connectionName;
+    QString m_path;
+};

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs one test binary on its own Xvfb display with openbox as window manager, so tests
+# that capture windows or grab keys see a real X server with EWMH. Never falls back to
+# "no display": if the server cannot start the test fails.
+set -euo pipefail
+test_bin="$1"; shift
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
+done
+: "${display:?no free X display number}"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp +extension XFIXES +extension Composite \
+  >/dev/null 2>&1 &
+xvfb_pid=$!
+wm_pid=""
+cleanup() { [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+trap cleanup EXIT
+export DISPLAY="$display"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; exit 1; }
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+export QT_QPA_PLATFORM=xcb
+"$test_bin" "$@"
