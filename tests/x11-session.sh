@@ -4,13 +4,14 @@
 # "no display": if the server cannot start the test fails.
 set -euo pipefail
 test_bin="$1"; shift
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
-done
-: "${display:?no free X display number}"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp +extension XFIXES +extension Composite \
-  >/dev/null 2>&1 &
+# -displayfd lets Xvfb pick a free display itself, so parallel test runs never collide.
+fifo=$(mktemp -u); mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension XFIXES +extension Composite \
+  3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; exit 1; }
+rm -f "$fifo"
+display=":$number"
 wm_pid=""
 cleanup() { [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
 trap cleanup EXIT
