@@ -44,10 +44,10 @@ void GlobalShortcuts::onKeyUp(const QString& name, std::function<void()> handler
     m_handlers[name].append(std::move(handler));
 }
 
-GlobalShortcuts::Status GlobalShortcuts::status(const QString& name) const {
+GlobalShortcuts::State GlobalShortcuts::status(const QString& name) const {
     if (!m_names.contains(name))
-        return shortcut(name).isEmpty() ? Status::Unassigned : Status::Unavailable;
-    return m_status.value(name, Status::Unassigned);
+        return shortcut(name).isEmpty() ? State::Unassigned : State::Unavailable;
+    return m_status.value(name, State::Unassigned);
 }
 
 void GlobalShortcuts::track(const QString& name) {
@@ -61,27 +61,27 @@ void GlobalShortcuts::rebind(const QString& name) {
     if (m_grabber) m_grabber->ungrab(id);
     const QKeySequence sequence = shortcut(name);
     if (sequence.isEmpty()) {
-        setStatus(name, Status::Unassigned);
+        setStatus(name, State::Unassigned);
         return;
     }
     if (!m_grabber) {
-        setStatus(name, Status::Unavailable);
+        setStatus(name, State::Unavailable);
         return;
     }
     switch (m_grabber->grab(id, sequence[0])) {
     case X11KeyGrabber::Result::Grabbed:
-        setStatus(name, Status::Active);
+        setStatus(name, State::Active);
         break;
     case X11KeyGrabber::Result::Taken:
-        setStatus(name, Status::Taken);
+        setStatus(name, State::Taken);
         break;
     case X11KeyGrabber::Result::Unmappable:
-        setStatus(name, Status::Unavailable);
+        setStatus(name, State::Unavailable);
         break;
     }
 }
 
-void GlobalShortcuts::setStatus(const QString& name, Status status) {
+void GlobalShortcuts::setStatus(const QString& name, State status) {
     const auto it = m_status.constFind(name);
     if (it != m_status.constEnd() && *it == status) return;
     m_status.insert(name, status);

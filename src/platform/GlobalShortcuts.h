@@ -17,13 +17,13 @@ class X11KeyGrabber;
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:
-    enum class Status {
+    enum class State {
         Unassigned,  // no combination stored
         Active,      // grabbed: it will fire
         Taken,       // another program holds the combination
         Unavailable, // no X11 display, or a key the keyboard cannot produce
     };
-    Q_ENUM(Status)
+    Q_ENUM(State)
 
     static GlobalShortcuts* shared();
     explicit GlobalShortcuts(UserDefaults* defaults, QObject* parent = nullptr);
@@ -38,7 +38,7 @@ public:
     // Adds a key-up handler for a name; handlers are never replaced.
     void onKeyUp(const QString& name, std::function<void()> handler);
 
-    Status status(const QString& name) const;
+    State status(const QString& name) const;
 
 Q_SIGNALS:
     void shortcutChanged(const QString& name);
@@ -47,12 +47,12 @@ Q_SIGNALS:
 private:
     void track(const QString& name);
     void rebind(const QString& name);
-    void setStatus(const QString& name, Status status);
+    void setStatus(const QString& name, State status);
     void fire(int id);
 
     UserDefaults* m_defaults;
     std::unique_ptr<X11KeyGrabber> m_grabber;
     QStringList m_names; // index = grab id
     QHash<QString, QList<std::function<void()>>> m_handlers;
-    QHash<QString, Status> m_status;
+    QHash<QString, State> m_status;
 };

@@ -42,7 +42,7 @@ Setting::Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, A
       m_sidebar(new QListWidget(this)), m_title(new QLabel(this)) {
     setProperty("identifier", QString::fromLatin1(windowIdentifier));
     setWindowTitle(QStringLiteral("Tessarin Settings"));
-    setFixedWidth(width);
+    setFixedWidth(contentWidth);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -19,7 +19,7 @@ class QVBoxLayout;
 class Setting : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 600;
+    static constexpr int contentWidth = 600;
     static constexpr const char* windowIdentifier = "Settings";
 
     Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, AppServices services,

@@ -47,11 +47,11 @@ void ShortcutRecorder::showStored() {
 
 void ShortcutRecorder::showStatus() {
     switch (m_shortcuts->status(m_name)) {
-    case GlobalShortcuts::Status::Taken:
+    case GlobalShortcuts::State::Taken:
         m_status->setText(QStringLiteral("In use by another program"));
         m_status->setVisible(true);
         break;
-    case GlobalShortcuts::Status::Unavailable:
+    case GlobalShortcuts::State::Unavailable:
         m_status->setText(QStringLiteral("Cannot be used here"));
         m_status->setVisible(true);
         break;
