@@ -1,20 +1,10 @@
 #include "app/AppServices.h"
 
+#include "app/Alert.h"
 #include "app/AppContext.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QPointer>
-
-namespace {
-void modalAlert(const QString& message, const QString& informativeText) {
-    QMessageBox box;
-    box.setText(message);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
-} // namespace
 
 AppServices AppServices::forContext(AppContext* context) {
     QPointer<AppContext> guard(context);
@@ -29,7 +19,7 @@ AppServices AppServices::forContext(AppContext* context) {
         guard->autoUpdateManager()->checkForUpdates(std::move(onNew), std::move(onLatest),
                                                     std::move(onError));
     };
-    services.alert = modalAlert;
+    services.alert = showAlert;
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     return services;
 }

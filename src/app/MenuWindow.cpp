@@ -2,7 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
+#include "app/Panels.h"
 #include "platform/Icons.h"
+#include "settings/Setting.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -132,13 +134,10 @@ void MenuWindow::checkForUpdates() {
 }
 
 void MenuWindow::bringSettingsToFront() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->property("identifier").toString() == QLatin1String("Settings")) {
-            // In front, without activating the application.
-            widget->show();
-            widget->raise();
-            return;
-        }
+    // In front, without activating the application.
+    if (QWidget* window = findWindowByIdentifier(QString::fromLatin1(Setting::windowIdentifier))) {
+        window->show();
+        window->raise();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/Guide.h"
 #include "app/Logo.h"
 #include "app/MenuWindow.h"
+#include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
 #include "platform/GlobalShortcuts.h"
 #include "settings/Keymap.h"
@@ -108,15 +109,9 @@ void Tessarin::followShowMenuIcon() {
 void Tessarin::showGuideIfNeeded(Config* config) {
     if (m_whatsNew.isCurrentVersionPresented()) return;
     auto* guide = new Guide(m_appCtx, config, m_whatsNew, m_services.openUrl, nullptr, m_shortcuts);
-    // A titled, closable panel that can be neither minimised nor made full screen.
-    guide->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint);
-    guide->setProperty("identifier", QStringLiteral("Guide"));
-    guide->setWindowTitle(QStringLiteral("Welcome to Tessarin"));
-    guide->setAttribute(Qt::WA_DeleteOnClose);
-    guide->show();
-    guide->raise();
-    guide->activateWindow();
+    GuidePanel* panel = makePanel<GuidePanel>(QStringLiteral("Guide"), guide);
+    panel->setWindowTitle(QStringLiteral("Welcome to Tessarin"));
+    presentWindow(panel);
 }
 
 void Tessarin::openSettings() {
@@ -125,7 +120,5 @@ void Tessarin::openSettings() {
                                  nullptr, m_shortcuts);
         m_settings->setWindowIcon(Logo::icon());
     }
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+    presentWindow(m_settings);
 }

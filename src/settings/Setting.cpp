@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "app/Config.h"
 #include "app/Logo.h"
+#include "app/Panels.h"
 #include "platform/Icons.h"
 #include "settings/CanvasSetting.h"
 #include "settings/CaptureSetting.h"
@@ -40,7 +41,7 @@ Setting::Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, A
     : QWidget(parent), m_appCtx(appCtx), m_config(config), m_imageConfig(imageConfig),
       m_services(std::move(services)), m_shortcuts(shortcuts), m_state(new SettingState(this)),
       m_sidebar(new QListWidget(this)), m_title(new QLabel(this)) {
-    setProperty("identifier", QString::fromLatin1(windowIdentifier));
+    setWindowIdentifier(this, QString::fromLatin1(windowIdentifier));
     setWindowTitle(QStringLiteral("Tessarin Settings"));
     setFixedWidth(contentWidth);
 

@@ -4,6 +4,7 @@
 #include "app/AutoUpdateManager.h"
 #include "app/Config.h"
 #include "app/Guide.h"
+#include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
 #include "platform/GlobalShortcuts.h"
@@ -44,12 +45,8 @@ class TestAppStartup : public QObject {
     }
 
     static QWidget* guideWindow() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->property("identifier").toString() == QLatin1String("Guide") &&
-                widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        QWidget* panel = findWindowByIdentifier(QStringLiteral("Guide"));
+        return panel && panel->isVisible() ? panel : nullptr;
     }
 
     static int rowCount(ModelContainer* container, const char* model) {
@@ -114,16 +111,16 @@ private Q_SLOTS:
             QWidget* guide = guideWindow();
             QVERIFY(guide);
             // "OK" closes the guide but records nothing.
-            qobject_cast<Guide*>(guide)->finish();
+            guide->findChild<Guide*>()->finish();
             QVERIFY(!guideWindow());
         }
         {
             auto app = start(QStringLiteral("guide.store"));
-            auto* guide = qobject_cast<Guide*>(guideWindow());
+            auto* guide = guideWindow() ? guideWindow()->findChild<Guide*>() : nullptr;
             QVERIFY(guide);
             QTRY_VERIFY(guide->sheet());
             guide->sheet()->primaryButton()->click();
-            guide->close();
+            guide->window()->close();
         }
         QCOMPARE(m_defaults->value(QString::fromLatin1(WhatsNewVersionStore::key)).toStringList(),
                  QStringList{WhatsNewEnvironment::currentApplicationVersion().text()});
