@@ -1,0 +1,74 @@
+// The palette context's shape operations: add and remove with undo, selection, and putting
+// shapes back after a canvas-size change.
+#include "annotation/core/ShapeManager.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/UndoManager.h"
+
+void ImagePaletteContext::addShape(const ShapePtr& shape) {
+    if (!shape) return;
+    m_undoManager->registerUndo(
+        this, [this, shape] { withAnimation(Springs::shape, [&] { removeShapeAsUndo(shape); }); });
+    if (m_shapeManager->shapeSet().contains(shape->id())) return;
+    ShapeSet set = m_shapeManager->shapeSet();
+    set.insert(shape->id(), shape);
+    m_shapeManager->setShapeSet(set);
+}
+
+void ImagePaletteContext::removeShapeAsUndo(const ShapePtr& shape) {
+    if (!shape) return;
+    ShapeSet set = m_shapeManager->shapeSet();
+    const ShapePtr removed = set.take(shape->id());
+    m_shapeManager->setShapeSet(set);
+    // A shape that left the palette must not stay selected: the delete key and the colour
+    // picker would otherwise keep editing a shape nobody can see.
+    if (removed && m_shapeManager->selectedShape() &&
+        m_shapeManager->selectedShape()->id() == removed->id())
+        m_shapeManager->setSelectedShape(nullptr);
+    m_undoManager->registerUndo(
+        this, [this, removed] { withAnimation(Springs::shape, [&] { addShape(removed); }); });
+}
+
+void ImagePaletteContext::removeShape(const ShapePtr& shape) {
+    if (!shape) return;
+    removeShapeAsUndo(shape);
+}
+
+void ImagePaletteContext::selectShape(const ShapePtr& shape) {
+    withAnimation(Springs::shape, [&] { m_shapeManager->setSelectedShape(shape); });
+    if (shape) shape->setUpdatedTime(DrawableShape::now());
+}
+
+void ImagePaletteContext::deselectShape() {
+    m_shapeManager->setSelectedShape(nullptr);
+}
+
+void ImagePaletteContext::withShapeAnimation(
+    const ShapePtr& shape,
+    const std::function<void(ImagePaletteContext*, const ShapePtr&)>& action) {
+    if (!action) return;
+    withAnimation(Springs::shape, [&] { action(this, shape); });
+}
+
+ShapePositions ImagePaletteContext::shapePositions() const {
+    ShapePositions positions;
+    for (const ShapePtr& shape : m_shapeManager->shapeSet())
+        positions.insert(shape->id(), shape->rect());
+    return positions;
+}
+
+void ImagePaletteContext::recenterShapes(const ShapePositions& snapshot, double newWidth,
+                                         double newHeight, double oldWidth, double oldHeight) {
+    const double dx = (newWidth - oldWidth) * 0.5;
+    const double dy = (newHeight - oldHeight) * 0.5;
+    for (const ShapePtr& shape : m_shapeManager->shapeSet()) {
+        const auto it = snapshot.constFind(shape->id());
+        if (it != snapshot.constEnd()) shape->setRect(it->translated(dx, dy));
+    }
+}
+
+void ImagePaletteContext::selectBrush(const BrushPtr& brush) {
+    withAnimation(Springs::shape, [&] { m_brushManager->setBrush(brush); });
+    m_canvasManager->setCanMoveCanvas(!brush);
+}

@@ -1,0 +1,130 @@
+#include "app/Panels.h"
+
+#include <QList>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const char* const kIdentifierProperty = "tessarinWindowIdentifier";
+
+// Windows in the order they were tagged; QApplication::topLevelWidgets() has no stable
+// order, and "the first window with this identifier" must be well defined.
+QList<QPointer<QWidget>>& identifiedWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+} // namespace
+
+void setWindowIdentifier(QWidget* window, const QString& identifier)
+{
+    if (!window)
+        return;
+    window->setProperty(kIdentifierProperty, identifier);
+    auto& windows = identifiedWindows();
+    windows.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    if (!windows.contains(window))
+        windows.append(window);
+}
+
+QString windowIdentifier(const QWidget* window)
+{
+    return window ? window->property(kIdentifierProperty).toString() : QString();
+}
+
+QWidget* findWindowByIdentifier(const QString& identifier)
+{
+    for (const QPointer<QWidget>& window : std::as_const(identifiedWindows())) {
+        if (!window)
+            continue;
+        // A closed panel is only waiting for deletion; it is no longer one of our windows.
+        if (auto* panel = qobject_cast<MyPanel*>(window.data()); panel && panel->isClosed())
+            continue;
+        if (windowIdentifier(window) == identifier)
+            return window;
+    }
+    return nullptr;
+}
+
+MyPanel::MyPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags | Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+MyPanel::~MyPanel() = default;
+
+void MyPanel::setIdentifier(const QString& identifier)
+{
+    m_identifier = identifier;
+    setObjectName(identifier);
+    setWindowIdentifier(this, identifier);
+}
+
+void MyPanel::setFloating(bool floating)
+{
+    if (isFloating() == floating)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+    // Changing window flags hides a shown window; bring it back where it was.
+    if (wasVisible)
+        show();
+}
+
+bool MyPanel::isFloating() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void MyPanel::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete layout();
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    if (content)
+        box->addWidget(content);
+    m_content = content;
+}
+
+void MyPanel::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        m_closed = true;
+}
+
+void MyPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (m_movableByBackground && event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content)
+{
+    auto* panel = new CanvasPanel(nullptr, Qt::FramelessWindowHint);
+    panel->setIdentifier(identifier);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setContent(content);
+    return panel;
+}
+
+void presentWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

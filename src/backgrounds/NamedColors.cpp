@@ -1,0 +1,61 @@
+#include "backgrounds/NamedColors.h"
+
+#include <QHash>
+
+#include "app/ColorHex.h"
+
+namespace NamedColors {
+QColor clear() {
+    return QColor(0, 0, 0, 0);
+}
+QColor black() {
+    return QColor(0, 0, 0);
+}
+QColor white() {
+    return QColor(255, 255, 255);
+}
+QColor gray() {
+    return colorFromHex(u"8e8e93");
+}
+QColor red() {
+    return colorFromHex(u"ff3b30");
+}
+QColor pink() {
+    return colorFromHex(u"ff2d55");
+}
+QColor orange() {
+    return colorFromHex(u"ff9500");
+}
+QColor yellow() {
+    return colorFromHex(u"ffcc00");
+}
+QColor green() {
+    return colorFromHex(u"34c759");
+}
+QColor blue() {
+    return colorFromHex(u"007aff");
+}
+QColor cyan() {
+    return colorFromHex(u"32ade6");
+}
+QColor purple() {
+    return colorFromHex(u"af52de");
+}
+QColor brown() {
+    return colorFromHex(u"a2845e");
+}
+
+QColor byName(const QString& name) {
+    static const QHash<QString, QColor (*)()> table{
+        {QStringLiteral("clear"), clear},   {QStringLiteral("black"), black},
+        {QStringLiteral("white"), white},   {QStringLiteral("gray"), gray},
+        {QStringLiteral("red"), red},       {QStringLiteral("pink"), pink},
+        {QStringLiteral("orange"), orange}, {QStringLiteral("yellow"), yellow},
+        {QStringLiteral("green"), green},   {QStringLiteral("blue"), blue},
+        {QStringLiteral("cyan"), cyan},     {QStringLiteral("purple"), purple},
+        {QStringLiteral("brown"), brown},
+    };
+    const auto it = table.constFind(name);
+    return it == table.constEnd() ? QColor() : (*it)();
+}
+} // namespace NamedColors

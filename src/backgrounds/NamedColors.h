@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The named colours the colour tables and the models use ("red" is the default annotation
+// colour, "blue" the inset card of a source without a theme colour). They follow the
+// desktop's usual system palette rather than the pure primaries, which look harsh on shots.
+namespace NamedColors {
+QColor clear();
+QColor black();
+QColor white();
+QColor gray();
+QColor red();
+QColor pink();
+QColor orange();
+QColor yellow();
+QColor green();
+QColor blue();
+QColor cyan();
+QColor purple();
+QColor brown();
+
+// By lower-case name ("clear", "black", ... "brown"); an invalid colour for other names.
+QColor byName(const QString& name);
+} // namespace NamedColors

@@ -1,0 +1,91 @@
+// The palette context's canvas-size operations: inset, padding, aspect ratio and the refresh
+// after a new source. Every one keeps the annotations in place relative to the canvas centre.
+#include "annotation/core/ShapeManager.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/UndoManager.h"
+
+void ImagePaletteContext::moveAllShapes(double dx, double dy) {
+    if (dx == 0 && dy == 0) return;
+    for (const ShapePtr& shape : m_shapeManager->shapesInDrawingOrder())
+        shape->setRect(shape->rect().translated(dx, dy));
+}
+
+void ImagePaletteContext::setInset(const ShapePositions& snapshot, double newInset, double oldInset,
+                                   double oldWidth, double oldHeight) {
+    m_undoManager->registerUndo(this,
+                                [this, oldInset, newInset] { restoreInset(oldInset, newInset); });
+    withAnimation(Springs::canvas, [&] { applyInset(snapshot, newInset, oldWidth, oldHeight); });
+}
+
+void ImagePaletteContext::restoreInset(double inset, double replaced) {
+    const QSizeF size = m_canvasManager->canvasSize();
+    setInset(shapePositions(), inset, replaced, size.width(), size.height());
+}
+
+void ImagePaletteContext::applyInset(const ShapePositions& snapshot, double inset, double oldWidth,
+                                     double oldHeight) {
+    device()->setInset(inset);
+    m_canvasManager->updateMinExpandWidth();
+    const QSizeF size = m_canvasManager->canvasSize();
+    reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+    const QSizeF after = m_canvasManager->canvasSize();
+    recenterShapes(snapshot, after.width(), after.height(), oldWidth, oldHeight);
+}
+
+void ImagePaletteContext::updateInset(double inset, bool moveShapes) {
+    const QSizeF size0 = m_canvasManager->canvasSize();
+    device()->setInset(inset);
+    m_canvasManager->updateMinExpandWidth();
+    const QSizeF size1 = m_canvasManager->canvasSize();
+    reapplyPadding(m_canvasManager->padding(), size1.width(), size1.height());
+    if (moveShapes)
+        moveAllShapes((size1.width() - size0.width()) * 0.5,
+                      (size1.height() - size0.height()) * 0.5);
+}
+
+void ImagePaletteContext::setPadding(const ShapePositions& snapshot, double newPadding,
+                                     double oldPadding, double oldWidth, double oldHeight) {
+    m_undoManager->registerUndo(this, [this, oldPadding] { restorePadding(oldPadding); });
+    withAnimation(Springs::canvas,
+                  [&] { applyPadding(snapshot, newPadding, oldWidth, oldHeight); });
+}
+
+void ImagePaletteContext::restorePadding(double padding) {
+    const QSizeF size = m_canvasManager->canvasSize();
+    setPadding(shapePositions(), padding, m_canvasManager->padding(), size.width(), size.height());
+}
+
+void ImagePaletteContext::applyPadding(const ShapePositions& snapshot, double padding,
+                                       double oldWidth, double oldHeight) {
+    m_canvasManager->setPadding(padding);
+    const QSizeF size = m_canvasManager->canvasSize();
+    recenterShapes(snapshot, size.width(), size.height(), oldWidth, oldHeight);
+}
+
+void ImagePaletteContext::reapplyPadding(double padding, double oldWidth, double oldHeight) {
+    m_canvasManager->setPadding(padding);
+    const QSizeF size = m_canvasManager->canvasSize();
+    moveAllShapes((size.width() - oldWidth) * 0.5, (size.height() - oldHeight) * 0.5);
+}
+
+void ImagePaletteContext::setAspectRatio(const AspectRatio& ratio) {
+    const AspectRatio old = m_canvasManager->aspectRatio();
+    m_undoManager->registerUndo(this, [this, old] { setAspectRatio(old); });
+    applyAspectRatio(ratio);
+}
+
+void ImagePaletteContext::applyAspectRatio(const AspectRatio& ratio) {
+    m_canvasManager->setAspectRatio(ratio);
+    m_canvasManager->updateMinExpandWidth();
+    const QSizeF size = m_canvasManager->canvasSize();
+    reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+}
+
+void ImagePaletteContext::refreshCanvasLayout() {
+    m_canvasManager->updateMinExpandWidth();
+    const QSizeF size = m_canvasManager->canvasSize();
+    reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+}

@@ -1,0 +1,6 @@
+#include "palette/CanvasNotifications.h"
+
+CanvasNotifications* CanvasNotifications::instance() {
+    static CanvasNotifications* const shared = new CanvasNotifications;
+    return shared;
+}

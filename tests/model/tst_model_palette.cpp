@@ -1,0 +1,123 @@
+#include "annotation/core/ShapeManager.h"
+#include "app/Panels.h"
+#include "backgrounds/BackgroundManager.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "palette/CanvasNotifications.h"
+#include "palette/ImageManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
+#include "platform/UndoManager.h"
+#include "presets/PresetManager.h"
+
+#include <QtTest>
+
+namespace {
+ImageSource* shot(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    return new ImageSource(image);
+}
+} // namespace
+
+class TestPalette : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newContext() {
+        const QDateTime time = QDateTime::currentDateTime();
+        ImagePaletteContext ctx("canvas 1", shot(200, 100), time);
+        QCOMPARE(ctx.windowID(), QString("canvas 1"));
+        QCOMPARE(ctx.captureTime(), time);
+        QCOMPARE(ctx.paletteSize(), QSizeF(0, 0));
+        QVERIFY(!ctx.isPinned());
+        QVERIFY(!ctx.isSaving());
+        QVERIFY(ctx.undoManager() && !ctx.undoManager()->canUndo());
+        QVERIFY(ctx.shapeManager()->shapeSet().isEmpty());
+        QVERIFY(ctx.shapeManager()->lowerShapeSet().isEmpty());
+        QVERIFY(!ctx.shapeManager()->selectedShape());
+        QVERIFY(!ctx.shapeManager()->darwingShape());
+        QVERIFY(ctx.shapeManager()->canMoveShape());
+        QVERIFY(!ctx.brushManager()->brush());
+        QVERIFY(!ctx.brushManager()->lastBrush());
+        QVERIFY(ctx.brushManager()->lastBrushs().isEmpty());
+        QVERIFY(!ctx.presetManager()->preset());
+        QCOMPARE(ctx.canvasManager()->backgroundManager()->backgroudView()->id(), QString("0"));
+        // The palette keeps its source alive.
+        QCOMPARE(ctx.source()->parent(), &ctx);
+    }
+
+    void imageSourceSizeFollowsScale() {
+        ImageSource source(QImage(200, 100, QImage::Format_ARGB32));
+        QCOMPARE(source.width(), 200.0);
+        QCOMPARE(source.height(), 100.0);
+        QSignalSpy spy(&source, &Source::sizeChanged);
+        source.setScaleFactory(2);
+        QCOMPARE(source.width(), 100.0);
+        QCOMPARE(source.height(), 50.0);
+        QCOMPARE(spy.count(), 1);
+        source.setScaleFactory(2);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void saveAndCopyBroadcastWhileSavingThenCloseTheWindow_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("download") << false;
+        QTest::newRow("copy") << true;
+    }
+    void saveAndCopyBroadcastWhileSavingThenCloseTheWindow() {
+        QFETCH(bool, copy);
+        ImagePaletteContext ctx("canvas 2", shot(20, 10), QDateTime::currentDateTime());
+        ImagePaletteContext other("canvas 3", shot(20, 10), QDateTime::currentDateTime());
+        QPointer<CanvasPanel> window = makeCanvasWindow("canvas 2", new QWidget);
+        QPointer<CanvasPanel> otherWindow = makeCanvasWindow("canvas 3", new QWidget);
+        window->show();
+        otherWindow->show();
+
+        ImagePaletteContext* sender = nullptr;
+        bool savingDuringPost = false;
+        bool windowOpenDuringPost = false;
+        int wrongKind = 0;
+        auto receive = [&](ImagePaletteContext* from) {
+            sender = from;
+            savingDuringPost = ctx.isSaving() && !other.isSaving();
+            windowOpenDuringPost = window && window->isVisible();
+        };
+        auto* hub = CanvasNotifications::instance();
+        QMetaObject::Connection a, b;
+        if (copy) {
+            a = connect(hub, &CanvasNotifications::copyCanvas, this, receive);
+            b = connect(hub, &CanvasNotifications::downloadCanvas, this, [&] { ++wrongKind; });
+            ctx.copyCanvas();
+        } else {
+            a = connect(hub, &CanvasNotifications::downloadCanvas, this, receive);
+            b = connect(hub, &CanvasNotifications::copyCanvas, this, [&] { ++wrongKind; });
+            ctx.downloadCanvas();
+        }
+        disconnect(a);
+        disconnect(b);
+
+        QCOMPARE(sender, &ctx);
+        QVERIFY(savingDuringPost);
+        QVERIFY(windowOpenDuringPost);
+        QCOMPARE(wrongKind, 0);
+        QVERIFY(!ctx.isSaving());
+        QVERIFY(!window || !window->isVisible());
+        QVERIFY(otherWindow->isVisible());
+        delete otherWindow;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void saveWithoutAWindowStillBroadcastsAndResets() {
+        ImagePaletteContext ctx("canvas gone", shot(20, 10), QDateTime::currentDateTime());
+        int posts = 0;
+        auto c = connect(CanvasNotifications::instance(), &CanvasNotifications::downloadCanvas,
+                         this, [&] { ++posts; });
+        ctx.downloadCanvas();
+        disconnect(c);
+        QCOMPARE(posts, 1);
+        QVERIFY(!ctx.isSaving());
+    }
+};
+
+QTEST_MAIN(TestPalette)
+#include "tst_model_palette.moc"
