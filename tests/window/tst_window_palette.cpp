@@ -6,6 +6,7 @@
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "capture/SelectionContext.h"
 #include "canvas/ZoomCtrl.h"
 #include "palette/CanvasView.h"
 #include "palette/ImagePaletteContext.h"
@@ -93,6 +94,43 @@ private Q_SLOTS:
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         m_app.reset();
+    }
+
+    void openPaletteForACapture()
+    {
+        SelectionContext selection(m_app.get());
+        m_app->openPalette(&selection); // no result: nothing
+        QImage shot(1800, 1200, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(qRgb(200, 10, 10));
+        selection.setResult(std::make_shared<CaptureResult>(shot, 2.0f));
+        m_app->openPalette(&selection); // no display: nothing
+        QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
+        auto palettes = [] {
+            QList<CanvasPanel*> list;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<CanvasPanel*>(w); p && p->isVisible())
+                    list << p;
+            return list;
+        };
+        QCOMPARE(palettes().size(), 0);
+
+        CaptureDisplay display;
+        display.frame = QRectF(0, 0, 900, 600);
+        selection.setDisplay(display);
+        m_app->openPalette(&selection);
+        m_app->openPalette(&selection);
+        const QList<CanvasPanel*> open = palettes();
+        QCOMPARE(open.size(), 2);
+        ImagePaletteContext* ctx = ctxOf(open[0]);
+        QVERIFY(ctx->windowID().startsWith("canvas "));
+        QCOMPARE(ctx->windowID().size(), 43);
+        QVERIFY(ctx->windowID() != ctxOf(open[1])->windowID());
+        QCOMPARE(open[0]->identifier(), ctx->windowID());
+        QCOMPARE(ctx->source()->scaleFactory(), 2.0);
+        QCOMPARE(ctx->source()->themeColor(), std::optional<QColor>(QColor(200, 10, 10)));
+        QCOMPARE(ctx->paletteSize(), QSizeF(630, 460)); // 900 x 600 points of shot
+        QCOMPARE(ctx->canvasManager()->canvasScale(), 630.0 / 900); // the width is the tighter side
+        QCOMPARE(collectionBehavior(open[0]), 257);
     }
 
     void fitPaletteSizeRule_data()
