@@ -1,6 +1,7 @@
 #include "palette/CanvasView.h"
 
-#include "annotation/core/Brush.h"
+#include "annotation/core/AnnotationLayer.h"
+#include "annotation/core/CanvasInput.h"
 #include "annotation/core/ShapeManager.h"
 #include "app/Alert.h"
 #include "app/AppContext.h"
@@ -15,7 +16,6 @@
 #include "palette/ImageSaver.h"
 #include "palette/Source.h"
 #include "platform/ImageCodecs.h"
-#include "platform/Spring.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -31,7 +31,9 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* 
     , m_ctx(ctx)
     , m_appCtx(appCtx)
     , m_host(host)
+    , m_annotations(new AnnotationLayer(ctx, appCtx, this))
 {
+    connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
     auto* notifications = CanvasNotifications::instance();
     connect(notifications, &CanvasNotifications::downloadCanvas, this, &ImageCanvas::onDownloadCanvas,
             Qt::DirectConnection);
@@ -45,71 +47,8 @@ void ImageCanvas::paint(QPainter& painter) const
 {
     if (!m_ctx)
         return;
-    CanvasRenderer::render(painter, m_ctx, {m_shapeOpacity, !m_ctx->isSaving()});
-}
-
-void ImageCanvas::setShapeOpacity(double value)
-{
-    if (m_shapeOpacity == value)
-        return;
-    m_shapeOpacity = value;
-    Q_EMIT needsRepaint();
-}
-
-void ImageCanvas::handleTap(QPointF location)
-{
-    if (!m_ctx)
-        return;
-    CanvasManager* canvas = m_ctx->canvasManager();
-    ShapeManager* shapes = m_ctx->shapeManager();
-    if (canvas->isCropping() || m_ctx->isPinned() || !shapes->canMoveShape())
-        return;
-    withAnimation(Springs::shape, [&] { shapes->setSelectedShape(nullptr); });
-    const BrushPtr brush = m_ctx->brushManager()->brush();
-    if (!brush)
-        return;
-    if (ShapePtr shape = brush->onTap(m_ctx, m_appCtx, location)) {
-        m_ctx->addShape(shape);
-        m_ctx->selectShape(shape);
-    }
-    brush->afterTap(m_ctx, m_appCtx, location);
-}
-
-void ImageCanvas::handleDragChanged(const DragValue& drag)
-{
-    if (!m_ctx)
-        return;
-    ShapeManager* shapes = m_ctx->shapeManager();
-    if (m_ctx->canvasManager()->isCropping() || m_ctx->isPinned()) {
-        shapes->setDarwingShape(nullptr);
-        return;
-    }
-    const BrushPtr brush = m_ctx->brushManager()->brush();
-    if (!brush)
-        return;
-    shapes->setDarwingShape(brush->onDrag(m_ctx, m_appCtx, drag));
-    animateSpring(this, "shapeOpacity", m_shapeOpacity, 1.0, Spring{0.3, 1.0},
-                  [this](double v) { setShapeOpacity(v); });
-}
-
-void ImageCanvas::handleDragEnded(const DragValue& drag)
-{
-    if (!m_ctx)
-        return;
-    ShapeManager* shapes = m_ctx->shapeManager();
-    if (m_ctx->canvasManager()->isCropping() || m_ctx->isPinned())
-        return;
-    const BrushPtr brush = m_ctx->brushManager()->brush();
-    if (!brush || !shapes->darwingShape() || !shapes->canMoveShape())
-        return;
-    if (ShapePtr shape = brush->onDrag(m_ctx, m_appCtx, drag)) {
-        m_ctx->addShape(shape);
-        shape->setUpdatedTime(DrawableShape::now());
-    }
-    shapes->setDarwingShape(nullptr);
-    animateSpring(this, "shapeOpacity", m_shapeOpacity, 0.5, Spring{0.3, 1.0},
-                  [this](double v) { setShapeOpacity(v); });
-    brush->afterDrag(m_ctx, m_appCtx, drag);
+    CanvasRenderer::render(painter, m_ctx,
+                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving()});
 }
 
 void ImageCanvas::setBusy(bool busy)

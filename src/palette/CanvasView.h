@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
-class AppContext;
+class AnnotationLayer;
 class ImagePaletteContext;
 class QPainter;
 class QWidget;
@@ -32,14 +32,9 @@ public:
 
     void paint(QPainter& painter) const;
 
-    // Opacity of the shape being dragged out: 1 while a drag moves, 0.5 otherwise.
-    double shapeOpacity() const { return m_shapeOpacity; }
-    void setShapeOpacity(double value);
-
-    // The current tool's tap and drag, in canvas coordinates.
-    void handleTap(QPointF location);
-    void handleDragChanged(const DragValue& drag);
-    void handleDragEnded(const DragValue& drag);
+    // The annotations' views and the current tool's canvas input; the image view feeds it
+    // presses in canvas points.
+    AnnotationLayer* annotations() const { return m_annotations; }
 
     // True while a save or copy of this palette is being written.
     bool isBusy() const { return m_busy; }
@@ -68,7 +63,7 @@ private:
     QPointer<AppContext> m_appCtx;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_filteredWindow;
-    double m_shapeOpacity = 0.5;
+    AnnotationLayer* m_annotations = nullptr;
     bool m_busy = false;
     // Refuse the close that follows a broadcast until the outcome is known.
     bool m_holdOpen = false;

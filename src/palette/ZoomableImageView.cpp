@@ -1,5 +1,6 @@
 #include "palette/ZoomableImageView.h"
 
+#include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/ShapeManager.h"
 #include "app/AppContext.h"
 #include "backgrounds/BackgroundManager.h"
@@ -14,11 +15,13 @@
 #include "palette/Source.h"
 #include "palette/ToolDockActions.h"
 #include "platform/Spring.h"
+#include "platform/UndoManager.h"
 
 #include <QAbstractItemView>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -56,6 +59,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     , m_appCtx(appCtx)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_canvas = new ImageCanvas(ctx, appCtx, this);
     connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
@@ -252,17 +256,36 @@ void ImageView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    setFocus(Qt::MouseFocusReason);
     m_pressPos = event->position();
     m_moved = false;
+    AnnotationLayer* layer = m_canvas->annotations();
+    const QPointF canvasPoint = canvasToView().inverted().map(m_pressPos);
     const bool onCanvas = canvasRectInView().contains(m_pressPos);
-    if (m_ctx->isPinned() && !onCanvas) {
+    // The same hand movement makes a drag at every zoom.
+    layer->setTapSlop(2 / std::max(m_displayedScale, 1e-6));
+
+    // Annotations take their own presses first, wherever their grab areas reach.
+    if (layer->press(canvasPoint) == AnnotationLayer::PressTarget::shape) {
+        m_press = Press::annotation;
+        event->accept();
+        return;
+    }
+    if (!m_ctx->canMoveCanvas() && onCanvas && !m_ctx->isPinned()) {
+        // A drawing tool: the canvas turns taps and drags into shapes.
+        m_press = Press::canvas;
+        event->accept();
+        return;
+    }
+    layer->cancel();
+    if (m_ctx->isPinned()) {
         // A pinned palette moves by its background: leave the press to the window.
         deselect();
         m_press = Press::window;
         event->ignore();
         return;
     }
-    m_press = (!m_ctx->canMoveCanvas() && onCanvas) ? Press::canvas : Press::area;
+    m_press = Press::area;
     event->accept();
 }
 
@@ -272,15 +295,14 @@ void ImageView::mouseMoveEvent(QMouseEvent* event)
         QWidget::mouseMoveEvent(event);
         return;
     }
+    if (m_press == Press::annotation || m_press == Press::canvas) {
+        m_canvas->annotations()->move(canvasToView().inverted().map(event->position()));
+        return;
+    }
     const QPointF delta = event->position() - m_pressPos;
     if (!m_moved && delta.isNull())
         return;
     m_moved = true;
-    if (m_press == Press::canvas) {
-        const QTransform toCanvas = canvasToView().inverted();
-        m_canvas->handleDragChanged({toCanvas.map(m_pressPos), toCanvas.map(event->position())});
-        return;
-    }
     deselect();
     if (m_ctx->canMoveCanvas())
         m_ctx->canvasManager()->setDraggableTransform(QTransform::fromTranslate(delta.x(), delta.y()));
@@ -293,12 +315,8 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const QTransform toCanvas = canvasToView().inverted();
-    if (press == Press::canvas) {
-        if (m_moved)
-            m_canvas->handleDragEnded({toCanvas.map(m_pressPos), toCanvas.map(event->position())});
-        else
-            m_canvas->handleTap(toCanvas.map(event->position()));
+    if (press == Press::annotation || press == Press::canvas) {
+        m_canvas->annotations()->release(canvasToView().inverted().map(event->position()));
         return;
     }
     if (!m_moved) {
@@ -312,6 +330,27 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event)
         canvas->setXform(QTransform::fromTranslate(x.dx() + delta.x(), x.dy() + delta.y()));
         canvas->setDraggableTransform(QTransform());
     }
+}
+
+void ImageView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_ctx) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        m_ctx->undoManager()->undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)
+        || (event->key() == Qt::Key_Z
+            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        m_ctx->undoManager()->redo();
+        return;
+    }
+    if (m_canvas->annotations()->keyPress(event->key()))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void ImageView::handleScroll(QPointF delta, bool zoomModifier)

@@ -58,6 +58,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void watchModels();
@@ -79,7 +80,9 @@ private:
     double m_hoverProgress = 0; // 0 hidden .. 1 shown, eased
     double m_displayedScale = 1;
 
-    enum class Press { none, area, canvas, window };
+    // Who a press belongs to: an annotation, the canvas (drawing tool), the area (pan and
+    // deselect) or the window (moved by its background while pinned).
+    enum class Press { none, annotation, canvas, area, window };
     Press m_press = Press::none;
     QPointF m_pressPos;
     bool m_moved = false;
