@@ -1,0 +1,220 @@
+#include "backgrounds/NoDeviceView.h"
+
+#include "annotation/tools/DrawableBlur.h"
+#include "annotation/core/ShapeManager.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
+#include "platform/GaussianBlur.h"
+
+#include <QCache>
+#include <QPainter>
+#include <QtMath>
+#include <cmath>
+
+double NoDeviceLook::shadowOpacity() const
+{
+    return std::max(std::min(shadowRadius / 20, 0.8), 0.2);
+}
+
+double NoDeviceLook::shadowOffset() const
+{
+    return (shadowRadius / 10 + 1) * 5;
+}
+
+double NoDeviceLook::shadowBlurRadius() const
+{
+    return (shadowRadius + 1) * 4;
+}
+
+QSizeF NoDeviceLook::stackSize() const
+{
+    if (shadowRadius != 0 || inset > 0)
+        return {content.width() + 2 * inset, content.height() + 2 * inset};
+    return content;
+}
+
+NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx)
+{
+    NoDeviceLook look;
+    const CanvasManager* canvas = ctx->canvasManager();
+    const Device* device = canvas->device();
+    const Source* source = device->source();
+    look.content = {device->width(), device->height()};
+    look.inset = device->inset();
+    look.shadowRadius = device->shadowRadius();
+    look.insetRadius = device->insetRadius();
+    look.topLeading = device->topLeadingRadius();
+    look.topTrailing = device->topTrailingRadius();
+    look.btmTrailing = device->btmTrailingRadius();
+    look.btmLeading = device->btmLeadingRadius();
+    if (source) {
+        look.cardColor = source->themeColor().value_or(QColor(Qt::blue));
+        if (auto image = source->image())
+            look.image = *image;
+    }
+    look.cropping = canvas->isCropping();
+
+    const ShapeManager* shapes = ctx->shapeManager();
+    const QPointF origin(canvas->expandWidth() + look.inset, canvas->expandHeight() + look.inset);
+    const auto blurs = collectBlurShapes(shapes->shapeSet());
+    for (const auto& blur : blurs)
+        look.blurAreas << blur->rect().translated(-origin);
+    const bool drawingBlur = qobject_cast<DrawableBlur*>(shapes->darwingShape().get()) != nullptr;
+    if (drawingBlur)
+        look.blurAreas << shapes->darwingShape()->rect().translated(-origin);
+    look.showBlur = (!look.cropping && !blurs.isEmpty()) || drawingBlur;
+    if (look.cropping && !drawingBlur)
+        look.blurAreas.clear();
+    return look;
+}
+
+QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br, double bl)
+{
+    const double limit = std::min(r.width(), r.height()) / 2;
+    auto clampRadius = [limit](double v) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
+    tl = clampRadius(tl);
+    tr = clampRadius(tr);
+    br = clampRadius(br);
+    bl = clampRadius(bl);
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    if (tr > 0)
+        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    if (bl > 0)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + tl);
+    if (tl > 0)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+namespace {
+
+double painterScale(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
+}
+
+// The blurred shadow as a bitmap, with the point rectangle it covers. Shadows are soft, so
+// they are drawn at a resolution that keeps the Gaussian at least four pixels wide rather than
+// at full device resolution; a zoomed or 5K canvas then blurs a far smaller bitmap.
+struct ShadowBitmap {
+    QImage image;
+    QRectF target;
+};
+
+ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale)
+{
+    const QSizeF framed(look.content.width() + 2 * look.inset,
+                        look.content.height() + 2 * look.inset);
+    const double sigma = sigmaForBlurRadius(look.shadowBlurRadius());
+    const double margin = std::ceil(3 * sigma);
+    const QRectF target(-margin, -margin, framed.width() + 2 * margin,
+                        framed.height() + 2 * margin);
+    // Quantised so small zoom steps reuse the cached bitmap.
+    const double wanted = std::min(deviceScale, std::max(4.0 / sigma, 0.05));
+    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
+
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                            .arg(framed.width())
+                            .arg(framed.height())
+                            .arg(look.inset)
+                            .arg(look.shadowRadius)
+                            .arg(look.insetRadius)
+                            .arg(look.topLeading)
+                            .arg(look.topTrailing)
+                            .arg(look.btmTrailing)
+                            .arg(look.btmLeading)
+                            .arg(scale);
+    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
+    if (const QImage* hit = cache.object(key))
+        return {*hit, target};
+
+    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
+                       std::max(1, int(std::ceil(target.height() * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(margin, margin);
+        const QRectF unmoved(QPointF(0, 0), framed);
+        const QPainterPath clip = look.inset != 0
+                                      ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
+                                                          look.insetRadius, look.insetRadius)
+                                      : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
+                                                          look.btmTrailing, look.btmLeading);
+        // The rectangle is drawn moved down but clipped where it was laid out.
+        QPainterPath moved;
+        moved.addRect(unmoved.translated(0, look.shadowOffset()));
+        p.fillPath(clip.intersected(moved), QColor::fromRgbF(0, 0, 0, look.shadowOpacity()));
+    }
+    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
+    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    return {image, target};
+}
+
+} // namespace
+
+void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look)
+{
+    const double W = look.content.width();
+    const double H = look.content.height();
+    const double i = look.inset;
+    const QRectF framed(centre.x() - W / 2 - i, centre.y() - H / 2 - i, W + 2 * i, H + 2 * i);
+    const QRectF shot(centre.x() - W / 2, centre.y() - H / 2, W, H);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (look.shadowRadius != 0 && W > 0 && H > 0) {
+        const ShadowBitmap shadow = shadowBitmap(look, painterScale(painter));
+        if (!shadow.image.isNull())
+            painter.drawImage(shadow.target.translated(framed.topLeft()), shadow.image);
+    }
+
+    if (i > 0) {
+        painter.fillPath(cornerRoundedRect(framed, look.insetRadius, look.insetRadius,
+                                           look.insetRadius, look.insetRadius),
+                         look.cardColor);
+    }
+
+    if (!look.image.isNull()) {
+        const double r = look.cropping ? 0 : look.topLeading;
+        painter.save();
+        painter.setClipPath(cornerRoundedRect(shot, r, r, r, r), Qt::IntersectClip);
+        painter.drawImage(shot, look.image);
+        painter.restore();
+
+        if (look.showBlur && !look.blurAreas.isEmpty()) {
+            QPainterPath areas;
+            for (const QRectF& area : look.blurAreas)
+                areas.addRect(area.translated(shot.topLeft()));
+            const QPainterPath clip = cornerRoundedRect(shot, look.topLeading, look.topTrailing,
+                                                        look.btmTrailing, look.btmLeading)
+                                          .intersected(areas.simplified());
+            // Radius 10 points of the shot, in the bitmap's own pixels.
+            const double pixelsPerPoint = W > 0 ? look.image.width() / W : 1;
+            const QImage blurred = GaussianBlur::cachedBlur(
+                look.image, sigmaForBlurRadius(10) * pixelsPerPoint, GaussianBlur::Edges::opaque);
+            painter.save();
+            painter.setClipPath(clip, Qt::IntersectClip);
+            painter.drawImage(shot, blurred);
+            painter.restore();
+        }
+    }
+    painter.restore();
+}

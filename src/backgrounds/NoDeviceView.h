@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+class ImagePaletteContext;
+
+// Everything the plain frame draws, read from the palette's models at one moment. Sizes are
+// in points; blur areas are in the content's own coordinates (origin at the shot's corner).
+struct NoDeviceLook {
+    QSizeF content;             // the shot's size, W x H
+    double inset = 0;           // i
+    double shadowRadius = 0;    // s
+    double insetRadius = 0;     // R
+    double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
+    QColor cardColor = Qt::blue; // the theme colour, blue when the source has none
+    QImage image;               // the shot; null for a source without a bitmap
+    bool cropping = false;
+    bool showBlur = false;
+    QList<QRectF> blurAreas;
+
+    // Shadow numbers as the frame derives them from s.
+    double shadowOpacity() const;
+    double shadowOffset() const;
+    double shadowBlurRadius() const;
+    // (W + 2i) x (H + 2i) when a shadow or a card shows, else W x H.
+    QSizeF stackSize() const;
+
+    static NoDeviceLook of(const ImagePaletteContext* ctx);
+};
+
+// A rectangle with its own radius at each corner (radii limited to half the shorter side).
+QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double topTrailing,
+                               double btmTrailing, double btmLeading);
+
+// Draws the frame's layers (shadow, card, shot, blurred areas) centred on `centre`, in the
+// painter's current coordinates (points).
+void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look);
+
+// Blur radii are the visible spread; the Gaussian under them has half that deviation.
+inline double sigmaForBlurRadius(double radius)
+{
+    return radius / 2;
+}

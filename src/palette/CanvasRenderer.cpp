@@ -1,0 +1,151 @@
+#include "palette/CanvasRenderer.h"
+
+#include "annotation/core/ShapeManager.h"
+#include "backgrounds/BackgroundView.h"
+#include "backgrounds/Device.h"
+#include "backgrounds/NoDeviceView.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
+
+#include <QHash>
+#include <QList>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
+namespace CanvasRenderer {
+
+namespace {
+
+QHash<const QMetaObject*, ShapePainter>& shapePainters()
+{
+    static QHash<const QMetaObject*, ShapePainter> painters;
+    return painters;
+}
+
+QList<PreviewPainter>& previewPainters()
+{
+    static QList<PreviewPainter> painters;
+    return painters;
+}
+
+QList<OverlayPainter>& overlayPainters()
+{
+    static QList<OverlayPainter> painters;
+    return painters;
+}
+
+void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx)
+{
+    for (const QMetaObject* meta = shape.metaObject(); meta; meta = meta->superClass()) {
+        const auto it = shapePainters().constFind(meta);
+        if (it != shapePainters().constEnd()) {
+            painter.save();
+            (*it)(painter, shape, ctx);
+            painter.restore();
+            return;
+        }
+    }
+}
+
+void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas)
+{
+    const Device* device = ctx->canvasManager()->device();
+    if (!device)
+        return;
+    for (const PreviewPainter& preview : std::as_const(previewPainters())) {
+        painter.save();
+        const bool done = preview(painter, *device, ctx, canvas);
+        painter.restore();
+        if (done)
+            return;
+    }
+    if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
+        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx));
+}
+
+} // namespace
+
+void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options)
+{
+    const CanvasManager* canvasManager = ctx->canvasManager();
+    const Device* device = canvasManager->device();
+    const double canvasWidth = canvasManager->canvasWidth();
+    const double canvasHeight = canvasManager->canvasHeight();
+    const QRectF canvas(0, 0, canvasWidth, canvasHeight);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // A canvas exactly the size of the framed content has no room for a background.
+    const bool bare = device && canvasWidth == device->width() + 2 * device->inset()
+                      && canvasHeight == device->height() + 2 * device->inset();
+    if (!bare)
+        paintSelectedBackground(painter, canvas, ctx);
+
+    paintPreview(painter, ctx, canvas);
+
+    const ShapeManager* shapes = ctx->shapeManager();
+    if (!canvasManager->isCropping()) {
+        for (const ShapePtr& shape : shapes->shapesInDrawingOrder())
+            paintShape(painter, *shape, ctx);
+        if (const ShapePtr drawing = shapes->darwingShape()) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * options.drawingShapeOpacity);
+            paintShape(painter, *drawing, ctx);
+            painter.restore();
+        }
+    }
+
+    if (options.overlays) {
+        for (const OverlayPainter& overlay : std::as_const(overlayPainters())) {
+            painter.save();
+            overlay(painter, ctx);
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
+
+Rendering renderImage(const ImagePaletteContext* ctx, double scale)
+{
+    const CanvasManager* canvasManager = ctx->canvasManager();
+    const double w = canvasManager->canvasWidth() * scale;
+    const double h = canvasManager->canvasHeight() * scale;
+    if (!(w >= 0.5 && h >= 0.5) || !std::isfinite(w) || !std::isfinite(h))
+        return {{}, QStringLiteral("The canvas is empty.")};
+    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely.
+    if (w > 32767 || h > 32767 || w * h * 4 > double(std::numeric_limits<int>::max()))
+        return {{}, QStringLiteral("The canvas is too large to render (%1 × %2 pixels).")
+                        .arg(qRound64(w))
+                        .arg(qRound64(h))};
+    QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {{}, QStringLiteral("There is not enough memory to render the canvas.")};
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(image.width() / canvasManager->canvasWidth(),
+                  image.height() / canvasManager->canvasHeight());
+    render(painter, ctx, Options{});
+    painter.end();
+    return {image, {}};
+}
+
+void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter)
+{
+    shapePainters().insert(shapeClass, std::move(painter));
+}
+
+void registerPreviewPainter(PreviewPainter painter)
+{
+    previewPainters().append(std::move(painter));
+}
+
+void registerOverlayPainter(OverlayPainter painter)
+{
+    overlayPainters().append(std::move(painter));
+}
+
+} // namespace CanvasRenderer

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+class QPainter;
+class DrawableShape;
+class Device;
+class ImagePaletteContext;
+struct QMetaObject;
+
+// The one drawing of a palette's composed canvas: background, device frame with the shot or
+// code card, and annotations. The canvas view paints it on screen (adding its overlays), and
+// save and copy paint it into a bitmap, so a file shows exactly what the palette shows.
+// Coordinates are canvas points, origin at the canvas's top-left corner; the painter's
+// transform chooses the scale.
+namespace CanvasRenderer {
+
+struct Options {
+    // Opacity of the shape being dragged out (the canvas view's shapeOpacity).
+    double drawingShapeOpacity = 0.5;
+    // Selection frames and handles; never in a saved or copied image.
+    bool overlays = false;
+};
+
+void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options = {});
+
+// The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels, without
+// overlays. A null image with a reason when the canvas cannot be rendered (empty, or too
+// large to allocate).
+struct Rendering {
+    QImage image;
+    QString error;
+};
+Rendering renderImage(const ImagePaletteContext* ctx, double scale);
+
+// Kinds of content and annotation that other parts of the palette draw register here, by
+// their class; the most derived registration wins.
+using ShapePainter = std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*)>;
+void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
+// Draws a device frame and its content centred in the given rectangle; returns false to leave
+// the content to the next painter (finally the built-in plain frame).
+using PreviewPainter = std::function<bool(QPainter&, const Device&, const ImagePaletteContext*,
+                                          const QRectF& canvas)>;
+void registerPreviewPainter(PreviewPainter painter);
+// Overlays (selection frames, handles) drawn on screen only, above everything.
+using OverlayPainter = std::function<void(QPainter&, const ImagePaletteContext*)>;
+void registerOverlayPainter(OverlayPainter painter);
+
+} // namespace CanvasRenderer

@@ -1,0 +1,188 @@
+#include "palette/ImageSaver.h"
+
+#include "platform/ImageCodecs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Q_GLOBAL_STATIC(QThreadPool, writerPool)
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString failure(const QString& path, const QString& why)
+{
+    return QStringLiteral("Could not save “%1”: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+bool writeAll(int fd, const QByteArray& data, int* error)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+// Gives the finished temporary file the name `target` only when nothing (not even a dangling
+// symbolic link) has that name yet. Returns 0, EEXIST, or another errno.
+int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray& data)
+{
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return error;
+
+    // File systems without no-replace renames: a hard link fails on any existing name too.
+    if (::link(temp.constData(), target.constData()) == 0) {
+        ::unlink(temp.constData());
+        return 0;
+    }
+    error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
+        return error;
+
+    // No hard links either (FAT and friends): create the name exclusively and copy.
+    const int fd = ::open(target.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int writeError = 0;
+    const bool ok = writeAll(fd, data, &writeError);
+    ::close(fd);
+    if (!ok) {
+        ::unlink(target.constData());
+        return writeError;
+    }
+    ::unlink(temp.constData());
+    return 0;
+}
+
+} // namespace
+
+SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data)
+{
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists())
+        return {false, {}, failure(path, QStringLiteral("the folder does not exist."))};
+    if (!folderInfo.isDir())
+        return {false, {}, failure(path, QStringLiteral("the storage location is not a folder."))};
+
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.Tessarin-XXXXXX.part"));
+    const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
+    if (fd < 0)
+        return {false, {}, failure(path, reason(errno))};
+    // mkstemp makes the file private; a saved picture is an ordinary document.
+    ::fchmod(fd, 0644);
+    int error = 0;
+    const bool written = writeAll(fd, data, &error);
+    if (::close(fd) != 0 && written)
+        error = errno;
+    if (!written || error != 0) {
+        ::unlink(temp.constData());
+        return {false, {}, failure(path, reason(error))};
+    }
+
+    // Split on the last dot only: the time in the name has dots of its own.
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName()
+                                          : info.fileName().chopped(suffix.size() + 1);
+    const QString dot = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+    for (int n = 1; n <= 9999; ++n) {
+        const QString name = n == 1 ? base + dot : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(dot);
+        const QString candidate = folder + u'/' + name;
+        const int result = claimName(temp, QFile::encodeName(candidate), data);
+        if (result == 0)
+            return {true, candidate, {}};
+        if (result != EEXIST) {
+            ::unlink(temp.constData());
+            return {false, {}, failure(path, reason(result))};
+        }
+    }
+    ::unlink(temp.constData());
+    return {false, {}, failure(path, QStringLiteral("too many files of that name."))};
+}
+
+SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat format,
+                                   const QImage& image)
+{
+    ImageCodecs::Format codec = ImageCodecs::Format::png;
+    switch (format) {
+    case ImageStorageFormat::png:
+        codec = ImageCodecs::Format::png;
+        break;
+    case ImageStorageFormat::jpg:
+        codec = ImageCodecs::Format::jpeg;
+        break;
+    case ImageStorageFormat::webp:
+        codec = ImageCodecs::Format::webp;
+        break;
+    }
+    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec);
+    if (!encoded.ok())
+        return {false, {}, failure(path, encoded.error)};
+    return writeNewFile(path, encoded.data);
+}
+
+SaveOutcome ImageSaver::writePNG(const QImage& image, const QString& path)
+{
+    return writeImage(path, ImageStorageFormat::png, image);
+}
+
+SaveOutcome ImageSaver::writeWebP(const QImage& image, const QString& path)
+{
+    return writeImage(path, ImageStorageFormat::webp, image);
+}
+
+QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageFormat format,
+                                           const QImage& image)
+{
+    static const bool hooked = [] {
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                             &ImageSaver::waitForPendingWrites);
+        return true;
+    }();
+    Q_UNUSED(hooked);
+    return QtConcurrent::run(writerPool(), [path, format, image] {
+        return writeImage(path, format, image);
+    });
+}
+
+void ImageSaver::waitForPendingWrites()
+{
+    if (!writerPool.isDestroyed())
+        writerPool()->waitForDone();
+}

@@ -1,0 +1,172 @@
+#include "platform/GaussianBlur.h"
+
+#include <QCache>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace GaussianBlur {
+
+namespace {
+
+// Box widths whose three successive passes approximate a Gaussian of the given sigma.
+std::array<int, 3> boxRadii(double sigma)
+{
+    constexpr int n = 3;
+    const double wIdeal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n)
+                          / (-4.0 * wl - 4.0);
+    const int m = int(std::lround(mIdeal));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < n; ++i)
+        radii[size_t(i)] = ((i < m ? wl : wu) - 1) / 2;
+    return radii;
+}
+
+// One horizontal box pass over a row of premultiplied ARGB pixels, in place.
+void boxRow(quint32* row, int width, int r, bool clamp, std::vector<quint32>& padded)
+{
+    if (r <= 0 || width <= 0)
+        return;
+    padded.resize(size_t(width + 2 * r));
+    const quint32 left = clamp ? row[0] : 0;
+    const quint32 right = clamp ? row[width - 1] : 0;
+    for (int i = 0; i < r; ++i) {
+        padded[size_t(i)] = left;
+        padded[size_t(width + r + i)] = right;
+    }
+    std::copy(row, row + width, padded.begin() + r);
+
+    const int window = 2 * r + 1;
+    const quint64 inv = (quint64(1) << 32) / quint64(window);
+    quint32 s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int i = 0; i < window; ++i) {
+        const quint32 p = padded[size_t(i)];
+        s0 += p & 0xff;
+        s1 += (p >> 8) & 0xff;
+        s2 += (p >> 16) & 0xff;
+        s3 += p >> 24;
+    }
+    constexpr quint64 half = quint64(1) << 31;
+    for (int i = 0; i < width; ++i) {
+        row[i] = quint32((s0 * inv + half) >> 32) | (quint32((s1 * inv + half) >> 32) << 8)
+                 | (quint32((s2 * inv + half) >> 32) << 16) | (quint32((s3 * inv + half) >> 32) << 24);
+        if (i + 1 < width) {
+            const quint32 in = padded[size_t(i + window)];
+            const quint32 out = padded[size_t(i)];
+            s0 += (in & 0xff) - (out & 0xff);
+            s1 += ((in >> 8) & 0xff) - ((out >> 8) & 0xff);
+            s2 += ((in >> 16) & 0xff) - ((out >> 16) & 0xff);
+            s3 += (in >> 24) - (out >> 24);
+        }
+    }
+}
+
+template <class F>
+void forRowBlocks(int rows, F&& work)
+{
+    constexpr int block = 64;
+    std::vector<int> starts;
+    for (int y = 0; y < rows; y += block)
+        starts.push_back(y);
+    QtConcurrent::blockingMap(starts, [&](int start) { work(start, std::min(rows, start + block)); });
+}
+
+void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp)
+{
+    const int width = image.width();
+    forRowBlocks(image.height(), [&](int from, int to) {
+        std::vector<quint32> padded;
+        for (int y = from; y < to; ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int r : radii)
+                boxRow(row, width, r, clamp, padded);
+        }
+    });
+}
+
+QImage transposed(const QImage& src)
+{
+    QImage dst(src.height(), src.width(), src.format());
+    const int w = src.width();
+    const int h = src.height();
+    constexpr int tile = 32;
+    forRowBlocks(w, [&](int from, int to) { // rows of dst are columns of src
+        for (int y0 = 0; y0 < h; y0 += tile) {
+            const int y1 = std::min(h, y0 + tile);
+            for (int x = from; x < to; ++x) {
+                auto* out = reinterpret_cast<quint32*>(dst.scanLine(x));
+                for (int y = y0; y < y1; ++y)
+                    out[y] = reinterpret_cast<const quint32*>(src.constScanLine(y))[x];
+            }
+        }
+    });
+    return dst;
+}
+
+struct Key {
+    qint64 image;
+    qint64 sigmaMilli;
+    int edges;
+    bool operator==(const Key&) const = default;
+};
+
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.image, key.sigmaMilli, key.edges);
+}
+
+QMutex cacheMutex;
+// Cost in kilobytes; a blurred 5K shot is about 58 MB.
+QCache<Key, QImage>& cache()
+{
+    static QCache<Key, QImage> instance(256 * 1024);
+    return instance;
+}
+
+} // namespace
+
+QImage blur(const QImage& source, double sigma, Edges edges)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || !(sigma > 0))
+        return image;
+    const std::array<int, 3> radii = boxRadii(sigma);
+    const bool clamp = edges == Edges::opaque;
+    blurRows(image, radii, clamp);
+    QImage t = transposed(image);
+    blurRows(t, radii, clamp);
+    QImage result = transposed(t);
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    return result;
+}
+
+QImage cachedBlur(const QImage& source, double sigma, Edges edges)
+{
+    const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(edges)};
+    {
+        QMutexLocker lock(&cacheMutex);
+        if (const QImage* hit = cache().object(key))
+            return *hit;
+    }
+    QImage result = blur(source, sigma, edges);
+    QMutexLocker lock(&cacheMutex);
+    cache().insert(key, new QImage(result), int(std::max<qsizetype>(1, result.sizeInBytes() / 1024)));
+    return result;
+}
+
+void clearCache()
+{
+    QMutexLocker lock(&cacheMutex);
+    cache().clear();
+}
+
+} // namespace GaussianBlur

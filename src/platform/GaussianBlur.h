@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+
+// Gaussian blur of a bitmap, approximated by three box passes in each direction (within a
+// few percent of the true kernel), spread over the CPU's cores.
+namespace GaussianBlur {
+
+enum class Edges {
+    // Outside the image is transparent: colour bleeds out and the rim fades.
+    transparent,
+    // The edge pixels repeat outward, so an opaque picture stays opaque up to its border.
+    opaque,
+};
+
+// sigma is the standard deviation in pixels; 0 or less returns the image unchanged. The
+// result has the source's size, in premultiplied ARGB32. Callers that want the blur to spread
+// beyond the picture pad it with transparent pixels first.
+QImage blur(const QImage& source, double sigma, Edges edges);
+
+// The same, remembered by the source's cache key, sigma and edges, so redrawing a canvas
+// (a repaint, a zoom step, a save) does not blur the same shot again.
+QImage cachedBlur(const QImage& source, double sigma, Edges edges);
+
+void clearCache();
+
+} // namespace GaussianBlur

@@ -1,0 +1,173 @@
+#include "palette/ImageSaver.h"
+#include "platform/ImageCodecs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ImageStorageFormat)
+
+namespace {
+
+QImage sample(int w = 64, int h = 48)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 4 % 256, y * 5 % 256, 128));
+    return image;
+}
+
+QStringList visibleFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class TestImageFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenFilesReadBack_data()
+    {
+        QTest::addColumn<ImageStorageFormat>("format");
+        QTest::addColumn<bool>("carriesDpi");
+        QTest::newRow("png") << ImageStorageFormat::png << true;
+        QTest::newRow("jpg") << ImageStorageFormat::jpg << true;
+        QTest::newRow("webp") << ImageStorageFormat::webp << false;
+    }
+
+    void writtenFilesReadBack()
+    {
+        QFETCH(ImageStorageFormat, format);
+        QFETCH(bool, carriesDpi);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Tessarin-2026-01-02 03.04.05." + extension(format);
+
+        const SaveOutcome outcome = ImageSaver::writeImage(path, format, sample(800, 600));
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(outcome.path, path);
+        QCOMPARE(visibleFiles(dir.path()), QStringList{QFileInfo(path).fileName()});
+
+        QImage back;
+        if (format == ImageStorageFormat::webp) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
+            back = ImageCodecs::decodeWebP(bytes);
+        } else {
+            QImageReader reader(path);
+            back = reader.read();
+        }
+        QCOMPARE(back.size(), QSize(800, 600));
+        if (carriesDpi) {
+            QCOMPARE(back.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
+            QCOMPARE(back.dotsPerMeterY(), ImageCodecs::dotsPerMeter144Dpi);
+        }
+        // Lossy formats stay close to the pixels; PNG is exact.
+        const QRgb want = sample(800, 600).pixel(40, 30);
+        const QRgb got = back.pixel(40, 30);
+        const int tolerance = format == ImageStorageFormat::png ? 0 : 12;
+        QVERIFY2(qAbs(qRed(want) - qRed(got)) <= tolerance && qAbs(qGreen(want) - qGreen(got)) <= tolerance
+                     && qAbs(qBlue(want) - qBlue(got)) <= tolerance,
+                 qPrintable(QString::number(got, 16)));
+    }
+
+    void takenNamesGetANumberBeforeTheExtension()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Tessarin-2026-01-02 03.04.05.png";
+        QStringList written;
+        for (int i = 0; i < 3; ++i) {
+            const SaveOutcome outcome = ImageSaver::writeNewFile(path, QByteArray("file") + char('0' + i));
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            written << QFileInfo(outcome.path).fileName();
+        }
+        QCOMPARE(written, (QStringList{"Tessarin-2026-01-02 03.04.05.png",
+                                       "Tessarin-2026-01-02 03.04.05 (2).png",
+                                       "Tessarin-2026-01-02 03.04.05 (3).png"}));
+        QFile first(path);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("file0"));
+        QCOMPARE(visibleFiles(dir.path()).size(), 3); // no temporary file left behind
+    }
+
+    void existingLinksAreNeitherFollowedNorReplaced()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.path() + "/victim.txt";
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+        v.close();
+        const QString path = dir.path() + "/shot.png";
+        QVERIFY(QFile::link(victim, path));
+        QVERIFY(QFile::link(dir.path() + "/nowhere", dir.path() + "/shot (2).png")); // dangling
+
+        const SaveOutcome outcome = ImageSaver::writeNewFile(path, "new bytes");
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        QCOMPARE(QFileInfo(outcome.path).fileName(), QString("shot (3).png"));
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("keep me"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "/nowhere"));
+    }
+
+    void failuresAreReportedWithAReason()
+    {
+        QTemporaryDir dir;
+        SaveOutcome missing = ImageSaver::writeImage(dir.path() + "/gone/shot.png",
+                                                     ImageStorageFormat::png, sample());
+        QVERIFY(!missing.ok);
+        QVERIFY2(missing.error.contains("does not exist"), qPrintable(missing.error));
+
+        const QString file = dir.path() + "/plain";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        SaveOutcome notAFolder = ImageSaver::writeNewFile(file + "/shot.png", "x");
+        QVERIFY(!notAFolder.ok);
+        QVERIFY(!notAFolder.error.isEmpty());
+
+        SaveOutcome empty = ImageSaver::writeImage(dir.path() + "/shot.webp",
+                                                   ImageStorageFormat::webp, QImage());
+        QVERIFY(!empty.ok);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/shot.webp"));
+
+        if (::geteuid() != 0) { // root writes anywhere
+            const QString locked = dir.path() + "/locked";
+            QVERIFY(QDir().mkdir(locked));
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+            SaveOutcome denied = ImageSaver::writeNewFile(locked + "/shot.png", "x");
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY(!denied.ok);
+            QVERIFY2(denied.error.contains("ermission"), qPrintable(denied.error));
+        }
+        QCOMPARE(visibleFiles(dir.path()), QStringList{"plain"});
+    }
+
+    void pendingWritesFinishWhenWaitedFor()
+    {
+        QTemporaryDir dir;
+        QList<QFuture<SaveOutcome>> futures;
+        for (int i = 0; i < 4; ++i)
+            futures << ImageSaver::saveAsync(dir.path() + "/same.png", ImageStorageFormat::png,
+                                             sample(1200, 900));
+        ImageSaver::waitForPendingWrites();
+        QSet<QString> paths;
+        for (auto& f : futures) {
+            QVERIFY(f.isFinished());
+            QVERIFY2(f.result().ok, qPrintable(f.result().error));
+            paths.insert(f.result().path);
+        }
+        QCOMPARE(paths.size(), 4); // same second, same name: four distinct files
+        QCOMPARE(visibleFiles(dir.path()).size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageFiles)
+#include "tst_window_imagefiles.moc"
