@@ -1,0 +1,308 @@
+#include "platform/ScreenCapture.h"
+
+#include "platform/X11Connection.h"
+
+#include <QColorSpace>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <qpa/qplatformscreen.h>
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+QString xError(const char* what, xcb_generic_error_t* error) {
+    const QString text = QStringLiteral("%1 failed (X error %2)")
+                             .arg(QLatin1String(what))
+                             .arg(error ? int(error->error_code) : 0);
+    std::free(error);
+    return text;
+}
+
+xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id, uint8_t* depthOut) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == id) {
+                if (depthOut) *depthOut = d.data->depth;
+                return v.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
+uint8_t bitsPerPixel(xcb_connection_t* c, uint8_t depth) {
+    for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth) return f.data->bits_per_pixel;
+    return 0;
+}
+
+// Turns Z-pixmap data of a 24- or 32-bit TrueColor visual into a QImage. Other visuals (8- or
+// 16-bit displays) are not supported: no current desktop runs them.
+QImage toImage(xcb_connection_t* c, const uint8_t* data, int width, int height, uint8_t depth,
+               xcb_visualtype_t* visual, QString* error) {
+    const bool lsb = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (!visual || (depth != 24 && depth != 32) || bitsPerPixel(c, depth) != 32 || !lsb ||
+        visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
+        if (error) *error = QStringLiteral("Unsupported display format (depth %1)").arg(depth);
+        return {};
+    }
+    const bool alpha = depth == 32;
+    QImage image(width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::memcpy(dst, data + size_t(y) * width * 4, size_t(width) * 4);
+        // The padding byte of a 24-bit visual is undefined; RGB32 wants it opaque.
+        if (!alpha)
+            for (int x = 0; x < width; ++x)
+                dst[x] |= 0xff000000u;
+    }
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+// Reads a drawable's area through a shared-memory segment, which avoids copying the pixels
+// through the socket. Null when the server refuses (a remote display, for one).
+QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
+                   xcb_visualtype_t* visual, QString* error) {
+    xcb_connection_t* c = x.connection();
+    const size_t size = size_t(area.width()) * area.height() * 4;
+    const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmId < 0) return {};
+    void* memory = shmat(shmId, nullptr, 0);
+    shmctl(shmId, IPC_RMID, nullptr); // freed once both sides detach
+    if (memory == reinterpret_cast<void*>(-1)) return {};
+    QImage image;
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    if (xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(shmId), 0))) {
+        std::free(e);
+        shmdt(memory);
+        return {};
+    }
+    auto cookie =
+        xcb_shm_get_image(c, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
+    if (reply && reply->depth == depth)
+        image = toImage(c, static_cast<const uint8_t*>(memory), area.width(), area.height(), depth,
+                        visual, error);
+    xcb_shm_detach(c, segment);
+    xcb_flush(c);
+    shmdt(memory);
+    return image;
+}
+
+QImage getImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
+                xcb_visualtype_t* visual, QString* error) {
+    if (x.hasShm()) {
+        QString shmError;
+        QImage image = shmGetImage(x, drawable, area, depth, visual, &shmError);
+        if (!image.isNull()) return image;
+        if (!shmError.isEmpty()) {
+            if (error) *error = shmError;
+            return {};
+        }
+    }
+    xcb_connection_t* c = x.connection();
+    xcb_generic_error_t* e = nullptr;
+    auto cookie =
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()), int16_t(area.y()),
+                      uint16_t(area.width()), uint16_t(area.height()), ~0u);
+    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, &e));
+    if (!reply) {
+        if (error) *error = xError("GetImage", e);
+        return {};
+    }
+    if (xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4) {
+        if (error) *error = QStringLiteral("GetImage returned too few pixels");
+        return {};
+    }
+    return toImage(c, xcb_get_image_data(reply.get()), area.width(), area.height(), reply->depth,
+                   visual, error);
+}
+
+void drawCursor(X11Connection& x, QImage& image, QPoint nativeOrigin) {
+    if (!x.hasXFixes()) return;
+    xcb_connection_t* c = x.connection();
+    auto cookie = xcb_xfixes_get_cursor_image(c);
+    Reply<xcb_xfixes_get_cursor_image_reply_t> reply(
+        xcb_xfixes_get_cursor_image_reply(c, cookie, nullptr));
+    if (!reply || reply->width == 0 || reply->height == 0) return;
+    // XFixes delivers premultiplied ARGB, one 32-bit value per pixel.
+    const QImage cursor(
+        reinterpret_cast<const uchar*>(xcb_xfixes_get_cursor_image_cursor_image(reply.get())),
+        reply->width, reply->height, reply->width * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(reply->x - reply->xhot, reply->y - reply->yhot) - nativeOrigin,
+                      cursor);
+}
+
+} // namespace
+
+QRectF CaptureDisplay::toPoints(const QRectF& native) const {
+    const QPointF origin = frame.topLeft() + (native.topLeft() - nativeGeometry.topLeft()) / scale;
+    return {origin, native.size() / scale};
+}
+
+QRectF CaptureDisplay::toNative(const QRectF& points) const {
+    const QPointF origin =
+        QPointF(nativeGeometry.topLeft()) + (points.topLeft() - frame.topLeft()) * scale;
+    return {origin, points.size() * scale};
+}
+
+QList<CaptureDisplay> currentDisplays() {
+    QList<CaptureDisplay> displays;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        QScreen* screen = screens.at(i);
+        CaptureDisplay d;
+        d.displayID = quint32(i + 1);
+        d.frame = screen->geometry();
+        d.scale = screen->devicePixelRatio();
+        d.nativeGeometry =
+            screen->handle() ? screen->handle()->geometry() : d.toNative(d.frame).toAlignedRect();
+        displays.append(d);
+    }
+    return displays;
+}
+
+QScreen* screenUnderMouse() {
+    const QPoint pointer = QCursor::pos();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().contains(pointer)) return screen;
+    return nullptr;
+}
+
+std::optional<quint32> displayID(QScreen* screen) {
+    const qsizetype index = screen ? QGuiApplication::screens().indexOf(screen) : -1;
+    if (index < 0) return std::nullopt;
+    return quint32(index + 1);
+}
+
+const CaptureDisplay* displayAt(const QList<CaptureDisplay>& displays, QPointF point) {
+    for (const CaptureDisplay& d : displays)
+        if (d.frame.contains(point)) return &d;
+    return displays.isEmpty() ? nullptr : &displays.first();
+}
+
+QImage grabScreenArea(const QRect& native, bool withCursor, QString* error) {
+    X11Connection* x = X11Connection::instance();
+    if (!x) {
+        if (error) *error = QStringLiteral("No X server to capture from");
+        return {};
+    }
+    if (native.isEmpty()) {
+        if (error) *error = QStringLiteral("Nothing to capture: the area is empty");
+        return {};
+    }
+    auto lock = x->lock();
+    xcb_screen_t* screen = x->screen();
+    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const QRect area = native & rootRect;
+    if (area.isEmpty()) {
+        if (error) *error = QStringLiteral("The area lies outside the screen");
+        return {};
+    }
+    uint8_t depth = screen->root_depth;
+    xcb_visualtype_t* visual = findVisual(screen, screen->root_visual, &depth);
+    QImage grabbed = getImage(*x, screen->root, area, screen->root_depth, visual, error);
+    if (grabbed.isNull()) return {};
+
+    QImage image = std::move(grabbed);
+    if (area != native) {
+        QImage whole(native.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        whole.setColorSpace(QColorSpace::SRgb);
+        QPainter painter(&whole);
+        painter.drawImage(area.topLeft() - native.topLeft(), image);
+        painter.end();
+        image = std::move(whole);
+    }
+    if (withCursor) drawCursor(*x, image, native.topLeft());
+    return image;
+}
+
+bool compositorRunning() {
+    X11Connection* x = X11Connection::instance();
+    if (!x) return false;
+    auto lock = x->lock();
+    return x->compositorRunning();
+}
+
+QImage grabWindowPixels(quint32 windowID, const QRect& nativeFrame, QString* error) {
+    X11Connection* x = X11Connection::instance();
+    if (!x || !x->hasComposite()) {
+        if (error) *error = QStringLiteral("The X server has no Composite extension");
+        return {};
+    }
+    auto lock = x->lock();
+    if (!x->compositorRunning()) {
+        if (error) *error = QStringLiteral("No compositing manager runs");
+        return {};
+    }
+    xcb_connection_t* c = x->connection();
+    // The window manager reparents clients into frames; the frame is what is redirected.
+    xcb_window_t toplevel = windowID;
+    for (;;) {
+        xcb_generic_error_t* e = nullptr;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, toplevel), &e));
+        if (!tree) {
+            if (error) *error = xError("QueryTree", e);
+            return {};
+        }
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+        toplevel = tree->parent;
+    }
+    xcb_generic_error_t* e = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, toplevel), &e));
+    if (!attributes) {
+        if (error) *error = xError("GetWindowAttributes", e);
+        return {};
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, toplevel), &e));
+    if (!geometry) {
+        if (error) *error = xError("GetGeometry", e);
+        return {};
+    }
+    const int border = geometry->border_width;
+    const QRect toplevelRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                             geometry->height + 2 * border);
+    const QRect wanted =
+        nativeFrame.translated(-toplevelRect.topLeft()) & QRect(QPoint(0, 0), toplevelRect.size());
+    if (wanted.isEmpty()) {
+        if (error) *error = QStringLiteral("The window lies outside its own frame");
+        return {};
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if ((e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, toplevel, pixmap)))) {
+        if (error) *error = xError("NameWindowPixmap", e);
+        return {};
+    }
+    uint8_t depth = geometry->depth;
+    xcb_visualtype_t* visual = findVisual(x->screen(), attributes->visual, &depth);
+    QImage image = getImage(*x, pixmap, wanted, geometry->depth, visual, error);
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    return image;
+}

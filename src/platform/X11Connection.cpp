@@ -1,0 +1,102 @@
+#include "platform/X11Connection.h"
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+} // namespace
+
+X11Connection* X11Connection::instance() {
+    static X11Connection* shared = [] {
+        auto* c = new X11Connection;
+        if (!c->open()) {
+            delete c;
+            return static_cast<X11Connection*>(nullptr);
+        }
+        return c;
+    }();
+    return shared;
+}
+
+bool X11Connection::open() {
+    m_connection = xcb_connect(nullptr, &m_screenNumber);
+    if (!m_connection || xcb_connection_has_error(m_connection)) {
+        if (m_connection) xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < m_screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) return false;
+    m_screen = it.data;
+
+    auto shmCookie = xcb_shm_query_version(m_connection);
+    auto fixesCookie = xcb_xfixes_query_version(m_connection, 4, 0);
+    auto compositeCookie = xcb_composite_query_version(m_connection, 0, 4);
+    Reply<xcb_shm_query_version_reply_t> shm(
+        xcb_shm_query_version_reply(m_connection, shmCookie, nullptr));
+    Reply<xcb_xfixes_query_version_reply_t> fixes(
+        xcb_xfixes_query_version_reply(m_connection, fixesCookie, nullptr));
+    Reply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(m_connection, compositeCookie, nullptr));
+    m_hasShm = shm != nullptr;
+    m_hasXFixes = fixes && fixes->major_version >= 1;
+    m_hasComposite = composite && (composite->major_version > 0 || composite->minor_version >= 2);
+    return true;
+}
+
+uint32_t X11Connection::root() const {
+    return m_screen ? m_screen->root : 0;
+}
+
+uint32_t X11Connection::atom(const char* name) {
+    std::lock_guard<std::mutex> guard(m_atomMutex);
+    const QByteArray key(name);
+    for (const auto& [known, value] : std::as_const(m_atoms))
+        if (known == key) return value;
+    auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+    const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+    m_atoms.append({key, value});
+    return value;
+}
+
+QList<uint32_t> X11Connection::cardinals(uint32_t window, const char* property, uint32_t type) {
+    QList<uint32_t> values;
+    auto cookie = xcb_get_property(m_connection, 0, window, atom(property), type, 0, 1 << 16);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || reply->type != type) return values;
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+QByteArray X11Connection::bytes(uint32_t window, const char* property, uint32_t type) {
+    auto cookie = xcb_get_property(m_connection, 0, window, atom(property), type, 0, 1 << 16);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    if (!reply || reply->format != 8 || reply->type != type) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+bool X11Connection::compositorRunning() {
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    auto cookie = xcb_get_selection_owner(m_connection, atom(name.constData()));
+    Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
