@@ -43,6 +43,8 @@ private Q_SLOTS:
         auto a = makeShape(ctx, QRectF(0, 0, 5, 5));
         auto b = makeShape(ctx, QRectF(0, 0, 5, 5));
         QVERIFY(a->id() != b->id());
+        // Stamps never tie, so the later shape always draws on top.
+        QVERIFY(b->updatedTime() > a->updatedTime());
         QCOMPARE(QUuid::fromString(a->id()).isNull(), false);
         ctx.addShape(a);
         ctx.addShape(b);
