@@ -1,5 +1,6 @@
-// The tray icon on a real X server with a system tray: docked while showMenuIcon is true,
-// removed and brought back at once when it changes.
+// The started application on a real X server: the tray icon docked while showMenuIcon is
+// true and removed or brought back at once, and a shortcut stored before start reaching
+// its command.
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "app/Config.h"
@@ -8,6 +9,7 @@
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
 
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,43 +68,67 @@ private:
 };
 } // namespace
 
-class TestX11AppTray : public QObject {
+class TestX11AppShell : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    UserDefaults* m_defaults = nullptr;
+    GlobalShortcuts* m_shortcuts = nullptr;
 
-private Q_SLOTS:
-    void trayFollowsShowMenuIcon() {
-        FakeTray tray;
-        QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
-
+    std::unique_ptr<Tessarin> start(const QString& storeName) {
         QString error;
-        auto container = ModelContainer::open(m_dir.filePath(QStringLiteral("tray.store")), &error);
-        QVERIFY2(container, qPrintable(error));
-        auto* defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
-        // The guide is not part of this case.
-        defaults->setValue(QString::fromLatin1(WhatsNewVersionStore::key),
-                           QStringList{WhatsNewEnvironment::currentApplicationVersion().text()});
+        auto container = ModelContainer::open(m_dir.filePath(storeName), &error);
+        if (!container) qFatal("store: %s", qPrintable(error));
         Tessarin::Environment environment;
         environment.appCtx =
             new AppContext(std::move(container),
                            new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
         environment.whatsNew = WhatsNewEnvironment{WhatsNewEnvironment::currentApplicationVersion(),
-                                                   defaults, WhatsNewProvider::whatsNew()};
-        environment.shortcuts = new GlobalShortcuts(defaults, this);
+                                                   m_defaults, WhatsNewProvider::whatsNew()};
+        environment.shortcuts = m_shortcuts;
         environment.startUpdateTimer = false;
-        Tessarin app(environment);
+        return std::make_unique<Tessarin>(environment);
+    }
 
+private Q_SLOTS:
+    void initTestCase() {
+        m_defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
+        // The guide is not part of these cases.
+        m_defaults->setValue(QString::fromLatin1(WhatsNewVersionStore::key),
+                             QStringList{WhatsNewEnvironment::currentApplicationVersion().text()});
+        // Stored before start, as after a restart.
+        m_defaults->setValue(QStringLiteral("captrueScreen"), QStringLiteral("Ctrl+Alt+A"));
+        m_shortcuts = new GlobalShortcuts(m_defaults, this);
+    }
+
+    void trayFollowsShowMenuIcon() {
+        FakeTray tray;
+        QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        auto app = start(QStringLiteral("tray.store"));
         const auto dockedCount = [&tray] {
             tray.poll();
             return tray.docked.size();
         };
         QTRY_COMPARE(dockedCount(), 1);
-        app.config()->setShowMenuIcon(false);
+        app->config()->setShowMenuIcon(false);
         QTRY_COMPARE(dockedCount(), 0);
-        app.config()->setShowMenuIcon(true);
+        app->config()->setShowMenuIcon(true);
         QTRY_COMPARE(dockedCount(), 1);
+    }
+
+    void shortcutReachesItsCommand() {
+        auto app = start(QStringLiteral("keys.store"));
+        AppContext* ctx = app->appCtx();
+        QVERIFY(!ctx->isSelecting());
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+a")});
+        QTest::qWait(150);
+        QVERIFY(!ctx->isSelecting()); // on release only
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("keyup"), QStringLiteral("ctrl+alt+a")});
+        // The area command starts a selection.
+        QTRY_VERIFY(ctx->isSelecting());
     }
 };
 
-QTEST_MAIN(TestX11AppTray)
-#include "tst_x11_app_tray.moc"
+QTEST_MAIN(TestX11AppShell)
+#include "tst_x11_app_shell.moc"
