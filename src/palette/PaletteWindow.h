@@ -1,5 +1,7 @@
 #pragma once
 
+#include "palette/ImagePaletteContext.h"
+
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
