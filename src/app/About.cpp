@@ -55,7 +55,9 @@ QString About::contactLine() {
 About::About(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(50);
-    outer->addStretch();
+    // Room for the glow above the mark.
+    outer->setContentsMargins(0, 70, 0, 20);
+    outer->addStretch(1);
 
     auto* first = new QVBoxLayout;
     first->setSpacing(15);
@@ -78,17 +80,18 @@ About::About(QWidget* parent) : QWidget(parent) {
     outer->addLayout(first);
 
     auto* second = new QVBoxLayout;
+    second->setSpacing(4);
     for (const QString& text : {copyrightLine(), contactLine()}) {
         auto* line = new QLabel(text, this);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         second->addWidget(line, 0, Qt::AlignHCenter);
     }
     outer->addLayout(second);
-    outer->addStretch();
+    outer->addStretch(1);
 
     // The glow: the mark scaled 1.5 about its centre and blurred; painted behind the mark by
     // paintEvent, so it spills around the mark without taking layout room.
-    const int margin = 60;
+    const int margin = 110;
     m_glow = QImage(100 + 2 * margin, 100 + 2 * margin, QImage::Format_ARGB32_Premultiplied);
     m_glow.fill(Qt::transparent);
     QPainter painter(&m_glow);
@@ -100,6 +103,7 @@ About::About(QWidget* parent) : QWidget(parent) {
 
     // Footnote size and the secondary colour for everything but the name.
     for (QLabel* label : findChildren<QLabel*>()) {
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         if (label == name) continue;
         QFont footnote = label->font();
         footnote.setPointSizeF(footnote.pointSizeF() * 0.85);

@@ -36,13 +36,22 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener op
         auto* icon = new QLabel(this);
         icon->setPixmap(Icons::symbol(feature.symbol, accent).pixmap(QSize(30, 30)));
         features->addWidget(icon, row, 0, Qt::AlignTop);
-        auto* text = new QLabel(this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setText(feature.title + u'\n' + feature.subtitle);
-        features->addWidget(text, row, 1);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* title = new QLabel(feature.title, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto* subtitle = new QLabel(feature.subtitle, this);
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setWordWrap(true);
+        text->addWidget(title);
+        text->addWidget(subtitle);
+        features->addLayout(text, row, 1);
         ++row;
     }
+    features->setColumnStretch(1, 1);
     layout->addLayout(features);
     layout->addStretch();
 

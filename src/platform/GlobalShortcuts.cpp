@@ -16,6 +16,10 @@ GlobalShortcuts* GlobalShortcuts::shared() {
 GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_grabber(X11KeyGrabber::create()) {
     if (m_grabber) m_grabber->onRelease = [this](int id) { fire(id); };
+    // The grabs live on the application's X connection, which is gone before the
+    // application's children are deleted: let them go while it still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_grabber.reset(); });
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (!m_names.contains(key)) return;
         rebind(key);

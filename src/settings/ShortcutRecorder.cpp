@@ -6,13 +6,16 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalShortcuts* shortcuts)
     : QWidget(parent), m_name(name), m_shortcuts(shortcuts ? shortcuts : GlobalShortcuts::shared()),
       m_edit(new QKeySequenceEdit(this)), m_clear(new QToolButton(this)),
       m_status(new QLabel(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* layout = new QHBoxLayout;
     m_status->setObjectName(QStringLiteral("shortcutStatus"));
     m_status->setStyleSheet(QStringLiteral("color: #d93025;"));
     m_status->setVisible(false);
@@ -20,9 +23,14 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalS
     m_clear->setText(QStringLiteral("×"));
     m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->setAutoRaise(true);
-    layout->addWidget(m_status, 1, Qt::AlignRight);
     layout->addWidget(m_edit);
     layout->addWidget(m_clear);
+    column->addLayout(layout);
+    // The conflict shows under the recorder, in small type.
+    QFont small = m_status->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_status->setFont(small);
+    column->addWidget(m_status);
 
     showStored();
     showStatus();

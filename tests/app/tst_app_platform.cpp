@@ -176,12 +176,32 @@ private Q_SLOTS:
 
     void symbolsDrawWithoutIconTheme() {
         QIcon::setThemeName(QString());
-        for (const char* name :
-             {"viewfinder.rectangular", "macwindow", "tv", "ellipsis", "apple.terminal",
-              "photo.fill.on.rectangle.fill", "gearshape.fill", "camera.on.rectangle.fill",
-              "paintpalette.fill", "command.square.fill", "crop.rotate",
-              "point.bottomleft.forward.to.point.topright.scurvepath", "photo.stack", "aspectratio",
-              "photo.on.rectangle.angled"}) {
+        for (const char* name : {"viewfinder.rectangular",
+                                 "macwindow",
+                                 "tv",
+                                 "ellipsis",
+                                 "apple.terminal",
+                                 "photo.fill.on.rectangle.fill",
+                                 "gearshape.fill",
+                                 "camera.on.rectangle.fill",
+                                 "paintpalette.fill",
+                                 "command.square.fill",
+                                 "crop.rotate",
+                                 "point.bottomleft.forward.to.point.topright.scurvepath",
+                                 "photo.stack",
+                                 "aspectratio",
+                                 "photo.on.rectangle.angled",
+                                 "xmark",
+                                 "text.cursor",
+                                 "line.diagonal.arrow",
+                                 "square.and.arrow.down.fill",
+                                 "rectangle.fill.on.rectangle.fill",
+                                 "arrow.left.arrow.right.circle",
+                                 "app.dashed",
+                                 "sun.max",
+                                 "laptopcomputer.and.iphone",
+                                 "pin",
+                                 "pin.fill"}) {
             const QString symbol = QString::fromLatin1(name);
             QVERIFY2(Icons::hasSymbol(symbol), name);
             const QImage image = Icons::symbol(symbol, Qt::red).pixmap(32, 32).toImage();
