@@ -83,6 +83,9 @@ void forRowBlocks(int rows, F&& work)
 void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp)
 {
     const int width = image.width();
+    // Detach here, once: scanLine() on a still-shared image would copy it from every worker
+    // thread at the same time.
+    image.bits();
     forRowBlocks(image.height(), [&](int from, int to) {
         std::vector<quint32> padded;
         for (int y = from; y < to; ++y) {
