@@ -44,6 +44,9 @@ private Q_SLOTS:
     void cropRect();
     void cropToArea();
     void confirmAndCancel();
+    void failedPreparationShowsNoMask();
+    void pixelLengths_data();
+    void pixelLengths();
 };
 
 void TestCaptureSelection::maskDrag_data() {
@@ -273,6 +276,37 @@ void TestCaptureSelection::confirmAndCancel() {
     QCOMPARE(opened.first(), coordinateImage().copy(5, 4, 10, 8));
     delete mask;
     setPaletteOpenerForTesting({});
+}
+
+void TestCaptureSelection::failedPreparationShowsNoMask() {
+    QTemporaryDir dir;
+    AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    // Nothing was found or frozen: no mask, and the next capture is not locked out.
+    for (bool windowRoad : {false, true}) {
+        app.setIsSelecting(true);
+        QPointer<SelectionContext> ctx = new SelectionContext(&app);
+        windowRoad ? app.showWindowMask(ctx) : app.showAreaMask(ctx);
+        QVERIFY(!app.isSelecting());
+        QVERIFY(!findWindowByIdentifier(kMaskIdentifier));
+        QTRY_VERIFY(!ctx);
+    }
+}
+
+void TestCaptureSelection::pixelLengths_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<qint64>("pixels");
+    QTest::newRow("display at 2") << 2.0 << 1512.0 << qint64(3024);
+    QTest::newRow("half point at 2") << 2.0 << 640.5 << qint64(1281);
+    QTest::newRow("truncated at 1.5") << 1.5 << 333.0 << qint64(499);
+    QTest::newRow("not finite") << 2.0 << qInf() << qint64(0);
+    QTest::newRow("negative") << 1.0 << -4.0 << qint64(0);
+}
+
+void TestCaptureSelection::pixelLengths() {
+    QFETCH(double, scale);
+    QFETCH(double, points);
+    QTEST(pixelLength(scale, points), "pixels");
 }
 
 QTEST_MAIN(TestCaptureSelection)
