@@ -147,9 +147,6 @@ QImage blur(const QImage& source, double sigma, Edges edges)
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || !(sigma > 0))
         return image;
-    // A source already in this format comes back shared; detach here, once, because the row
-    // passes below write scan lines from several threads and each would detach on its own.
-    image.bits();
     const std::array<int, 3> radii = boxRadii(sigma);
     const bool clamp = edges == Edges::opaque;
     blurRows(image, radii, clamp);
