@@ -50,6 +50,7 @@ private Q_SLOTS:
     void cancelOpensNothing_data();
     void cancelOpensNothing();
     void fullScreenOpensDisplay();
+    void realInputThroughTheServer();
 
 private:
     QTemporaryDir m_dir;
@@ -193,6 +194,48 @@ void TestX11CaptureMasks::fullScreenOpensDisplay() {
     QCOMPARE(o.result->image->size(), QSize(1280, 800));
     QCOMPARE(o.result->image->pixel(m_shown[0].client.topLeft() + QPoint(5, 5)), kRed.rgb());
     QVERIFY(openMasks().isEmpty());
+}
+
+// The same roads driven by the X server's own input (xdotool), so the keyboard grab, the
+// pointer delivery and the double click of a panel outside the window manager are covered.
+void TestX11CaptureMasks::realInputThroughTheServer() {
+    // Runs while the event loop spins, so each event is handled as it comes.
+    auto xdotool = [](const QStringList& args) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), args);
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(process.exitCode(), 0);
+    };
+    QCursor::setPos(640, 500);
+    m_app->captureArea();
+    QTRY_COMPARE(openMasks().size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first()));
+    QTest::qWait(200);
+    xdotool({"mousemove", "130",       "120",   "mousedown", "1",       "sleep",
+             "0.1",       "mousemove", "131",   "121",       "sleep",   "0.1",
+             "mousemove", "160",       "150",   "sleep",     "0.1",     "mousemove",
+             "170",       "160",       "sleep", "0.1",       "mouseup", "1"});
+    QTRY_COMPARE(qobject_cast<SelectionMask*>(openMasks().first()->content())
+                     ->model()
+                     .context()
+                     ->selection()
+                     ->area(),
+                 QRectF(130, 120, 40, 40));
+    xdotool({"mousemove", "600", "600", "click", "--repeat", "2", "--delay", "80", "1"});
+    QTRY_COMPARE(m_opened.size(), 1);
+    QVERIFY(!m_app->isSelecting());
+    QCOMPARE(m_opened.first().result->image->size(), QSize(40, 40));
+    QVERIFY(allPixels(*m_opened.first().result->image, kRed));
+
+    // Esc reaches the window mask through the keyboard grab.
+    m_app->captureWindow();
+    QTRY_COMPARE(openMasks().size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first()));
+    QTest::qWait(200);
+    xdotool({"key", "Escape"});
+    QTRY_VERIFY(!m_app->isSelecting());
+    QTRY_VERIFY(openMasks().isEmpty());
+    QCOMPARE(m_opened.size(), 1);
 }
 
 int main(int argc, char** argv) {
