@@ -43,12 +43,12 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* 
 
 ImageCanvas::~ImageCanvas() = default;
 
-void ImageCanvas::paint(QPainter& painter) const
+void ImageCanvas::paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry) const
 {
     if (!m_ctx)
         return;
     CanvasRenderer::render(painter, m_ctx,
-                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving()});
+                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
 }
 
 void ImageCanvas::setBusy(bool busy)

@@ -6,6 +6,8 @@
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/CanvasRenderer.h"
 #include "capture/SelectionContext.h"
 #include "canvas/ZoomCtrl.h"
 #include "palette/CanvasView.h"
@@ -325,6 +327,29 @@ private Q_SLOTS:
         QTest::mouseMove(view, centre + QPoint(50, 50));
         QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(50, 50));
         QCOMPARE(canvas->xform().dx(), 40.0);
+    }
+
+    // A change made with a spring eases on screen; one made without jumps. Files never ease.
+    void layoutChangesEaseOnScreen()
+    {
+        CanvasPanel* window = open();
+        ImagePaletteContext* ctx = ctxOf(window);
+        ImageView* view = root(window)->imageView();
+        CanvasManager* canvas = ctx->canvasManager();
+        canvas->setPadding(40);
+        QCOMPARE(view->displayedGeometry().canvasWidth, 280.0);
+
+        setSpringAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        withAnimation(Springs::canvas, [&] { canvas->setPadding(100); });
+        QCOMPARE(canvas->canvasWidth(), 400.0);
+        QVERIFY(view->displayedGeometry().canvasWidth < 300); // still on its way
+        QCOMPARE(CanvasRenderer::renderImage(ctx, 1).image.width(), 400);
+        QTRY_COMPARE(view->displayedGeometry().canvasWidth, 400.0);
+
+        withAnimation(Springs::canvas, [&] { ctx->device()->setShadowRadius(15); });
+        canvas->setPadding(0); // no spring: at once, and it ends the easing
+        QCOMPARE(view->displayedGeometry(), CanvasRenderer::Geometry::of(ctx));
     }
 
     void pinchZoomsFromItsStart()
