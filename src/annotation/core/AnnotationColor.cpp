@@ -1,7 +1,6 @@
 #include "annotation/core/AnnotationColor.h"
 
 #include "annotation/core/ShapeManager.h"
-#include "app/ColorHex.h"
 #include "backgrounds/NamedColors.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
@@ -21,11 +20,9 @@ void applyAnnotationColor(ImagePaletteContext* ctx, const QColor& color) {
 
 const QList<QColor>& annotationSwatches() {
     static const QList<QColor> swatches{
-        NamedColors::black(),     NamedColors::white(),  NamedColors::gray(),
-        NamedColors::red(),       NamedColors::pink(),   NamedColors::orange(),
-        NamedColors::yellow(),    NamedColors::green(),  colorFromHex(u"00c7be"), // mint
-        colorFromHex(u"30b0c7"),                                                  // teal
-        NamedColors::blue(),      colorFromHex(u"5856d6"),                        // indigo
+        NamedColors::black(),  NamedColors::white(), NamedColors::gray(),   NamedColors::red(),
+        NamedColors::pink(),   NamedColors::orange(), NamedColors::yellow(), NamedColors::green(),
+        NamedColors::mint(),   NamedColors::teal(),  NamedColors::blue(),   NamedColors::indigo(),
         NamedColors::purple(),
     };
     return swatches;
