@@ -139,6 +139,9 @@ QImage blur(const QImage& source, double sigma, Edges edges)
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || !(sigma > 0))
         return image;
+    // convertToFormat shares the source's pixels when the format already matches; detach here,
+    // once, or every worker's scanLine() would race to detach its own copy.
+    image.detach();
     const std::array<int, 3> radii = boxRadii(sigma);
     const bool clamp = edges == Edges::opaque;
     blurRows(image, radii, clamp);
