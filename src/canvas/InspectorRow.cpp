@@ -228,7 +228,7 @@ QLabel* inspectorCaption(const QString& text, double pointSize, int width, QWidg
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    if (width > 0) label->setFixedWidth(width);
+    if (width > 0) label->setMinimumWidth(width);
     return label;
 }
 

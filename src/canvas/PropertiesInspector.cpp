@@ -60,6 +60,10 @@ DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* d
 
 DefaultImageInspector::~DefaultImageInspector() = default;
 
+InsetRadiusCtrl* DefaultImageInspector::insetRadiusCtrl() const {
+    return m_insetRadius;
+}
+
 void DefaultImageInspector::updateInsetRadiusRow() {
     const bool wanted = m_ctx && m_ctx->device() && m_ctx->device()->inset() > 0;
     if (wanted && !m_insetRadius) {

@@ -25,7 +25,7 @@ public:
     Device* device() const { return m_device; }
     InsetCtrl* insetCtrl() const { return m_inset; }
     // Null while the inset is 0.
-    InsetRadiusCtrl* insetRadiusCtrl() const { return m_insetRadius; }
+    InsetRadiusCtrl* insetRadiusCtrl() const;
     RadiusCtrl* radiusCtrl() const { return m_radius; }
     ShadowCtrl* shadowCtrl() const { return m_shadow; }
 
