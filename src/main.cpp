@@ -1,19 +1,32 @@
-#include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
+#include "app/Logo.h"
+#include "app/Tessarin.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <cstdio>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     QApplication::setApplicationVersion(Bundle::shortVersion());
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(Logo::icon());
 
-    AppContext context;
-    context.setConfig(fetchOrCreateConfig(context.sharedModelContainer()));
-    context.setImageConfig(fetchOrCreateImageConfig(context.sharedModelContainer()));
-    context.autoUpdateManager()->start();
+    // Launched again while running: the running one opens its settings, this one ends.
+    SingleInstance instance;
+    switch (instance.start()) {
+    case SingleInstance::Role::Secondary:
+        return 0;
+    case SingleInstance::Role::Failed:
+        std::puts("Tessarin: could not set up the single-instance channel");
+        break;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    Tessarin tessarin;
+    QObject::connect(&instance, &SingleInstance::openSettingsRequested, &tessarin,
+                     &Tessarin::openSettings);
     return app.exec();
 }

@@ -1,4 +1,36 @@
 // Opening a palette window for a capture result.
 #include "app/AppContext.h"
 
-void AppContext::openPalette(SelectionContext*) {}
+#include "capture/SelectionContext.h"
+#include "palette/DominantColor.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteWindow.h"
+#include "palette/Source.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+void AppContext::openPalette(SelectionContext* selection)
+{
+    if (!selection)
+        return;
+    const std::shared_ptr<CaptureResult> result = selection->result();
+    if (!result || !result->image || result->image->isNull())
+        return;
+
+    auto* source = new ImageSource(*result->image);
+    source->setScaleFactory(double(result->scaleFactory));
+    source->setThemeColor(dominantColor(*result->image));
+
+    const QString windowID =
+        QStringLiteral("canvas ") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    auto* ctx = new ImagePaletteContext(windowID, source, QDateTime::currentDateTime());
+
+    const std::optional<CaptureDisplay> display = selection->display();
+    if (!display) {
+        delete ctx;
+        return;
+    }
+    fitPaletteSize(ctx, display->width() * 0.7, display->height() * 0.7);
+    presentPalette(this, ctx);
+}

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 
 class QPainter;
 class ImagePaletteContext;
@@ -20,6 +21,15 @@ struct MacBookPro2023Look {
     QList<QRectF> blurAreas;
 
     static MacBookPro2023Look of(const ImagePaletteContext* ctx);
+    // The same look with the corner radii of an easing canvas.
+    template <class Geometry> MacBookPro2023Look withGeometry(const Geometry& g) const {
+        MacBookPro2023Look look = *this;
+        look.topLeading = std::max(0.0, g.topLeading);
+        look.topTrailing = std::max(0.0, g.topTrailing);
+        look.btmTrailing = std::max(0.0, g.btmTrailing);
+        look.btmLeading = std::max(0.0, g.btmLeading);
+        return look;
+    }
 };
 
 namespace MacBookPro2023Geometry {

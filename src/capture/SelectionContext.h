@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class AppContext;
+#include "app/AppContext.h"
 
 // One capture in progress, shared by the command that starts it, its mask and the palette
 // opener. Fields fill in order during a preparation: screen, then display and mainDisplay,

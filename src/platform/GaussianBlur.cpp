@@ -80,13 +80,17 @@ void forRowBlocks(int rows, F&& work)
     QtConcurrent::blockingMap(starts, [&](int start) { work(start, std::min(rows, start + block)); });
 }
 
+// Workers get raw row pointers: QImage::scanLine() may detach, which is not thread-safe, so
+// the image is made unique once, here, before the work fans out.
 void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp)
 {
     const int width = image.width();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     forRowBlocks(image.height(), [&](int from, int to) {
         std::vector<quint32> padded;
         for (int y = from; y < to; ++y) {
-            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            auto* row = reinterpret_cast<quint32*>(bits + y * stride);
             for (int r : radii)
                 boxRow(row, width, r, clamp, padded);
         }
@@ -98,14 +102,18 @@ QImage transposed(const QImage& src)
     QImage dst(src.height(), src.width(), src.format());
     const int w = src.width();
     const int h = src.height();
+    uchar* out0 = dst.bits();
+    const qsizetype outStride = dst.bytesPerLine();
+    const uchar* in0 = src.constBits();
+    const qsizetype inStride = src.bytesPerLine();
     constexpr int tile = 32;
     forRowBlocks(w, [&](int from, int to) { // rows of dst are columns of src
         for (int y0 = 0; y0 < h; y0 += tile) {
             const int y1 = std::min(h, y0 + tile);
             for (int x = from; x < to; ++x) {
-                auto* out = reinterpret_cast<quint32*>(dst.scanLine(x));
+                auto* out = reinterpret_cast<quint32*>(out0 + x * outStride);
                 for (int y = y0; y < y1; ++y)
-                    out[y] = reinterpret_cast<const quint32*>(src.constScanLine(y))[x];
+                    out[y] = reinterpret_cast<const quint32*>(in0 + y * inStride)[x];
             }
         }
     });
@@ -139,9 +147,6 @@ QImage blur(const QImage& source, double sigma, Edges edges)
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || !(sigma > 0))
         return image;
-    // convertToFormat shares the source's pixels when the format already matches; detach here,
-    // once, or every worker's scanLine() would race to detach its own copy.
-    image.detach();
     const std::array<int, 3> radii = boxRadii(sigma);
     const bool clamp = edges == Edges::opaque;
     blurRows(image, radii, clamp);

@@ -79,35 +79,46 @@ QImage toImage(xcb_connection_t* c, const uint8_t* data, int width, int height, 
 }
 
 // Reads a drawable's area through a shared-memory segment, which avoids copying the pixels
-// through the socket. Null when the server refuses (a remote display, for one).
+// through the socket. Null when the server refuses (a remote display, for one). The segment
+// is kept for the next read of the same size or less: setting one up costs more than the read.
 QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
                    xcb_visualtype_t* visual, QString* error) {
+    struct Segment {
+        xcb_shm_seg_t id = 0;
+        void* memory = nullptr;
+        size_t size = 0;
+    };
+    static Segment segment; // guarded by the connection lock the caller holds
     xcb_connection_t* c = x.connection();
     const size_t size = size_t(area.width()) * area.height() * 4;
-    const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shmId < 0) return {};
-    void* memory = shmat(shmId, nullptr, 0);
-    shmctl(shmId, IPC_RMID, nullptr); // freed once both sides detach
-    if (memory == reinterpret_cast<void*>(-1)) return {};
-    QImage image;
-    const xcb_shm_seg_t segment = xcb_generate_id(c);
-    if (xcb_generic_error_t* e =
-            xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(shmId), 0))) {
-        std::free(e);
-        shmdt(memory);
-        return {};
+    if (segment.size < size) {
+        if (segment.memory) {
+            xcb_shm_detach(c, segment.id);
+            xcb_flush(c);
+            shmdt(segment.memory);
+            segment = {};
+        }
+        const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shmId < 0) return {};
+        void* memory = shmat(shmId, nullptr, 0);
+        shmctl(shmId, IPC_RMID, nullptr); // freed once both sides detach
+        if (memory == reinterpret_cast<void*>(-1)) return {};
+        const xcb_shm_seg_t id = xcb_generate_id(c);
+        if (xcb_generic_error_t* e =
+                xcb_request_check(c, xcb_shm_attach_checked(c, id, uint32_t(shmId), 0))) {
+            std::free(e);
+            shmdt(memory);
+            return {};
+        }
+        segment = {id, memory, size};
     }
     auto cookie =
         xcb_shm_get_image(c, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
+                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0);
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
-    if (reply && reply->depth == depth)
-        image = toImage(c, static_cast<const uint8_t*>(memory), area.width(), area.height(), depth,
-                        visual, error);
-    xcb_shm_detach(c, segment);
-    xcb_flush(c);
-    shmdt(memory);
-    return image;
+    if (!reply || reply->depth != depth) return {};
+    return toImage(c, static_cast<const uint8_t*>(segment.memory), area.width(), area.height(),
+                   depth, visual, error);
 }
 
 QImage getImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,

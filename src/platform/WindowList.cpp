@@ -117,3 +117,13 @@ QList<CaptureWindow> listWindows(const QList<CaptureDisplay>& displays) {
     }
     return windows;
 }
+
+QList<quint32> stackingOrder() {
+    X11Connection* x = X11Connection::instance();
+    if (!x) return {};
+    auto lock = x->lock();
+    QList<uint32_t> ids = x->cardinals(x->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    if (ids.isEmpty()) ids = x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    std::reverse(ids.begin(), ids.end());
+    return QList<quint32>(ids.begin(), ids.end());
+}

@@ -31,3 +31,7 @@ struct CaptureWindow {
 // points through `displays`. Windows of this process are left out. Empty when no window
 // manager publishes a client list. Any thread.
 QList<CaptureWindow> listWindows(const QList<CaptureDisplay>& displays);
+
+// Only the client ids of the window manager's stacking list, front to back: one property
+// read, cheap enough for every pointer move. Any thread.
+QList<quint32> stackingOrder();

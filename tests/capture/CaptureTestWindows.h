@@ -51,6 +51,10 @@ public:
                         .arg(s.geometry.height())
                         .arg(s.customCursor ? 1 : 0);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The windows are placed in X pixels, whatever scale the test itself runs at.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(), args);
         QList<ShownWindow> shown;
         if (!m_process.waitForStarted(10000)) return shown;

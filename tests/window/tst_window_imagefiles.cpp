@@ -167,6 +167,22 @@ private Q_SLOTS:
         QCOMPARE(paths.size(), 4); // same second, same name: four distinct files
         QCOMPARE(visibleFiles(dir.path()).size(), 4);
     }
+
+    // Quitting with a save still being written lets it finish before the event loop ends.
+    void quitWaitsForPendingWrites()
+    {
+        QTemporaryDir dir;
+        QFuture<SaveOutcome> future;
+        QTimer::singleShot(0, [&] {
+            future = ImageSaver::saveAsync(dir.path() + "/late.png", ImageStorageFormat::png,
+                                           sample(3000, 2000));
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+        QVERIFY(future.isFinished());
+        QVERIFY2(future.result().ok, qPrintable(future.result().error));
+        QVERIFY(QFileInfo::exists(dir.path() + "/late.png"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestImageFiles)

@@ -1,0 +1,64 @@
+# Embeds highlight.js (installed from package-lock.json by scripts/setup-deps.sh) as Qt
+# resources: its core, the grammars the code card offers and the style sheets of its themes.
+# Nothing of it is committed and nothing is fetched at run time.
+
+set(HLJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/highlight.js)
+if(NOT EXISTS ${HLJS_DIR}/lib/core.js)
+  message(FATAL_ERROR
+    "highlight.js is missing from ${CMAKE_SOURCE_DIR}/node_modules. "
+    "Run `bash scripts/setup-deps.sh` (it installs the pinned version with `npm ci`), "
+    "then configure again.")
+endif()
+
+# Grammar files, named as highlight.js names them (keep in step with the language table in
+# src/platform/SyntaxHighlighterEngine.cpp).
+set(HLJS_GRAMMARS
+  applescript arduino awk bash basic c cpp csharp clojure css dart delphi diff django
+  dockerfile elixir elm erlang gherkin go gradle graphql haskell xml java javascript json
+  julia kotlin latex less lisp lua makefile markdown mathematica matlab nix objectivec perl
+  php php-template plaintext pgsql protobuf python python-repl r ruby rust scala scss shell
+  sql swift ini typescript vbnet wasm yaml)
+
+# Light and dark style sheets of every offered theme (see the theme table in
+# src/platform/SyntaxHighlighter.cpp).
+set(HLJS_STYLES
+  a11y-light a11y-dark atom-one-light atom-one-dark github github-dark gradient-light
+  gradient-dark kimbie-light kimbie-dark panda-syntax-light panda-syntax-dark paraiso-light
+  paraiso-dark stackoverflow-light stackoverflow-dark default dark tokyo-night-light
+  tokyo-night-dark
+  base16/classic-light base16/classic-dark base16/edge-light base16/edge-dark
+  base16/google-light base16/google-dark base16/grayscale-light base16/grayscale-dark
+  base16/harmonic16-light base16/harmonic16-dark base16/heetch-light base16/heetch-dark
+  base16/horizon-light base16/horizon-dark base16/humanoid-light base16/humanoid-dark
+  base16/ia-light base16/ia-dark base16/papercolor-light base16/papercolor-dark
+  base16/silk-light base16/silk-dark base16/solar-flare-light base16/solar-flare
+  base16/solarized-light base16/solarized-dark base16/summerfruit-light
+  base16/summerfruit-dark base16/synth-midnight-terminal-light
+  base16/synth-midnight-terminal-dark base16/unikitty-light base16/unikitty-dark)
+
+set(_hljs_files "    <file alias=\"highlightjs/lib/core.js\">${HLJS_DIR}/lib/core.js</file>\n")
+foreach(grammar IN LISTS HLJS_GRAMMARS)
+  set(_file ${HLJS_DIR}/lib/languages/${grammar}.js)
+  if(NOT EXISTS ${_file})
+    message(FATAL_ERROR "highlight.js grammar ${grammar} is missing; run `bash scripts/setup-deps.sh`.")
+  endif()
+  string(APPEND _hljs_files
+    "    <file alias=\"highlightjs/lib/languages/${grammar}.js\">${_file}</file>\n")
+endforeach()
+foreach(style IN LISTS HLJS_STYLES)
+  set(_file ${HLJS_DIR}/styles/${style}.css)
+  if(NOT EXISTS ${_file})
+    message(FATAL_ERROR "highlight.js style ${style} is missing; run `bash scripts/setup-deps.sh`.")
+  endif()
+  string(APPEND _hljs_files
+    "    <file alias=\"highlightjs/styles/${style}.css\">${_file}</file>\n")
+endforeach()
+
+set(_hljs_qrc ${CMAKE_BINARY_DIR}/generated/highlightjs.qrc)
+file(CONFIGURE OUTPUT ${_hljs_qrc}
+  CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${_hljs_files}  </qresource>\n</RCC>\n")
+list(APPEND TESSARIN_EXTRA_SOURCES ${_hljs_qrc})
+
+# A new lock file or reinstalled package configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/package-lock.json ${HLJS_DIR}/package.json)

@@ -1,0 +1,84 @@
+#include "annotation/core/CanvasInput.h"
+
+#include "annotation/core/Brush.h"
+#include "annotation/core/ShapeManager.h"
+#include "app/AppContext.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/Spring.h"
+
+namespace {
+const char* const opacityKey = "shapeOpacity";
+}
+
+CanvasInput::CanvasInput(ImagePaletteContext* ctx, AppContext* appCtx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_appCtx(appCtx) {}
+
+bool CanvasInput::blocked() const {
+    return !m_ctx || m_ctx->canvasManager()->isCropping() || m_ctx->isPinned() ||
+           !m_ctx->shapeManager()->canMoveShape();
+}
+
+void CanvasInput::setShapeOpacity(double value) {
+    if (m_shapeOpacity == value) return;
+    m_shapeOpacity = value;
+    Q_EMIT shapeOpacityChanged();
+}
+
+void CanvasInput::handleTap(QPointF location) {
+    if (blocked()) return;
+    withAnimation(Springs::shape, [&] { m_ctx->deselectShape(); });
+    // The tool is read afresh at each step: a tool's own hooks may switch tools.
+    if (const BrushPtr brush = m_ctx->brushManager()->brush()) {
+        if (const ShapePtr shape = brush->onTap(m_ctx, m_appCtx, location)) {
+            m_ctx->addShape(shape);
+            m_ctx->selectShape(shape);
+        }
+    }
+    if (!m_ctx) return;
+    if (const BrushPtr brush = m_ctx->brushManager()->brush())
+        brush->afterTap(m_ctx, m_appCtx, location);
+}
+
+void CanvasInput::handleDragChanged(const DragValue& drag) {
+    if (!m_ctx) return;
+    ShapeManager* shapes = m_ctx->shapeManager();
+    if (blocked()) {
+        shapes->setDarwingShape(nullptr);
+        return;
+    }
+    const BrushPtr brush = m_ctx->brushManager()->brush();
+    if (!brush) return;
+    const ShapePtr shape = brush->onDrag(m_ctx, m_appCtx, drag);
+    if (!shape) return;
+    shapes->setDarwingShape(shape);
+    animateSpring(this, opacityKey, m_shapeOpacity, 1.0, Spring{0.3, 1.0},
+                  [this](double v) { setShapeOpacity(v); });
+    UnanimatedChange plain;
+    shapes->setSelectedShape(nullptr);
+}
+
+void CanvasInput::handleDragEnded(const DragValue& drag) {
+    if (blocked() || !m_ctx->shapeManager()->darwingShape()) return;
+    ShapeManager* shapes = m_ctx->shapeManager();
+    if (const BrushPtr brush = m_ctx->brushManager()->brush()) {
+        if (const ShapePtr shape = brush->onDrag(m_ctx, m_appCtx, drag)) {
+            m_ctx->addShape(shape);
+            withAnimation(Springs::shape, [&] { shapes->setSelectedShape(shape); });
+            shape->setUpdatedTime(DrawableShape::now());
+        }
+    }
+    shapes->setDarwingShape(nullptr);
+    // Same key with equal ends: stops a fade-in still running and sets the value at once.
+    animateSpring(this, opacityKey, 0.5, 0.5, Spring{0.3, 1.0},
+                  [this](double v) { setShapeOpacity(v); });
+    if (const BrushPtr brush = m_ctx->brushManager()->brush())
+        brush->afterDrag(m_ctx, m_appCtx, drag);
+}
+
+void CanvasInput::cancelDrag() {
+    if (m_ctx) m_ctx->shapeManager()->setDarwingShape(nullptr);
+    animateSpring(this, opacityKey, 0.5, 0.5, Spring{0.3, 1.0},
+                  [this](double v) { setShapeOpacity(v); });
+}

@@ -1,0 +1,194 @@
+#include "annotation/core/FrameController.h"
+
+#include "annotation/core/ShapeManager.h"
+#include "annotation/core/ShapeModifiers.h"
+#include "annotation/core/ShapeView.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/GaussianBlur.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+const QColor& frameBlue() {
+    static const QColor blue(0, 122, 255);
+    return blue;
+}
+
+constexpr double shadowRadius = 10;
+constexpr double shadowOpacity = 0.33;
+// Shadows of frames zoomed beyond this many device pixels are skipped: the frame is then far
+// larger than the window and the shadow would cost more than it shows.
+constexpr qint64 maxShadowPixels = 4096LL * 4096LL;
+
+} // namespace
+
+QPainterPath FrameController::roundedRectangle(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    const qreal r = std::max<qreal>(0, std::min({radius, rect.width() / 2, rect.height() / 2}));
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+QPainterPath FrameController::ellipse(const QRectF& rect, qreal) {
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+FrameController::FrameController(ShapeView* view, Memo* memo, qreal lineWidth,
+                                 ContentShape contentShape)
+    : QObject(view), m_view(view), m_memo(memo), m_lineWidth(lineWidth),
+      m_contentShape(contentShape ? std::move(contentShape) : ContentShape(roundedRectangle)) {
+    m_movable = view->movable(memo);
+
+    ShapeTarget outline;
+    outline.contains = [this](QPointF p) { return outlineBand().contains(p); };
+    outline.opacity = [this] { return frameOpacity(); };
+    outline.gesture = m_movable->gesture();
+    outline.onTap = [this] { selectOnTap(); };
+    view->addTarget(outline);
+
+    static constexpr ResizeRule rules[4] = {resizeTopLeading, resizeBtmLeading, resizeBtmTrailing,
+                                            resizeTopTrailing};
+    for (int corner = 0; corner < 4; ++corner) {
+        const ResizeRule rule = rules[corner];
+        m_knobs[corner] = OnlySupportGesture(
+            GestureMask::all,
+            [this](const DragValue&, GestureProgress, GestureTransaction&) { handleDragStarted(); },
+            [this, rule](const DragValue& v, GestureProgress, GestureTransaction&) {
+                handleDragChanged(v, rule);
+            },
+            [this](const DragValue&) { handleDragEnded(); });
+        ShapeTarget knob;
+        knob.contains = [this, corner](QPointF p) {
+            return m_knob.contains(knobCentre(Corner(corner)), p);
+        };
+        knob.opacity = [this] { return frameOpacity(); };
+        knob.gesture = &m_knobs[corner];
+        view->addTarget(knob);
+    }
+    view->addOverlay([this](QPainter& painter) { paint(painter); });
+}
+
+QRectF FrameController::shapeRect() const {
+    return m_view->shape() ? m_view->shape()->rect() : QRectF();
+}
+
+double FrameController::frameOpacity() const {
+    ImagePaletteContext* ctx = m_view->ctx();
+    if (!ctx || ctx->isSaving()) return 0;
+    const ShapePtr selected = ctx->shapeManager()->selectedShape();
+    if (selected && m_view->shape() && selected->id() == m_view->shape()->id()) return 1;
+    return 1e-15;
+}
+
+void FrameController::selectOnTap() {
+    if (m_view->ctx() && m_view->shape()) m_view->ctx()->selectShape(m_view->shape());
+}
+
+void FrameController::handleDragStarted() {
+    const ShapePtr& shape = m_view->shape();
+    if (!shape) return;
+    shape->setUpdatedTime(DrawableShape::now());
+    if (m_memo) m_memo->setLastRect(shape->rect());
+}
+
+void FrameController::handleDragChanged(const DragValue& drag, ResizeRule rule) {
+    ImagePaletteContext* ctx = m_view->ctx();
+    const ShapePtr& shape = m_view->shape();
+    if (!ctx || !shape || !m_memo || !ctx->shapeManager()->canMoveShape()) return;
+    shape->setRect(rule(drag.translation(), m_memo->lastRect()));
+}
+
+void FrameController::handleDragEnded() {
+    if (m_memo) m_memo->reset();
+}
+
+QRectF FrameController::resizeTopLeading(QSizeF t, const QRectF& start) {
+    return topLeadingResize(t.width(), t.height(), start);
+}
+
+QRectF FrameController::resizeBtmLeading(QSizeF t, const QRectF& start) {
+    return btmLeadingResize(t.width(), t.height(), start);
+}
+
+QRectF FrameController::resizeBtmTrailing(QSizeF t, const QRectF& start) {
+    return btmTrailingResize(t.width(), t.height(), start);
+}
+
+QRectF FrameController::resizeTopTrailing(QSizeF t, const QRectF& start) {
+    return topTrailingResize(t.width(), t.height(), start);
+}
+
+QPainterPath FrameController::outlineBand() const {
+    const QRectF r = shapeRect();
+    const qreal l = m_lineWidth;
+    const qreal radius = l + 8;
+    const QPainterPath outer = m_contentShape(r.adjusted(-l, -l, l, l), radius);
+    const QPainterPath inner = m_contentShape(r, std::max<qreal>(0, radius - l));
+    return outer.subtracted(inner);
+}
+
+QPointF FrameController::knobCentre(Corner corner) const {
+    const QRectF r = shapeRect();
+    switch (corner) {
+    case topLeading:
+        return r.topLeft();
+    case btmLeading:
+        return r.bottomLeft();
+    case btmTrailing:
+        return r.bottomRight();
+    case topTrailing:
+        return r.topRight();
+    }
+    return r.topLeft();
+}
+
+void FrameController::paint(QPainter& painter) const {
+    const double opacity = frameOpacity();
+    // An unselected frame is drawn at 1e-15: nothing a display could show.
+    if (opacity < 1e-6) return;
+
+    const auto drawFrame = [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor blue = frameBlue();
+        blue.setAlphaF(0.6);
+        p.fillPath(outlineBand(), blue);
+        for (int corner = 0; corner < 4; ++corner)
+            m_knob.paint(p, knobCentre(Corner(corner)));
+    };
+
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+
+    // The shadow: the frame's own silhouette, blurred, in black at 0.33.
+    const qreal reach = m_lineWidth + m_knob.width / 2 + shadowRadius * 1.5;
+    const QRectF bounds = shapeRect().adjusted(-reach, -reach, reach, reach);
+    const QTransform xf = painter.transform();
+    const QRect device = xf.mapRect(bounds).toAlignedRect();
+    if (!device.isEmpty() && qint64(device.width()) * device.height() <= maxShadowPixels) {
+        QImage silhouette(device.size(), QImage::Format_ARGB32_Premultiplied);
+        silhouette.fill(Qt::transparent);
+        {
+            QPainter p(&silhouette);
+            p.setTransform(xf * QTransform::fromTranslate(-device.left(), -device.top()));
+            drawFrame(p);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.resetTransform();
+            p.fillRect(silhouette.rect(), QColor(0, 0, 0));
+        }
+        const double scale = std::sqrt(std::abs(xf.determinant()));
+        const QImage shadow = GaussianBlur::blur(silhouette, shadowRadius / 2 * scale,
+                                                 GaussianBlur::Edges::transparent);
+        painter.save();
+        painter.resetTransform();
+        painter.setOpacity(painter.opacity() * shadowOpacity);
+        painter.drawImage(device.topLeft(), shadow);
+        painter.restore();
+    }
+    drawFrame(painter);
+    painter.restore();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/WhatsNew.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class AppContext;
+class Config;
+class GlobalShortcuts;
+class QPushButton;
+class QStackedWidget;
+class WhatsNewSheet;
+
+// The first-launch guide: a welcome page with three shortcut recorders and the storage
+// folder, a second page with "OK", and the what's-new sheet that records the version as
+// presented when it is dismissed.
+class Guide : public QWidget {
+    Q_OBJECT
+public:
+    Guide(AppContext* appCtx, Config* config, WhatsNewEnvironment whatsNew,
+          AppServices::UrlOpener openUrl, QWidget* parent = nullptr,
+          GlobalShortcuts* shortcuts = nullptr);
+
+    int i() const { return m_i; }
+    void setI(int page);
+
+    // "OK": isFirstOpen becomes false and the window closes.
+    void finish();
+    // The sheet's dismissal: the running version is recorded as presented.
+    void markVersionPresented();
+
+    // Closes the window that shows the guide; by default the guide's own window.
+    std::function<void()> dismissWindow;
+
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* previousButton() const { return m_previous; }
+    QPushButton* okButton() const { return m_ok; }
+    WhatsNewSheet* sheet() const;
+
+    static constexpr int pageWidth = 500;
+    static constexpr int pageHeight = 480;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void presentSheetIfNeeded();
+
+    QPointer<Config> m_config;
+    WhatsNewEnvironment m_whatsNew;
+    AppServices::UrlOpener m_openUrl;
+    int m_i = 0;
+    QStackedWidget* m_pages;
+    QPushButton* m_next;
+    QPushButton* m_previous;
+    QPushButton* m_ok;
+    QPointer<WhatsNewSheet> m_sheet;
+    bool m_sheetPresented = false;
+};

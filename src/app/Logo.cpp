@@ -1,0 +1,91 @@
+#include "app/Logo.h"
+
+#include "app/ColorHex.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+QPainterPath Logo::unevenRoundedRect(const QRectF& rect, qreal topLeft, qreal topRight,
+                                     qreal bottomRight, qreal bottomLeft) {
+    const qreal limit = std::min(rect.width(), rect.height()) / 2;
+    const auto clamp = [limit](qreal r) { return std::clamp(r, 0.0, limit); };
+    const qreal tl = clamp(topLeft), tr = clamp(topRight), br = clamp(bottomRight),
+                bl = clamp(bottomLeft);
+    QPainterPath path;
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    if (tr > 0) path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    if (bl > 0) path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    if (tl > 0) path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QList<Logo::Tile> Logo::tiles(qreal s, qreal c) {
+    return {
+        {QRectF(0, 0, s, s), s, s, 0, s, colorFromHex(u"F24E1E")},
+        {QRectF(0, s, s, s), s, 0, s, s, colorFromHex(u"A259FF")},
+        {QRectF(s, 0, s, s), c, 0, c, 0, colorFromHex(u"FF7262")},
+        {QRectF(s, s, s, s), 0, s, s, s, colorFromHex(u"1ABCFE")},
+    };
+}
+
+QList<Logo::Tile> Logo::tiles(qreal s) {
+    return tiles(s, 0.44 * s);
+}
+
+void Logo::paintMark(QPainter& painter, const QPointF& topLeft, qreal s, qreal tileCRadius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const Tile& tile : tiles(s, tileCRadius)) {
+        painter.setBrush(tile.color);
+        painter.drawPath(unevenRoundedRect(tile.rect.translated(topLeft), tile.topLeft,
+                                           tile.topRight, tile.bottomRight, tile.bottomLeft));
+    }
+    painter.restore();
+}
+
+void Logo::paintMark(QPainter& painter, const QPointF& topLeft, qreal s) {
+    paintMark(painter, topLeft, s, 0.44 * s);
+}
+
+QPixmap Logo::pixmap(int side, qreal devicePixelRatio) {
+    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintMark(painter, QPointF(0, 0), side / 2.0);
+    return pixmap;
+}
+
+QIcon Logo::icon() {
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(pixmap(side));
+    return icon;
+}
+
+LogoMark::LogoMark(qreal tileSize, QWidget* parent, qreal tileCRadius)
+    : QWidget(parent), m_tileSize(tileSize),
+      m_tileCRadius(tileCRadius < 0 ? 0.44 * tileSize : tileCRadius) {
+    setFixedSize(sizeHint());
+}
+
+QSize LogoMark::sizeHint() const {
+    return QSizeF(2 * m_tileSize, 2 * m_tileSize).toSize();
+}
+
+void LogoMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Logo::paintMark(painter, QPointF(0, 0), m_tileSize, m_tileCRadius);
+}
+
+LogoMark* logoMark(qreal tileSize, QWidget* parent) {
+    return new LogoMark(tileSize, parent);
+}

@@ -1,0 +1,124 @@
+#include "app/Tessarin.h"
+
+#include "app/AppContext.h"
+#include "app/AutoUpdateManager.h"
+#include "app/Config.h"
+#include "app/Guide.h"
+#include "app/Logo.h"
+#include "app/MenuWindow.h"
+#include "app/Panels.h"
+#include "app/WhatsNewSheet.h"
+#include "platform/GlobalShortcuts.h"
+#include "settings/Keymap.h"
+#include "settings/Setting.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+Tessarin::Tessarin(QObject* parent) : Tessarin(Environment{}, parent) {}
+
+Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
+    // 1. The relaunch path (the single-instance channel) is wired by main, which must know
+    //    whether another instance runs before anything is built.
+    // 2. The one context, with the store and the update manager.
+    m_appCtx = environment.appCtx ? environment.appCtx : new AppContext;
+    m_appCtx->setParent(this);
+    m_services = environment.services ? *environment.services : AppServices::forContext(m_appCtx);
+    m_whatsNew = environment.whatsNew ? *environment.whatsNew : WhatsNewEnvironment::standard();
+    m_shortcuts = environment.shortcuts ? environment.shortcuts : GlobalShortcuts::shared();
+
+    // 3. The two settings rows.
+    m_config = loadConfigs();
+    // 4. The five global shortcuts.
+    registerGlobalShortcuts();
+    // The tray item and its menu, shown while showMenuIcon is true.
+    m_menuWindow = new MenuWindow(
+        m_appCtx, m_services, [this] { openSettings(); }, this);
+    m_tray = new QSystemTrayIcon(Logo::icon(), this);
+    m_tray->setToolTip(QStringLiteral("Tessarin"));
+    m_tray->setContextMenu(m_menuWindow->menu());
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // A pull-down menu: a plain click opens it too.
+                if (reason == QSystemTrayIcon::Trigger) m_menuWindow->menu()->popup(QCursor::pos());
+            });
+    followShowMenuIcon();
+    connect(m_appCtx, &AppContext::configChanged, this, &Tessarin::followShowMenuIcon);
+    if (m_config)
+        connect(m_config, &Config::showMenuIconChanged, this, &Tessarin::followShowMenuIcon);
+    // 5. The guide, unless this version's notes were presented.
+    showGuideIfNeeded(m_config);
+    // 6. The update timer.
+    if (environment.startUpdateTimer) m_appCtx->autoUpdateManager()->start();
+}
+
+Tessarin::~Tessarin() {
+    delete m_settings.data();
+}
+
+Config* Tessarin::config() const {
+    return m_config;
+}
+
+Setting* Tessarin::settingsWindow() const {
+    return m_settings;
+}
+
+Config* Tessarin::loadConfigs() {
+    Config* config = fetchOrCreateConfig(m_appCtx->sharedModelContainer());
+    ImageConfig* imageConfig = fetchOrCreateImageConfig(m_appCtx->sharedModelContainer());
+    m_appCtx->setConfig(config);
+    m_appCtx->setImageConfig(imageConfig);
+    return config;
+}
+
+QStringList Tessarin::shortcutNames() {
+    return {ShortcutNames::captrueScreen, ShortcutNames::captureWindow, ShortcutNames::captureCode,
+            ShortcutNames::captureFullScreen, ShortcutNames::openImageFromClipboard};
+}
+
+void Tessarin::registerGlobalShortcuts() {
+    QPointer<AppContext> ctx = m_appCtx;
+    const QList<std::pair<QString, void (AppContext::*)()>> bindings = {
+        {ShortcutNames::captrueScreen, &AppContext::captureArea},
+        {ShortcutNames::captureWindow, &AppContext::captureWindow},
+        {ShortcutNames::captureCode, &AppContext::captureCode},
+        {ShortcutNames::captureFullScreen, &AppContext::captureFullScreen},
+        {ShortcutNames::openImageFromClipboard, &AppContext::openImageFromClipboard},
+    };
+    for (const auto& [name, action] : bindings) {
+        m_shortcuts->onKeyUp(name, [ctx, action = action] {
+            if (ctx) (ctx.data()->*action)();
+        });
+    }
+}
+
+void Tessarin::followShowMenuIcon() {
+    if (m_config != m_appCtx->config()) {
+        if (m_config) disconnect(m_config, nullptr, this, nullptr);
+        m_config = m_appCtx->config();
+        if (m_config)
+            connect(m_config, &Config::showMenuIconChanged, this, &Tessarin::followShowMenuIcon);
+    }
+    // Where no tray exists the app runs on: shortcuts and relaunch still reach everything.
+    m_tray->setVisible(m_config && m_config->showMenuIcon());
+}
+
+void Tessarin::showGuideIfNeeded(Config* config) {
+    if (m_whatsNew.isCurrentVersionPresented()) return;
+    auto* guide = new Guide(m_appCtx, config, m_whatsNew, m_services.openUrl, nullptr, m_shortcuts);
+    GuidePanel* panel = makePanel<GuidePanel>(QStringLiteral("Guide"), guide);
+    panel->setWindowTitle(QStringLiteral("Welcome to Tessarin"));
+    presentWindow(panel);
+}
+
+void Tessarin::openSettings() {
+    if (!m_settings) {
+        m_settings = new Setting(m_appCtx, m_appCtx->config(), m_appCtx->imageConfig(), m_services,
+                                 nullptr, m_shortcuts);
+        m_settings->setWindowIcon(Logo::icon());
+    }
+    presentWindow(m_settings);
+}

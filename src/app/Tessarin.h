@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/WhatsNew.h"
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class AppContext;
+class Config;
+class GlobalShortcuts;
+class MenuWindow;
+class QSystemTrayIcon;
+class Setting;
+
+// The application object: brings the system up in order (context, settings rows, global
+// shortcuts, guide, update timer) and holds the tray item and the settings window.
+class Tessarin : public QObject {
+    Q_OBJECT
+public:
+    // What start-up uses; anything left empty is the real thing.
+    struct Environment {
+        AppContext* appCtx = nullptr; // taken over; null makes the real context
+        std::optional<AppServices> services;
+        std::optional<WhatsNewEnvironment> whatsNew;
+        GlobalShortcuts* shortcuts = nullptr;
+        bool startUpdateTimer = true;
+    };
+
+    explicit Tessarin(QObject* parent = nullptr);
+    explicit Tessarin(Environment environment, QObject* parent = nullptr);
+    ~Tessarin() override;
+
+    AppContext* appCtx() const { return m_appCtx; }
+    Config* config() const;
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    MenuWindow* menuWindow() const { return m_menuWindow; }
+    Setting* settingsWindow() const;
+
+    // Opens the settings window, or brings it to the front when open (also on relaunch).
+    void openSettings();
+
+    static QStringList shortcutNames();
+
+private:
+    Config* loadConfigs();
+    void registerGlobalShortcuts();
+    void showGuideIfNeeded(Config* config);
+    void followShowMenuIcon();
+
+    AppContext* m_appCtx = nullptr;
+    QPointer<Config> m_config;
+    AppServices m_services;
+    WhatsNewEnvironment m_whatsNew;
+    GlobalShortcuts* m_shortcuts = nullptr;
+    MenuWindow* m_menuWindow = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QPointer<Setting> m_settings;
+};

@@ -1,0 +1,74 @@
+#include "app/WhatsNewSheet.h"
+
+#include "platform/Icons.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener openUrl,
+                             QWidget* parent)
+    : QDialog(parent), m_primary(new QPushButton(whatsNew.primaryActionTitle, this)),
+      m_secondary(new QPushButton(whatsNew.secondaryActionTitle, this)) {
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(whatsNew.title);
+    const QColor accent = palette().color(QPalette::Highlight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 28, 32, 20);
+    layout->setSpacing(20);
+    auto* title = new QLabel(whatsNew.title, this);
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.8);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+
+    auto* features = new QGridLayout;
+    features->setHorizontalSpacing(16);
+    features->setVerticalSpacing(14);
+    int row = 0;
+    for (const WhatsNewFeature& feature : whatsNew.features) {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(Icons::symbol(feature.symbol, accent).pixmap(QSize(30, 30)));
+        features->addWidget(icon, row, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* title = new QLabel(feature.title, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto* subtitle = new QLabel(feature.subtitle, this);
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setWordWrap(true);
+        text->addWidget(title);
+        text->addWidget(subtitle);
+        features->addLayout(text, row, 1);
+        ++row;
+    }
+    features->setColumnStretch(1, 1);
+    layout->addLayout(features);
+    layout->addStretch();
+
+    m_primary->setDefault(true);
+    m_primary->setMinimumHeight(32);
+    m_primary->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
+                                            "border-radius: 6px; padding: 6px 12px; }")
+                                 .arg(accent.name()));
+    layout->addWidget(m_primary);
+    m_secondary->setFlat(true);
+    m_secondary->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(accent.name()));
+    layout->addWidget(m_secondary, 0, Qt::AlignHCenter);
+
+    connect(m_primary, &QPushButton::clicked, this, &QDialog::accept);
+    const QUrl details = whatsNew.secondaryActionUrl;
+    connect(m_secondary, &QPushButton::clicked, this, [openUrl, details] {
+        if (openUrl) openUrl(details);
+    });
+    setMinimumWidth(460);
+}

@@ -1,0 +1,71 @@
+#include "capture/MaskPanel.h"
+
+#include "app/AppContext.h"
+#include "capture/SelectionContext.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+std::function<void(AppContext*, SelectionContext*)>& paletteOpener() {
+    static std::function<void(AppContext*, SelectionContext*)> opener;
+    return opener;
+}
+
+// The server refuses a grab until the window is viewable, which comes a moment after show().
+void grabKeyboardWhenMapped(QPointer<MaskPanel> panel, int attemptsLeft) {
+    if (!panel || panel->isClosed() || attemptsLeft <= 0) return;
+    if (QWindow* window = panel->windowHandle(); window && window->setKeyboardGrabEnabled(true))
+        return;
+    QTimer::singleShot(10, panel,
+                       [panel, attemptsLeft] { grabKeyboardWhenMapped(panel, attemptsLeft - 1); });
+}
+
+} // namespace
+
+MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
+    auto* panel = new MaskPanel(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                             Qt::BypassWindowManagerHint | Qt::Tool);
+    panel->setIdentifier(identifier);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_NoSystemBackground);
+    panel->setMovableByBackground(false);
+    panel->setContent(content);
+    return panel;
+}
+
+void placeMaskPanel(MaskPanel* panel, QScreen* screen) {
+    const QRect frame = screen ? screen->geometry() : QRect();
+    panel->setGeometry(frame.x(), frame.y(), frame.width(), frame.height() + 1);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    if (QWidget* content = panel->content()) content->setFocus(Qt::OtherFocusReason);
+    grabKeyboardWhenMapped(panel, 50);
+}
+
+void closeMaskPanel() {
+    if (QWidget* mask = findWindowByIdentifier(kMaskIdentifier)) mask->close();
+}
+
+void openPaletteLater(AppContext* appCtx, SelectionContext* context) {
+    if (!context) return;
+    // The context outlives its mask until the palette has read it.
+    context->setParent(appCtx);
+    QPointer<SelectionContext> guard(context);
+    QTimer::singleShot(0, appCtx, [appCtx, guard] {
+        if (!guard) return;
+        if (paletteOpener())
+            paletteOpener()(appCtx, guard);
+        else
+            appCtx->openPalette(guard);
+        guard->deleteLater();
+    });
+}
+
+void setPaletteOpenerForTesting(std::function<void(AppContext*, SelectionContext*)> opener) {
+    paletteOpener() = std::move(opener);
+}

@@ -1,0 +1,129 @@
+#include "code/CodeSource.h"
+#include "code/CommonIndentation.h"
+
+#include <QPromise>
+#include <memory>
+
+namespace {
+
+const QString defaultThemeName = QStringLiteral("Atom One");
+
+bool isNewline(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+CodeSource::CodeSource(const QString& text, QObject* parent)
+    : Source(parent), m_text(text), m_highlighter(new SyntaxHighlighter(50, this)),
+      m_mode(HighlightMode::automatic()), m_theme(HighlightTheme{defaultThemeName}),
+      m_scheme(CodeViewScheme::light), m_colors(m_highlighter->lightColors(m_theme)) {
+    const QStringList characters = graphemeClusters(m_text);
+    qsizetype prefix = 0;
+    for (const QString& character : characters) {
+        if (!isWhitespaceCharacter(character)) break;
+        prefix += character.size();
+    }
+    m_leadingWhitespaceCount = m_text.left(prefix);
+    setScaleFactory(3.0);
+    updateSize();
+}
+
+void CodeSource::setScheme(CodeViewScheme value) {
+    if (m_scheme == value) return;
+    m_scheme = value;
+    Q_EMIT schemeChanged();
+}
+
+void CodeSource::setAttributedText(const AttributedString& value) {
+    if (m_attributedText == value) return;
+    m_attributedText = value;
+    Q_EMIT attributedTextChanged();
+}
+
+void CodeSource::setMode(const HighlightMode& value) {
+    if (m_mode == value) return;
+    m_mode = value;
+    Q_EMIT modeChanged();
+}
+
+void CodeSource::setColors(const HighlightColors& value) {
+    if (m_colors == value) return;
+    m_colors = value;
+    Q_EMIT colorsChanged();
+}
+
+void CodeSource::setSize(const QSizeF& value) {
+    if (m_size == value) return;
+    m_size = value;
+    Q_EMIT sizeChanged();
+}
+
+QFuture<void> CodeSource::setTheme(const HighlightTheme& theme) {
+    if (!(m_theme == theme)) {
+        m_theme = theme;
+        Q_EMIT themeChanged();
+    }
+    setColors(m_scheme == CodeViewScheme::dark ? m_highlighter->darkColors(theme)
+                                               : m_highlighter->lightColors(theme));
+    return highlight();
+}
+
+QFuture<void> CodeSource::setLanguage(SupportedLanguage language) {
+    setMode(language.highlightMode());
+    return highlight();
+}
+
+QFuture<void> CodeSource::highlight() {
+    return requestHighlight(m_mode, m_highlighter->colors(m_theme));
+}
+
+QFuture<void> CodeSource::requestHighlight(const HighlightMode& mode,
+                                           const HighlightColorPair& pair) {
+    const HighlightColors& colors = m_scheme == CodeViewScheme::dark ? pair.dark : pair.light;
+    const quint64 generation = ++m_requestGeneration;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> future = done->future();
+    // With this object as context the result is handled on its thread, and not at all once
+    // it is gone. A cached result would arrive before the caller even holds the future, so
+    // storing always goes through the event loop: a caller can still cancel.
+    m_highlighter->request(m_text, mode, colors)
+        .then(this, [this, generation, done](const HighlightResult& result) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, done, result] {
+                    if (result.ok() && !done->isCanceled() && generation == m_requestGeneration) {
+                        // The prefix and the result go in together, in one write.
+                        AttributedString text = result.attributedText;
+                        text.prepend(m_leadingWhitespaceCount);
+                        setAttributedText(text);
+                    }
+                    done->finish();
+                },
+                Qt::QueuedConnection);
+        });
+    return future;
+}
+
+void CodeSource::updateSize() {
+    qsizetype lineCount = 1;
+    qsizetype longest = 0;
+    qsizetype pieceStart = 0;
+    auto measure = [&](qsizetype end) {
+        const qsizetype length =
+            graphemeClusters(QStringView(m_text).mid(pieceStart, end - pieceStart)).size();
+        longest = qMax(longest, length);
+    };
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        if (!isNewline(m_text[i])) continue;
+        measure(i);
+        pieceStart = i + 1;
+        ++lineCount;
+    }
+    measure(m_text.size());
+    const qint64 width = 10 * qint64(longest);
+    const qint64 height = qMax<qint64>(16 * qint64(lineCount), 300);
+    setSize(QSizeF(double(width), double(height)));
+}

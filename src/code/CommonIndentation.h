@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Removes the indentation every line shares, so a snippet copied from inside a nested block
+// starts at the margin. Lines are split at single line feeds only ("\r\n" is one character
+// that does not split), counting is in user-perceived characters, and empty lines take part,
+// so a text with an empty line keeps its indentation.
+QString removeCommonIndentation(const QString& text);
+
+// The user-perceived characters (extended grapheme clusters) of a text.
+QStringList graphemeClusters(QStringView text);
+
+// Whether a user-perceived character is whitespace: its first code point has the Unicode
+// White_Space property ("\r\n" counts as one whitespace character).
+bool isWhitespaceCharacter(QStringView cluster);

@@ -1,0 +1,183 @@
+#include "palette/CanvasView.h"
+
+#include "annotation/core/AnnotationLayer.h"
+#include "annotation/core/CanvasInput.h"
+#include "annotation/core/ShapeManager.h"
+#include "app/Alert.h"
+#include "app/AppContext.h"
+#include "app/Config.h"
+#include "app/Panels.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/CanvasNotifications.h"
+#include "palette/CanvasRenderer.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/ImageSaver.h"
+#include "palette/Source.h"
+#include "platform/ImageCodecs.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host)
+    : QObject(host)
+    , m_ctx(ctx)
+    , m_appCtx(appCtx)
+    , m_host(host)
+    , m_annotations(new AnnotationLayer(ctx, appCtx, this))
+{
+    connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
+    auto* notifications = CanvasNotifications::instance();
+    connect(notifications, &CanvasNotifications::downloadCanvas, this, &ImageCanvas::onDownloadCanvas,
+            Qt::DirectConnection);
+    connect(notifications, &CanvasNotifications::copyCanvas, this, &ImageCanvas::onCopyCanvas,
+            Qt::DirectConnection);
+}
+
+ImageCanvas::~ImageCanvas() = default;
+
+void ImageCanvas::paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry) const
+{
+    if (!m_ctx)
+        return;
+    CanvasRenderer::render(painter, m_ctx,
+                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
+}
+
+void ImageCanvas::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void ImageCanvas::holdWindowOpen()
+{
+    m_holdOpen = true;
+    QWidget* window = m_host ? m_host->window() : nullptr;
+    if (window && window != m_filteredWindow) {
+        window->installEventFilter(this);
+        m_filteredWindow = window;
+    }
+}
+
+bool ImageCanvas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filteredWindow && event->type() == QEvent::Close && m_holdOpen) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ImageCanvas::closePalette()
+{
+    m_holdOpen = false;
+    if (!m_ctx)
+        return;
+    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID()))
+        window->close();
+}
+
+void ImageCanvas::finish(bool ok, const QString& title, const QString& reason)
+{
+    setBusy(false);
+    if (ok) {
+        closePalette();
+        return;
+    }
+    m_holdOpen = false;
+    showAlert(title, reason);
+}
+
+void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender)
+{
+    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy)
+        return;
+    holdWindowOpen();
+    const QString title = QStringLiteral("Could not save the image");
+    {
+        UnanimatedChange plain;
+        m_ctx->shapeManager()->setSelectedShape(nullptr);
+    }
+    const Source* source = m_ctx->source();
+    const double scale = source ? source->scaleFactory() : 1;
+    Config* config = m_appCtx ? m_appCtx->config() : nullptr;
+    ImageConfig* imageConfig = m_appCtx ? m_appCtx->imageConfig() : nullptr;
+    if (!config || !imageConfig) {
+        finish(false, title, QStringLiteral("The settings could not be loaded."));
+        return;
+    }
+    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderImage(m_ctx, scale);
+    if (rendering.image.isNull()) {
+        finish(false, title, rendering.error);
+        return;
+    }
+    const ImageStorageFormat format = imageConfig->formatOnStorage();
+    const QString path = config->screenshotPath(format);
+
+    setBusy(true);
+    auto* watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, title] {
+        const SaveOutcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (outcome.ok)
+            Q_EMIT saved(outcome.path);
+        else
+            Q_EMIT saveFailed(outcome.error);
+        finish(outcome.ok, title, outcome.error);
+    });
+    watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image));
+}
+
+void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender)
+{
+    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy)
+        return;
+    holdWindowOpen();
+    const QString title = QStringLiteral("Could not copy the image");
+    {
+        UnanimatedChange plain;
+        m_ctx->shapeManager()->setSelectedShape(nullptr);
+    }
+    const Source* source = m_ctx->source();
+    const double scale = source ? source->scaleFactory() : 1;
+    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderImage(m_ctx, scale);
+    if (rendering.image.isNull()) {
+        Q_EMIT copyFailed(rendering.error);
+        finish(false, title, rendering.error);
+        return;
+    }
+    // The canvas size in points is the bitmap's size over the scale (never below 1).
+    QImage image = rendering.image;
+    image.setDevicePixelRatio(std::max(1.0, scale));
+
+    // Encode off the GUI thread, then offer the PNG bytes as they are: pasting a large image
+    // elsewhere then costs no encoding while the other application waits.
+    setBusy(true);
+    auto* watcher = new QFutureWatcher<ImageCodecs::Encoded>(this);
+    connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this, [this, watcher, image, title] {
+        const ImageCodecs::Encoded png = watcher->result();
+        watcher->deleteLater();
+        if (!png.ok()) {
+            Q_EMIT copyFailed(png.error);
+            finish(false, title, png.error);
+            return;
+        }
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("image/png"), png.data);
+        mime->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+        Q_EMIT copied();
+        finish(true, title, {});
+    });
+    watcher->setFuture(QtConcurrent::run([image] { return ImageCodecs::encodePNG(image); }));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "annotation/core/OnlySupportGesture.h"
+#include "app/AppContext.h"
+#include "palette/CanvasRenderer.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class AnnotationLayer;
+class ImagePaletteContext;
+class QPainter;
+class QWidget;
+
+// The composed canvas of one palette as the palette shows it, plus what the canvas does on
+// its own: the canvas-level tap and drag of a drawing tool, and the save and copy broadcast.
+// It paints at canvas size in canvas points; the image view places, scales and moves it.
+//
+// Save and copy act only for the palette that posted them (its isSaving is true). The palette
+// closes once the file is really written or the clipboard really filled; until then, and
+// after a failure (reported in an alert), the palette window refuses to close, so the user's
+// work is never lost.
+class ImageCanvas : public QObject {
+    Q_OBJECT
+public:
+    // host is the widget the canvas is drawn in; its window is the palette window.
+    ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host);
+    ~ImageCanvas() override;
+
+    ImagePaletteContext* ctx() const { return m_ctx; }
+    AppContext* appCtx() const { return m_appCtx; }
+
+    // Draws with the model's layout, or with an easing one the view passes.
+    void paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry = {}) const;
+
+    // The annotations' views and the current tool's canvas input; the image view feeds it
+    // presses in canvas points.
+    AnnotationLayer* annotations() const { return m_annotations; }
+
+    // True while a save or copy of this palette is being written.
+    bool isBusy() const { return m_busy; }
+
+Q_SIGNALS:
+    void busyChanged();
+    // The outcome of the last save: the file written, or why nothing was.
+    void saved(const QString& path);
+    void saveFailed(const QString& reason);
+    void copied();
+    void copyFailed(const QString& reason);
+    void needsRepaint();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onDownloadCanvas(ImagePaletteContext* sender);
+    void onCopyCanvas(ImagePaletteContext* sender);
+    void setBusy(bool busy);
+    void finish(bool ok, const QString& title, const QString& reason);
+    void closePalette();
+    void holdWindowOpen();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    QPointer<AppContext> m_appCtx;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_filteredWindow;
+    AnnotationLayer* m_annotations = nullptr;
+    bool m_busy = false;
+    // Refuse the close that follows a broadcast until the outcome is known.
+    bool m_holdOpen = false;
+};

@@ -1,0 +1,187 @@
+#include "palette/PaletteWindow.h"
+
+#include "app/AppContext.h"
+#include "app/Panels.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteSymbols.h"
+#include "palette/PinButton.h"
+#include "palette/WindowDragHandle.h"
+#include "palette/ZoomableImageView.h"
+
+#include <QAbstractButton>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+ImagePalette::InspectorFactory& inspectorFactory()
+{
+    static ImagePalette::InspectorFactory factory;
+    return factory;
+}
+
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(22, 22);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(QObject::tr("Close"));
+        setAccessibleName(QObject::tr("Close"));
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(4);
+        shadow->setOffset(0, 0);
+        shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.33));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        p.fillPath(plate, PaletteSymbols::material(palette().color(QPalette::Window), isDown() ? 255 : 215));
+        PaletteSymbols::xmark(p, QRectF(rect()).adjusted(2, 2, -2, -2), palette().color(QPalette::WindowText));
+    }
+};
+
+} // namespace
+
+Toolbar::Toolbar(ImagePaletteContext* ctx, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(5);
+    m_close = new CloseButton(this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_drag = new DragHandler(ctx, this);
+    m_pin = new PinButton(ctx, this);
+    row->addWidget(m_close);
+    row->addStretch(1);
+    row->addWidget(m_drag);
+    row->addWidget(m_pin);
+    row->addStretch(1);
+    setFixedHeight(48);
+    connect(m_close, &QAbstractButton::clicked, this, &Toolbar::close);
+}
+
+void Toolbar::close()
+{
+    if (!m_ctx)
+        return;
+    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID()))
+        window->close();
+}
+
+ImagePalette::ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_appCtx(appCtx)
+{
+    ctx->setParent(this);
+    setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_imageView = new ImageView(ctx, appCtx, this);
+    row->addWidget(m_imageView);
+    connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImagePalette::applyLayout);
+    connect(ctx, &ImagePaletteContext::paletteSizeChanged, this, &ImagePalette::applyLayout);
+    applyLayout();
+}
+
+ImagePalette::~ImagePalette() = default;
+
+void ImagePalette::setInspectorFactory(InspectorFactory factory)
+{
+    inspectorFactory() = std::move(factory);
+}
+
+QSizeF ImagePalette::rootSize(QSizeF paletteSize, bool pinned)
+{
+    return {paletteSize.width() + (pinned ? 200 : 430), paletteSize.height() + 200};
+}
+
+void ImagePalette::applyLayout()
+{
+    if (!m_ctx)
+        return;
+    const bool pinned = m_ctx->isPinned();
+    const QSizeF palette = m_ctx->paletteSize();
+    // Pinning drops the column; unpinning brings back a fresh inspector.
+    if (pinned && m_inspector) {
+        delete m_inspector;
+        m_inspector = nullptr;
+    } else if (!pinned && !m_inspector) {
+        m_inspector = new QWidget(this);
+        m_inspector->setObjectName(QStringLiteral("inspectorColumn"));
+        auto* column = new QVBoxLayout(m_inspector);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (inspectorFactory()) {
+            if (QWidget* inspector = inspectorFactory()(m_ctx, m_inspector))
+                column->addWidget(inspector);
+        }
+        column->addStretch(1);
+        layout()->addWidget(m_inspector);
+        m_inspector->show();
+    }
+    m_imageView->setFixedSize(QSizeF(palette.width() + 200, palette.height() + 200).toSize());
+    if (m_inspector)
+        m_inspector->setFixedSize(QSizeF(230, palette.height() + 200).toSize());
+    setFixedSize(rootSize(palette, pinned).toSize());
+    if (QWidget* w = window(); w != this) {
+        w->setFixedSize(size());
+    }
+    update();
+}
+
+void ImagePalette::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(outline, PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    if (m_inspector) {
+        // The column's edge against the image area.
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.1);
+        p.setPen(QPen(edge, 1));
+        const double x = m_inspector->geometry().left() + 0.5;
+        p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    }
+}
+
+void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight)
+{
+    if (!ctx)
+        return;
+    const Device* device = ctx->canvasManager()->device();
+    const double w = device->width();
+    const double h = device->height();
+    const double width = std::max(w > wantedWidth ? wantedWidth : w, 550.0);
+    const double height = std::max(h > wantedHeight ? wantedHeight : h, 460.0);
+    ctx->setPaletteSize({width, height});
+    if (height < h || width < w)
+        ctx->canvasManager()->setCanvasScale(std::min(width / w, height / h));
+}
+
+CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx)
+{
+    auto* root = new ImagePalette(ctx, appCtx);
+    CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
+    window->setFixedSize(root->size());
+    setCollectionBehavior(window, CollectionBehavior::palette);
+    presentWindow(window);
+    return window;
+}

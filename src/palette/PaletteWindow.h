@@ -1,0 +1,76 @@
+#pragma once
+
+#include "palette/ImagePaletteContext.h"
+
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+#include <functional>
+
+class AppContext;
+class CanvasPanel;
+class DragHandler;
+class ImagePaletteContext;
+class ImageView;
+class PinButton;
+class QAbstractButton;
+
+// The bar at the top of the image area: close button, drag grip and pin button.
+class Toolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit Toolbar(ImagePaletteContext* ctx, QWidget* parent = nullptr);
+
+    QAbstractButton* closeButton() const { return m_close; }
+    DragHandler* dragHandler() const { return m_drag; }
+    PinButton* pinButton() const { return m_pin; }
+
+    // Closes this palette's own window, found by its identifier; nothing when it is gone.
+    void close();
+
+private:
+    QPointer<ImagePaletteContext> m_ctx;
+    QAbstractButton* m_close = nullptr;
+    DragHandler* m_drag = nullptr;
+    PinButton* m_pin = nullptr;
+};
+
+// The root of a palette window: the image area beside the inspector column, sized from
+// paletteSize (+200 each way for the image area, +230 for the column, which hides while the
+// palette is pinned), with rounded corners. It owns the palette context.
+class ImagePalette : public QWidget {
+    Q_OBJECT
+public:
+    ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent = nullptr);
+    ~ImagePalette() override;
+
+    ImagePaletteContext* ctx() const { return m_ctx; }
+    ImageView* imageView() const { return m_imageView; }
+    QWidget* inspectorColumn() const { return m_inspector; }
+
+    // The root's size for a palette size and pin state.
+    static QSizeF rootSize(QSizeF paletteSize, bool pinned);
+
+    // What fills the inspector column; the column stays empty without one.
+    using InspectorFactory = std::function<QWidget*(ImagePaletteContext*, QWidget* parent)>;
+    static void setInspectorFactory(InspectorFactory factory);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyLayout();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    QPointer<AppContext> m_appCtx;
+    ImageView* m_imageView = nullptr;
+    QWidget* m_inspector = nullptr;
+};
+
+// The size rule of every new palette: the content's size limited to the wanted size (0.7 of
+// the screen) but at least 550 x 460, zoomed out when the content does not fit.
+void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight);
+
+// Hosts the palette in a new palette window and brings it up in front, focused. The window
+// takes ownership of the context. Returns the window.
+CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx);

@@ -1,0 +1,472 @@
+#include "palette/ZoomableImageView.h"
+
+#include "annotation/core/AnnotationLayer.h"
+#include "annotation/core/ShapeManager.h"
+#include "app/AppContext.h"
+#include "backgrounds/BackgroundManager.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "canvas/ZoomCtrl.h"
+#include "palette/CanvasView.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteSymbols.h"
+#include "palette/PaletteWindow.h"
+#include "palette/Source.h"
+#include "palette/ToolDockActions.h"
+#include "platform/Spring.h"
+#include "platform/UndoManager.h"
+
+#include <QAbstractItemView>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+namespace {
+
+// Connects every signal of `object` to the receiver's repaint.
+QList<QMetaObject::Connection> repaintOnAnySignal(QObject* object, QWidget* receiver)
+{
+    QList<QMetaObject::Connection> connections;
+    if (!object)
+        return connections;
+    const QMetaMethod update = receiver->metaObject()->method(
+        receiver->metaObject()->indexOfSlot("update()"));
+    const QMetaObject* meta = object->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() == QMetaMethod::Signal)
+            connections << QObject::connect(object, m, receiver, update);
+    }
+    return connections;
+}
+
+constexpr double kDockHiddenOffset = 75;
+constexpr double kDockShownOffset = -20;
+
+} // namespace
+
+ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_appCtx(appCtx)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    m_canvas = new ImageCanvas(ctx, appCtx, this);
+    connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
+
+    m_toolbar = new Toolbar(ctx, this);
+    m_toolbar->hide();
+    m_dock = new SaveCopyDock(ctx, m_canvas, this);
+    m_scaleCtrl = new ScaleCtrl(ctx, this);
+    for (QWidget* w : {static_cast<QWidget*>(m_dock), static_cast<QWidget*>(m_scaleCtrl)}) {
+        auto* effect = new QGraphicsOpacityEffect(w);
+        effect->setOpacity(0);
+        w->setGraphicsEffect(effect);
+    }
+
+    m_displayedScale = ctx->canvasManager()->canvasScale();
+    m_geometry = CanvasRenderer::Geometry::of(ctx);
+    watchModels();
+    connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this, &ImageView::followScale);
+    connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
+    connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, &ImageView::watchShapes);
+    connect(ctx->shapeManager(), &ShapeManager::darwingShapeChanged, this, &ImageView::watchShapes);
+    connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
+    watchShapes();
+}
+
+ImageView::~ImageView() = default;
+
+QSize ImageView::sizeHint() const
+{
+    const QSizeF palette = m_ctx ? m_ctx->paletteSize() : QSizeF();
+    return QSizeF(palette.width() + 200, palette.height() + 200).toSize();
+}
+
+void ImageView::watchModels()
+{
+    for (const auto& c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    if (!m_ctx)
+        return;
+    CanvasManager* canvas = m_ctx->canvasManager();
+    m_modelConnections << repaintOnAnySignal(m_ctx, this) << repaintOnAnySignal(canvas, this)
+                       << repaintOnAnySignal(canvas->backgroundManager(), this)
+                       << repaintOnAnySignal(canvas->device(), this)
+                       << repaintOnAnySignal(m_ctx->shapeManager(), this);
+    for (auto signal : {&CanvasManager::canvasSizeChanged, &CanvasManager::expandWidthChanged,
+                        &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
+        m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
+    if (Device* device = canvas->device()) {
+        for (auto signal : {&Device::insetChanged, &Device::insetRadiusChanged, &Device::topLeadingRadiusChanged,
+                            &Device::topTrailingRadiusChanged, &Device::btmTrailingRadiusChanged,
+                            &Device::btmLeadingRadiusChanged, &Device::shadowRadiusChanged, &Device::sizeChanged})
+            m_modelConnections << connect(device, signal, this, &ImageView::followGeometry);
+        m_modelConnections << repaintOnAnySignal(device->source(), this);
+        m_modelConnections << connect(device, &Device::sourceChanged, this, &ImageView::watchModels);
+    }
+    update();
+}
+
+void ImageView::watchShapes()
+{
+    for (const auto& c : std::as_const(m_shapeConnections))
+        disconnect(c);
+    m_shapeConnections.clear();
+    if (!m_ctx)
+        return;
+    const ShapeManager* shapes = m_ctx->shapeManager();
+    QList<ShapePtr> all = shapes->shapeSet().values();
+    if (shapes->darwingShape())
+        all << shapes->darwingShape();
+    for (const ShapePtr& shape : all) {
+        m_shapeConnections << repaintOnAnySignal(shape.get(), this)
+                           << repaintOnAnySignal(shape->drawableColor(), this);
+    }
+    update();
+}
+
+void ImageView::followScale()
+{
+    if (!m_ctx)
+        return;
+    const double target = m_ctx->canvasManager()->canvasScale();
+    const std::optional<SpringSpec> spring = currentChangeAnimation();
+    if (!spring) {
+        animateSpring(this, "zoom", target, target, {}, [this](double v) {
+            m_displayedScale = v;
+            update();
+        });
+        return;
+    }
+    animateSpring(this, "zoom", m_displayedScale, target,
+                  Spring{spring->response, spring->dampingFraction}, [this](double v) {
+                      m_displayedScale = v;
+                      update();
+                  });
+}
+
+void ImageView::followGeometry()
+{
+    if (!m_ctx)
+        return;
+    const CanvasRenderer::Geometry target = CanvasRenderer::Geometry::of(m_ctx);
+    const std::optional<SpringSpec> spring = currentChangeAnimation();
+    if (!spring || target == m_geometry) {
+        animateSpring(this, "geometry", 1, 1, {}, [](double) {}); // stops an easing in flight
+        m_geometry = target;
+        update();
+        return;
+    }
+    const CanvasRenderer::Geometry from = m_geometry;
+    animateSpring(this, "geometry", 0, 1, Spring{spring->response, spring->dampingFraction},
+                  [this, from](double t) {
+                      // Aim at the model as it is now: it may have moved on mid-flight.
+                      m_geometry = t >= 1 ? CanvasRenderer::Geometry::of(m_ctx)
+                                          : CanvasRenderer::Geometry::interpolate(
+                                              from, CanvasRenderer::Geometry::of(m_ctx), t);
+                      update();
+                  });
+}
+
+QTransform ImageView::canvasToView() const
+{
+    QTransform t;
+    if (!m_ctx)
+        return t;
+    const QTransform pan = m_ctx->canvasTransform();
+    t.translate(width() / 2.0 + pan.dx(), height() / 2.0 + pan.dy());
+    t.scale(m_displayedScale, m_displayedScale);
+    const CanvasManager* canvas = m_ctx->canvasManager();
+    t.translate(-canvas->canvasWidth() / 2, -canvas->canvasHeight() / 2);
+    return t;
+}
+
+QRectF ImageView::canvasRectInView() const
+{
+    if (!m_ctx)
+        return {};
+    const CanvasManager* canvas = m_ctx->canvasManager();
+    return canvasToView().mapRect(QRectF(0, 0, canvas->canvasWidth(), canvas->canvasHeight()));
+}
+
+void ImageView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The palette's rounded outline, in this widget's coordinates.
+    QPainterPath outline;
+    const QWidget* root = parentWidget() ? parentWidget() : this;
+    outline.addRoundedRect(QRectF(mapFrom(root, QPoint(0, 0)), root->size()), 10, 10);
+    p.setClipPath(outline);
+    p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    if (!m_ctx)
+        return;
+    // Drawn with the easing layout, centred where the model's canvas is.
+    const CanvasManager* canvas = m_ctx->canvasManager();
+    p.setTransform(canvasToView(), true);
+    p.translate((canvas->canvasWidth() - m_geometry.canvasWidth) / 2,
+                (canvas->canvasHeight() - m_geometry.canvasHeight) / 2);
+    m_canvas->paint(p, m_geometry);
+}
+
+void ImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void ImageView::layoutOverlays()
+{
+    const bool pinned = m_ctx && m_ctx->isPinned();
+    m_toolbar->setGeometry(0, 0, width(), 48);
+    m_toolbar->setVisible(m_isHovering);
+
+    m_dock->adjustSize();
+    const double dockOffset = pinned ? kDockHiddenOffset
+                                     : kDockHiddenOffset + (kDockShownOffset - kDockHiddenOffset) * m_hoverProgress;
+    m_dock->move((width() - m_dock->width()) / 2, int(height() - m_dock->height() + dockOffset));
+
+    m_scaleCtrl->adjustSize();
+    const QSize scaleSize = m_scaleCtrl->sizeHint() + QSize(0, 6);
+    m_scaleCtrl->setGeometry(width() - scaleSize.width() - 20, height() - scaleSize.height() - 20,
+                             scaleSize.width(), scaleSize.height());
+    for (QWidget* w : {static_cast<QWidget*>(m_dock), static_cast<QWidget*>(m_scaleCtrl)}) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()))
+            effect->setOpacity(std::clamp(m_hoverProgress, 0.0, 1.0));
+        w->raise();
+    }
+    m_toolbar->raise();
+}
+
+void ImageView::setHovering(bool hovering)
+{
+    if (m_isHovering == hovering)
+        return;
+    m_isHovering = hovering;
+    animateSpring(this, "hover", m_hoverProgress, hovering ? 1.0 : 0.0, Spring{0.2, 1.0}, [this](double v) {
+        m_hoverProgress = v;
+        layoutOverlays();
+    });
+    layoutOverlays();
+}
+
+void ImageView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ImageView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    // A popup of the zoom picker keeps the controls up while it is open.
+    if (m_scaleCtrl->view() && m_scaleCtrl->view()->isVisible())
+        return;
+    setHovering(false);
+}
+
+void ImageView::deselect()
+{
+    if (!m_ctx)
+        return;
+    UnanimatedChange plain;
+    m_ctx->shapeManager()->setSelectedShape(nullptr);
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_ctx) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_pressPos = event->position();
+    m_moved = false;
+    AnnotationLayer* layer = m_canvas->annotations();
+    const QPointF canvasPoint = canvasToView().inverted().map(m_pressPos);
+    const bool onCanvas = canvasRectInView().contains(m_pressPos);
+    // The same hand movement makes a drag at every zoom.
+    layer->setTapSlop(2 / std::max(m_displayedScale, 1e-6));
+
+    // Annotations take their own presses first, wherever their grab areas reach.
+    if (layer->press(canvasPoint) == AnnotationLayer::PressTarget::shape) {
+        m_press = Press::annotation;
+        event->accept();
+        return;
+    }
+    if (!m_ctx->canMoveCanvas() && onCanvas && !m_ctx->isPinned()) {
+        // A drawing tool: the canvas turns taps and drags into shapes.
+        m_press = Press::canvas;
+        event->accept();
+        return;
+    }
+    layer->cancel();
+    if (m_ctx->isPinned()) {
+        // A pinned palette moves by its background: leave the press to the window.
+        deselect();
+        m_press = Press::window;
+        event->ignore();
+        return;
+    }
+    m_press = Press::area;
+    event->accept();
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_press == Press::none || m_press == Press::window || !m_ctx) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (m_press == Press::annotation || m_press == Press::canvas) {
+        m_canvas->annotations()->move(canvasToView().inverted().map(event->position()));
+        return;
+    }
+    const QPointF delta = event->position() - m_pressPos;
+    if (!m_moved && delta.isNull())
+        return;
+    m_moved = true;
+    deselect();
+    if (m_ctx->canMoveCanvas())
+        m_ctx->canvasManager()->setDraggableTransform(QTransform::fromTranslate(delta.x(), delta.y()));
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Press press = std::exchange(m_press, Press::none);
+    if (event->button() != Qt::LeftButton || press == Press::none || press == Press::window || !m_ctx) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (press == Press::annotation || press == Press::canvas) {
+        m_canvas->annotations()->release(canvasToView().inverted().map(event->position()));
+        return;
+    }
+    if (!m_moved) {
+        deselect();
+        return;
+    }
+    if (m_ctx->canMoveCanvas()) {
+        CanvasManager* canvas = m_ctx->canvasManager();
+        const QPointF delta = event->position() - m_pressPos;
+        const QTransform x = canvas->xform();
+        canvas->setXform(QTransform::fromTranslate(x.dx() + delta.x(), x.dy() + delta.y()));
+        canvas->setDraggableTransform(QTransform());
+    }
+}
+
+void ImageView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_ctx) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        m_ctx->undoManager()->undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)
+        || (event->key() == Qt::Key_Z
+            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        m_ctx->undoManager()->redo();
+        return;
+    }
+    if (m_canvas->annotations()->keyPress(event->key()))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void ImageView::handleScroll(QPointF delta, bool zoomModifier)
+{
+    if (!m_isHovering || !m_ctx)
+        return;
+    CanvasManager* canvas = m_ctx->canvasManager();
+    if (zoomModifier) {
+        const double f = delta.y() / 400 + 1;
+        canvas->zoom(f * canvas->canvasScale(), f);
+        return;
+    }
+    const QTransform x = canvas->xform();
+    canvas->setXform(QTransform::fromTranslate(x.dx() + delta.x(), x.dy() + delta.y()));
+}
+
+void ImageView::wheelEvent(QWheelEvent* event)
+{
+    // Touchpads report pixels; a wheel notch (120 eighths of a degree) counts as 40 points,
+    // so one notch with Ctrl zooms by 10 %.
+    QPointF delta = event->pixelDelta();
+    if (delta.isNull())
+        delta = QPointF(event->angleDelta()) / 3.0;
+    const bool zoom = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    handleScroll(delta, zoom);
+    event->accept();
+}
+
+void ImageView::handlePinch(double magnification, QPointF anchor)
+{
+    if (!m_ctx)
+        return;
+    CanvasManager* canvas = m_ctx->canvasManager();
+    switch (m_gestureState) {
+    case GestureProgress::inactive:
+        m_gestureState = GestureProgress::started;
+        m_ctx->shapeManager()->setCanMoveShape(false);
+        m_pinchStartScale = canvas->canvasScale();
+        withAnimation(SpringSpec{0.2, 1.0, 0.0}, [&] { canvas->setCanvasScaleAnchor(anchor); });
+        break;
+    case GestureProgress::started:
+        m_gestureState = GestureProgress::changed;
+        break;
+    case GestureProgress::changed:
+        canvas->zoom(magnification * m_pinchStartScale, magnification);
+        break;
+    }
+}
+
+void ImageView::endPinch(double magnification)
+{
+    if (!m_ctx)
+        return;
+    m_ctx->shapeManager()->setCanMoveShape(true);
+    m_ctx->canvasManager()->zoom(magnification * m_pinchStartScale, magnification);
+    m_gestureState = GestureProgress::inactive;
+}
+
+bool ImageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_pinchMagnification = 1;
+            return true;
+        case Qt::ZoomNativeGesture: {
+            m_pinchMagnification *= 1 + gesture->value();
+            const QPointF p = gesture->position();
+            handlePinch(m_pinchMagnification,
+                        QPointF(width() > 0 ? p.x() / width() : 0.5, height() > 0 ? p.y() / height() : 0.5));
+            return true;
+        }
+        case Qt::EndNativeGesture:
+            if (m_gestureState != GestureProgress::inactive)
+                endPinch(m_pinchMagnification);
+            m_pinchMagnification = 1;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}

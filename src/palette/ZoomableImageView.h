@@ -1,0 +1,98 @@
+#pragma once
+
+#include "annotation/core/GestureProgress.h"
+#include "palette/CanvasRenderer.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+class AppContext;
+class ImageCanvas;
+class ImagePaletteContext;
+class SaveCopyDock;
+class ScaleCtrl;
+class Toolbar;
+
+// The image area of a palette: the canvas scaled by canvasScale about its centre and moved by
+// the pan, on a frosted plate of paletteSize + 200 points. Drags pan (and deselect), a click
+// deselects, the wheel pans, Ctrl + wheel and a touchpad pinch zoom. While the pointer is over
+// it, the toolbar shows at the top and the save/copy dock and the zoom picker at the bottom.
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent = nullptr);
+    ~ImageView() override;
+
+    ImageCanvas* canvas() const { return m_canvas; }
+    Toolbar* toolbar() const { return m_toolbar; }
+    SaveCopyDock* dock() const { return m_dock; }
+    ScaleCtrl* scaleCtrl() const { return m_scaleCtrl; }
+
+    bool isHovering() const { return m_isHovering; }
+    void setHovering(bool hovering);
+    GestureProgress gestureState() const { return m_gestureState; }
+
+    // The scale and centre offset the canvas is drawn with now (the zoom eases towards the
+    // model's canvasScale).
+    double displayedScale() const { return m_displayedScale; }
+    const CanvasRenderer::Geometry& displayedGeometry() const { return m_geometry; }
+    // The model's canvas points <-> this widget's coordinates (input and annotations).
+    QTransform canvasToView() const;
+    QRectF canvasRectInView() const;
+
+    // One wheel step as the palette reads it: dx, dy in points; zoom when the zoom modifier
+    // is held, pan otherwise. Does nothing unless the view is hovered.
+    void handleScroll(QPointF delta, bool zoomModifier);
+    // One pinch update (magnification relative to the start) and its end.
+    void handlePinch(double magnification, QPointF anchor);
+    void endPinch(double magnification);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void watchModels();
+    void watchShapes();
+    void followScale();
+    void followGeometry();
+    void layoutOverlays();
+    void deselect();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    QPointer<AppContext> m_appCtx;
+    ImageCanvas* m_canvas = nullptr;
+    Toolbar* m_toolbar = nullptr;
+    SaveCopyDock* m_dock = nullptr;
+    ScaleCtrl* m_scaleCtrl = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
+    QList<QMetaObject::Connection> m_shapeConnections;
+
+    bool m_isHovering = false;
+    double m_hoverProgress = 0; // 0 hidden .. 1 shown, eased
+    double m_displayedScale = 1;
+    // The layout drawn now; it eases to the model's after a change made with a spring.
+    CanvasRenderer::Geometry m_geometry;
+
+    // Who a press belongs to: an annotation, the canvas (drawing tool), the area (pan and
+    // deselect) or the window (moved by its background while pinned).
+    enum class Press { none, annotation, canvas, area, window };
+    Press m_press = Press::none;
+    QPointF m_pressPos;
+    bool m_moved = false;
+
+    GestureProgress m_gestureState = GestureProgress::inactive;
+    double m_pinchStartScale = 1; // the memo of the pinch
+    double m_pinchMagnification = 1;
+};

@@ -1,0 +1,101 @@
+#include "platform/GlobalShortcuts.h"
+
+#include "platform/GlobalShortcutsX11.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+GlobalShortcuts* GlobalShortcuts::shared() {
+    static QPointer<GlobalShortcuts> instance;
+    if (!instance)
+        instance = new GlobalShortcuts(UserDefaults::standard(), QCoreApplication::instance());
+    return instance;
+}
+
+GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_grabber(X11KeyGrabber::create()) {
+    if (m_grabber) m_grabber->onRelease = [this](int id) { fire(id); };
+    // The grabs live on the application's X connection, which is gone before the
+    // application's children are deleted: let them go while it still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_grabber.reset(); });
+    connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (!m_names.contains(key)) return;
+        rebind(key);
+        Q_EMIT shortcutChanged(key);
+    });
+}
+
+GlobalShortcuts::~GlobalShortcuts() = default;
+
+QKeySequence GlobalShortcuts::shortcut(const QString& name) const {
+    const QKeySequence stored =
+        QKeySequence::fromString(m_defaults->value(name).toString(), QKeySequence::PortableText);
+    return stored.isEmpty() ? QKeySequence() : QKeySequence(stored[0]);
+}
+
+void GlobalShortcuts::setShortcut(const QString& name, const QKeySequence& sequence) {
+    track(name);
+    if (sequence.isEmpty())
+        m_defaults->remove(name);
+    else
+        m_defaults->setValue(name, QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
+}
+
+void GlobalShortcuts::onKeyUp(const QString& name, std::function<void()> handler) {
+    track(name);
+    m_handlers[name].append(std::move(handler));
+}
+
+GlobalShortcuts::State GlobalShortcuts::status(const QString& name) const {
+    if (!m_names.contains(name))
+        return shortcut(name).isEmpty() ? State::Unassigned : State::Unavailable;
+    return m_status.value(name, State::Unassigned);
+}
+
+void GlobalShortcuts::track(const QString& name) {
+    if (m_names.contains(name)) return;
+    m_names.append(name);
+    rebind(name);
+}
+
+void GlobalShortcuts::rebind(const QString& name) {
+    const int id = int(m_names.indexOf(name));
+    if (m_grabber) m_grabber->ungrab(id);
+    const QKeySequence sequence = shortcut(name);
+    if (sequence.isEmpty()) {
+        setStatus(name, State::Unassigned);
+        return;
+    }
+    if (!m_grabber) {
+        setStatus(name, State::Unavailable);
+        return;
+    }
+    switch (m_grabber->grab(id, sequence[0])) {
+    case X11KeyGrabber::Result::Grabbed:
+        setStatus(name, State::Active);
+        break;
+    case X11KeyGrabber::Result::Taken:
+        setStatus(name, State::Taken);
+        break;
+    case X11KeyGrabber::Result::Unmappable:
+        setStatus(name, State::Unavailable);
+        break;
+    }
+}
+
+void GlobalShortcuts::setStatus(const QString& name, State status) {
+    const auto it = m_status.constFind(name);
+    if (it != m_status.constEnd() && *it == status) return;
+    m_status.insert(name, status);
+    Q_EMIT statusChanged(name);
+}
+
+void GlobalShortcuts::fire(int id) {
+    if (id < 0 || id >= m_names.size()) return;
+    // Copy: a handler may register another one.
+    const auto handlers = m_handlers.value(m_names.at(id));
+    for (const auto& handler : handlers)
+        handler();
+}

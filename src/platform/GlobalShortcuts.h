@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class UserDefaults;
+class X11KeyGrabber;
+
+// Named global keyboard shortcuts. Each name's key combination lives in the user defaults
+// under the name itself (as portable text such as "Ctrl+Shift+A"); no name has a default.
+// Handlers fire once when the combination's key is released, from the event loop. Assigning
+// a new combination takes effect at once.
+class GlobalShortcuts : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Unassigned,  // no combination stored
+        Active,      // grabbed: it will fire
+        Taken,       // another program holds the combination
+        Unavailable, // no X11 display, or a key the keyboard cannot produce
+    };
+    Q_ENUM(State)
+
+    static GlobalShortcuts* shared();
+    explicit GlobalShortcuts(UserDefaults* defaults, QObject* parent = nullptr);
+    ~GlobalShortcuts() override;
+
+    // The stored combination of a name, empty when none.
+    QKeySequence shortcut(const QString& name) const;
+    // Stores (or, with an empty sequence, clears) a name's combination. Only the first
+    // combination of a sequence is kept.
+    void setShortcut(const QString& name, const QKeySequence& sequence);
+
+    // Adds a key-up handler for a name; handlers are never replaced.
+    void onKeyUp(const QString& name, std::function<void()> handler);
+
+    State status(const QString& name) const;
+
+Q_SIGNALS:
+    void shortcutChanged(const QString& name);
+    void statusChanged(const QString& name);
+
+private:
+    void track(const QString& name);
+    void rebind(const QString& name);
+    void setStatus(const QString& name, State status);
+    void fire(int id);
+
+    UserDefaults* m_defaults;
+    std::unique_ptr<X11KeyGrabber> m_grabber;
+    QStringList m_names; // index = grab id
+    QHash<QString, QList<std::function<void()>>> m_handlers;
+    QHash<QString, State> m_status;
+};

@@ -1,0 +1,208 @@
+#include "platform/GlobalShortcutsX11.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace {
+constexpr quint16 relevantModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+quint16 findNumLockMask(Display* display) {
+    quint16 mask = 0;
+    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map) return XCB_MOD_MASK_2;
+    for (int modifier = 0; modifier < 8 && numLock; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                mask = quint16(1u << modifier);
+        }
+    }
+    XFreeModifiermap(map);
+    return mask ? mask : quint16(XCB_MOD_MASK_2);
+}
+} // namespace
+
+std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !x11->display()) return nullptr;
+    Display* display = x11->display();
+    auto grabber = std::unique_ptr<X11KeyGrabber>(
+        new X11KeyGrabber(x11->connection(), display, quint32(DefaultRootWindow(display))));
+    QCoreApplication::instance()->installNativeEventFilter(grabber.get());
+    return grabber;
+}
+
+X11KeyGrabber::X11KeyGrabber(void* connection, void* display, quint32 root)
+    : m_connection(connection), m_display(display), m_root(root),
+      m_numLockMask(findNumLockMask(static_cast<Display*>(display))) {
+    // Without this, holding the keys sends release/press pairs and would fire repeatedly.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(static_cast<Display*>(m_display), True, &supported);
+}
+
+X11KeyGrabber::~X11KeyGrabber() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    for (const Grab& grab : std::as_const(m_grabs))
+        ungrabAllVariants(grab);
+    xcb_flush(static_cast<xcb_connection_t*>(m_connection));
+}
+
+QList<quint16> X11KeyGrabber::lockVariants() const {
+    return {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
+}
+
+X11KeyGrabber::Result X11KeyGrabber::grab(int id, QKeyCombination combination) {
+    ungrab(id);
+    const quint32 keysym = keysymForKey(int(combination.key()));
+    if (!keysym) return Result::Unmappable;
+    const KeyCode keycode = XKeysymToKeycode(static_cast<Display*>(m_display), keysym);
+    if (!keycode) return Result::Unmappable;
+    Grab grab{quint8(keycode), modifierMaskFor(combination.keyboardModifiers())};
+    if (!grabAllVariants(grab)) return Result::Taken;
+    m_grabs.insert(id, grab);
+    return Result::Grabbed;
+}
+
+void X11KeyGrabber::ungrab(int id) {
+    const auto it = m_grabs.constFind(id);
+    if (it == m_grabs.constEnd()) return;
+    const Grab grab = *it;
+    m_grabs.erase(it);
+    if (m_pressedId == id) m_pressedId = -1;
+    // Two ids may share keys only when one grab failed; never release a grab still in use.
+    for (const Grab& other : std::as_const(m_grabs)) {
+        if (other.keycode == grab.keycode && other.modifiers == grab.modifiers) return;
+    }
+    ungrabAllVariants(grab);
+    xcb_flush(static_cast<xcb_connection_t*>(m_connection));
+}
+
+bool X11KeyGrabber::grabAllVariants(const Grab& grab) {
+    for (const Grab& other : std::as_const(m_grabs)) {
+        if (other.keycode == grab.keycode && other.modifiers == grab.modifiers)
+            return true; // already ours under another name
+    }
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    // Events go to the root window even while one of our own windows has the focus, so a
+    // shortcut also works from the settings window.
+    QList<xcb_void_cookie_t> cookies;
+    for (quint16 lock : lockVariants())
+        cookies.append(xcb_grab_key_checked(connection, 0, m_root, grab.modifiers | lock,
+                                            grab.keycode, XCB_GRAB_MODE_ASYNC,
+                                            XCB_GRAB_MODE_ASYNC));
+    bool ok = true;
+    for (const xcb_void_cookie_t& cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            ok = false; // BadAccess: another client holds this combination
+            free(error);
+        }
+    }
+    if (!ok) ungrabAllVariants(grab);
+    return ok;
+}
+
+void X11KeyGrabber::ungrabAllVariants(const Grab& grab) {
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    for (quint16 lock : lockVariants())
+        xcb_ungrab_key(connection, grab.keycode, m_root, grab.modifiers | lock);
+}
+
+bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const quint8 type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event != m_root) return false;
+
+    if (type == XCB_KEY_PRESS) {
+        const quint16 modifiers = key->state & relevantModifiers;
+        for (auto it = m_grabs.constBegin(); it != m_grabs.constEnd(); ++it) {
+            if (it->keycode == key->detail && it->modifiers == modifiers) {
+                m_pressedId = it.key();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The release counts whatever modifiers are still held: users often let go of the
+    // modifiers before the key.
+    if (m_pressedId < 0 || !m_grabs.contains(m_pressedId) ||
+        m_grabs.value(m_pressedId).keycode != key->detail)
+        return false;
+    const int id = m_pressedId;
+    m_pressedId = -1;
+    if (onRelease) {
+        // Handlers may run modal loops (alerts); never run them inside the event filter.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [callback = onRelease, id] { callback(id); },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+quint16 X11KeyGrabber::modifierMaskFor(Qt::KeyboardModifiers modifiers) {
+    quint16 mask = 0;
+    if (modifiers & Qt::ShiftModifier) mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier) mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier) mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+quint32 X11KeyGrabber::keysymForKey(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return quint32(XK_a + (qtKey - Qt::Key_A));
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35) return quint32(XK_F1 + (qtKey - Qt::Key_F1));
+    // Latin-1 keys share their code with the keysym.
+    if (qtKey >= 0x20 && qtKey <= 0xff) return quint32(qtKey);
+    switch (qtKey) {
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Backtab:
+        return XK_Tab;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Insert:
+        return XK_Insert;
+    case Qt::Key_Delete:
+        return XK_Delete;
+    case Qt::Key_Pause:
+        return XK_Pause;
+    case Qt::Key_Print:
+        return XK_Print;
+    case Qt::Key_Home:
+        return XK_Home;
+    case Qt::Key_End:
+        return XK_End;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Right:
+        return XK_Right;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_PageUp:
+        return XK_Page_Up;
+    case Qt::Key_PageDown:
+        return XK_Page_Down;
+    case Qt::Key_Menu:
+        return XK_Menu;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QKeyCombination>
+#include <functional>
+#include <memory>
+
+// X11 half of the global shortcuts: passive key grabs on the root window through the
+// application's own xcb connection, and the native event filter that turns the grabbed key's
+// release into a callback.
+class X11KeyGrabber : public QAbstractNativeEventFilter {
+public:
+    enum class Result { Grabbed, Taken, Unmappable };
+
+    // Null when the application does not run on the xcb platform.
+    static std::unique_ptr<X11KeyGrabber> create();
+    ~X11KeyGrabber() override;
+
+    // Grabs the combination under an id of the caller's; replaces an earlier grab of that id.
+    Result grab(int id, QKeyCombination combination);
+    void ungrab(int id);
+
+    // Called (on the GUI thread, from the event loop) when a grabbed key is released.
+    std::function<void(int id)> onRelease;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // The X keysym of a Qt key, 0 when there is none.
+    static quint32 keysymForKey(int qtKey);
+    // The core X modifier mask (Shift, Control, Mod1, Mod4) of Qt modifiers.
+    static quint16 modifierMaskFor(Qt::KeyboardModifiers modifiers);
+
+private:
+    X11KeyGrabber(void* connection, void* display, quint32 root);
+    struct Grab {
+        quint8 keycode = 0;
+        quint16 modifiers = 0;
+    };
+    bool grabAllVariants(const Grab& grab);
+    void ungrabAllVariants(const Grab& grab);
+    QList<quint16> lockVariants() const;
+
+    void* m_connection;
+    void* m_display;
+    quint32 m_root;
+    quint16 m_numLockMask;
+    QHash<int, Grab> m_grabs;
+    int m_pressedId = -1;
+};

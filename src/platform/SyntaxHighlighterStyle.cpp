@@ -1,0 +1,361 @@
+#include "platform/SyntaxHighlighterStyle.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString stripComments(QStringView css) {
+    QString out;
+    out.reserve(css.size());
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        if (css[i] == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            if (end < 0) break;
+            i = end + 1;
+            continue;
+        }
+        out.append(css[i]);
+    }
+    return out;
+}
+
+// Parses one selector into compounds of classes; nothing for selectors we cannot match
+// against class lists alone (tags, pseudo-classes, attributes, child combinators).
+std::optional<QList<QStringList>> parseSelector(QStringView selector) {
+    static const QRegularExpression compoundPattern(QStringLiteral("^(?:\\.[A-Za-z0-9_-]+)+$"));
+    QList<QStringList> compounds;
+    const auto parts = selector.split(u' ', Qt::SkipEmptyParts);
+    for (QStringView part : parts) {
+        const QString compound = part.trimmed().toString();
+        if (!compoundPattern.match(compound).hasMatch()) return std::nullopt;
+        compounds.append(compound.split(u'.', Qt::SkipEmptyParts));
+    }
+    if (compounds.isEmpty()) return std::nullopt;
+    return compounds;
+}
+
+std::optional<bool> parseWeight(const QString& value) {
+    if (value == u"bold" || value == u"bolder") return true;
+    if (value == u"normal" || value == u"lighter") return false;
+    bool ok = false;
+    const int weight = value.toInt(&ok);
+    if (ok) return weight >= 600;
+    return std::nullopt;
+}
+
+std::optional<bool> parseFontStyle(const QString& value) {
+    if (value == u"italic" || value.startsWith(u"oblique")) return true;
+    if (value == u"normal") return false;
+    return std::nullopt;
+}
+
+int parseChannel(QStringView text, int scale) {
+    text = text.trimmed();
+    if (text.endsWith(u'%'))
+        return qBound(0, qRound(text.chopped(1).toDouble() * scale / 100.0), scale);
+    return qBound(0, qRound(text.toDouble()), scale);
+}
+
+} // namespace
+
+std::optional<QColor> parseCssColor(QStringView value) {
+    value = value.trimmed();
+    if (value.isEmpty()) return std::nullopt;
+    if (value.startsWith(u'#')) {
+        QString hex = value.mid(1).toString();
+        if (hex.size() == 4 || hex.size() == 8) {
+            // CSS puts alpha last; QColor wants it first.
+            const qsizetype channel = hex.size() / 4;
+            hex = hex.right(channel) + hex.left(hex.size() - channel);
+        }
+        QColor color = QColor::fromString(QString(u'#' + hex));
+        if (!color.isValid()) return std::nullopt;
+        return color;
+    }
+    const QString lower = value.toString().toLower();
+    if (lower.startsWith(u"rgb")) {
+        const qsizetype open = lower.indexOf(u'(');
+        const qsizetype close = lower.lastIndexOf(u')');
+        if (open < 0 || close < open) return std::nullopt;
+        QString inner = lower.mid(open + 1, close - open - 1);
+        inner.replace(u'/', u',');
+        const QStringList parts =
+            inner.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+        if (parts.size() < 3) return std::nullopt;
+        QColor color(parseChannel(parts[0], 255), parseChannel(parts[1], 255),
+                     parseChannel(parts[2], 255));
+        if (parts.size() > 3) {
+            const QString a = parts[3].trimmed();
+            color.setAlphaF(a.endsWith(u'%') ? a.chopped(1).toFloat() / 100.0f : a.toFloat());
+        }
+        return color;
+    }
+    if (lower == u"transparent") return QColor(Qt::transparent);
+    // Keywords such as inherit or currentColor and system colours name no fixed colour.
+    if (lower == u"inherit" || lower == u"initial" || lower == u"unset" ||
+        lower == u"currentcolor" || lower == u"none")
+        return std::nullopt;
+    QColor named = QColor::fromString(lower);
+    if (!named.isValid()) return std::nullopt;
+    return named;
+}
+
+HighlightStyleSheet HighlightStyleSheet::parse(QStringView cssText) {
+    HighlightStyleSheet sheet;
+    const QString css = stripComments(cssText);
+    Declarations root;
+    int rootSpecificity = -1;
+    int order = 0;
+    qsizetype pos = 0;
+    while (pos < css.size()) {
+        const qsizetype open = css.indexOf(u'{', pos);
+        if (open < 0) break;
+        const QString prelude = css.mid(pos, open - pos).trimmed();
+        if (prelude.startsWith(u'@')) {
+            // Skip the whole at-rule block (media queries for high-contrast modes and such),
+            // counting nested braces.
+            int depth = 0;
+            qsizetype i = open;
+            for (; i < css.size(); ++i) {
+                if (css[i] == u'{')
+                    ++depth;
+                else if (css[i] == u'}' && --depth == 0)
+                    break;
+            }
+            pos = i + 1;
+            continue;
+        }
+        const qsizetype close = css.indexOf(u'}', open);
+        if (close < 0) break;
+        const QString body = css.mid(open + 1, close - open - 1);
+        pos = close + 1;
+
+        Declarations declarations;
+        for (const QString& declaration : body.split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon < 0) continue;
+            const QString property = declaration.left(colon).trimmed().toLower();
+            QString value = declaration.mid(colon + 1).trimmed();
+            value.remove(QStringLiteral("!important"));
+            value = value.trimmed();
+            if (property == u"color") {
+                if (auto c = parseCssColor(value)) declarations.color = c;
+            } else if (property == u"background" || property == u"background-color") {
+                // A gradient or picture background has no single colour we can take.
+                if (auto c = parseCssColor(value)) declarations.background = c;
+            } else if (property == u"font-weight") {
+                declarations.bold = parseWeight(value.toLower());
+            } else if (property == u"font-style") {
+                declarations.italic = parseFontStyle(value.toLower());
+            }
+        }
+        if (!declarations.color && !declarations.background && !declarations.bold &&
+            !declarations.italic)
+            continue;
+
+        for (const QString& selectorText : prelude.split(u',', Qt::SkipEmptyParts)) {
+            auto compounds = parseSelector(selectorText.trimmed());
+            if (!compounds) continue;
+            int specificity = 0;
+            for (const QStringList& compound : *compounds)
+                specificity += int(compound.size());
+            const bool isRoot =
+                compounds->size() == 1 && compounds->first() == QStringList{QStringLiteral("hljs")};
+            if (isRoot) {
+                // Later rules of the same weight win, as in a browser.
+                if (specificity >= rootSpecificity) {
+                    rootSpecificity = specificity;
+                    if (declarations.color) root.color = declarations.color;
+                    if (declarations.background) root.background = declarations.background;
+                    if (declarations.bold) root.bold = declarations.bold;
+                    if (declarations.italic) root.italic = declarations.italic;
+                }
+                continue;
+            }
+            sheet.m_rules.append(Rule{*compounds, specificity, order++, declarations});
+        }
+    }
+    sheet.m_root.foreground = root.color;
+    sheet.m_root.bold = root.bold.value_or(false);
+    sheet.m_root.italic = root.italic.value_or(false);
+    sheet.m_rootBackground = root.background;
+    return sheet;
+}
+
+bool HighlightStyleSheet::matches(const Rule& rule, const QList<QStringList>& elementClasses) {
+    if (elementClasses.isEmpty()) return false;
+    auto compoundMatches = [](const QStringList& compound, const QStringList& classes) {
+        for (const QString& c : compound) {
+            if (!classes.contains(c)) return false;
+        }
+        return true;
+    };
+    qsizetype element = elementClasses.size() - 1;
+    qsizetype compound = rule.compounds.size() - 1;
+    if (!compoundMatches(rule.compounds[compound], elementClasses[element])) return false;
+    // Ancestors: each earlier compound must match some element further out, in order. The
+    // `.hljs` root sits outside every span, so it can satisfy the outermost compounds.
+    --compound;
+    --element;
+    static const QStringList rootClasses{QStringLiteral("hljs")};
+    while (compound >= 0) {
+        if (element < 0) {
+            return compound == 0 && compoundMatches(rule.compounds[0], rootClasses);
+        }
+        if (compoundMatches(rule.compounds[compound], elementClasses[element])) --compound;
+        --element;
+    }
+    return true;
+}
+
+TextStyle HighlightStyleSheet::styleFor(const QList<QStringList>& elementClasses,
+                                        const TextStyle& parent) const {
+    TextStyle style = parent;
+    int colorRank = -1, backgroundRank = -1, boldRank = -1, italicRank = -1;
+    auto rankOf = [](const Rule& rule) { return rule.specificity * 100000 + rule.order; };
+    for (const Rule& rule : m_rules) {
+        if (!matches(rule, elementClasses)) continue;
+        const int rank = rankOf(rule);
+        const Declarations& d = rule.declarations;
+        if (d.color && rank > colorRank) {
+            colorRank = rank;
+            style.foreground = d.color;
+        }
+        if (d.background && rank > backgroundRank) {
+            backgroundRank = rank;
+            style.background = d.background;
+        }
+        if (d.bold && rank > boldRank) {
+            boldRank = rank;
+            style.bold = *d.bold;
+        }
+        if (d.italic && rank > italicRank) {
+            italicRank = rank;
+            style.italic = *d.italic;
+        }
+    }
+    return style;
+}
+
+namespace {
+
+QString decodeEntities(QStringView text) {
+    if (!text.contains(u'&')) return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out.append(text[i]);
+            continue;
+        }
+        const qsizetype semicolon = text.indexOf(u';', i);
+        if (semicolon < 0 || semicolon - i > 10) {
+            out.append(text[i]);
+            continue;
+        }
+        const QStringView name = text.mid(i + 1, semicolon - i - 1);
+        char32_t code = 0;
+        if (name == u"amp")
+            code = '&';
+        else if (name == u"lt")
+            code = '<';
+        else if (name == u"gt")
+            code = '>';
+        else if (name == u"quot")
+            code = '"';
+        else if (name == u"apos")
+            code = '\'';
+        else if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint value = name.startsWith(u"#x") || name.startsWith(u"#X")
+                                   ? name.mid(2).toUInt(&ok, 16)
+                                   : name.mid(1).toUInt(&ok, 10);
+            if (ok && value > 0 && value <= 0x10FFFF) code = value;
+        }
+        if (code == 0) {
+            out.append(text[i]);
+            continue;
+        }
+        out.append(QString::fromUcs4(&code, 1));
+        i = semicolon;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<AttributedString>
+attributedFromHighlightHtml(QStringView html, const HighlightStyleSheet& sheet, QString* error) {
+    auto fail = [error](const QString& message) -> std::optional<AttributedString> {
+        if (error) *error = message;
+        return std::nullopt;
+    };
+    AttributedString result;
+    QList<QStringList> classes;
+    QList<TextStyle> styles{sheet.rootStyle()};
+    qsizetype pos = 0;
+    while (pos < html.size()) {
+        const qsizetype tag = html.indexOf(u'<', pos);
+        const qsizetype textEnd = tag < 0 ? html.size() : tag;
+        if (textEnd > pos)
+            result.append(decodeEntities(html.mid(pos, textEnd - pos)), styles.last());
+        if (tag < 0) break;
+        const qsizetype tagEnd = html.indexOf(u'>', tag);
+        if (tagEnd < 0) return fail(QStringLiteral("Unterminated tag in highlighted markup"));
+        const QStringView tagText = html.mid(tag + 1, tagEnd - tag - 1);
+        pos = tagEnd + 1;
+        if (tagText == u"/span") {
+            if (classes.isEmpty())
+                return fail(QStringLiteral("Unbalanced span in highlighted markup"));
+            classes.removeLast();
+            styles.removeLast();
+            continue;
+        }
+        static const QRegularExpression spanPattern(QStringLiteral("^span\\s+class=\"([^\"]*)\"$"));
+        const auto match = spanPattern.match(tagText);
+        if (!match.hasMatch())
+            return fail(
+                QStringLiteral("Unexpected tag <%1> in highlighted markup").arg(tagText.left(40)));
+        classes.append(match.captured(1).split(u' ', Qt::SkipEmptyParts));
+        styles.append(sheet.styleFor(classes, styles.last()));
+    }
+    return result;
+}
+
+void AttributedString::append(const QString& part, const std::optional<TextStyle>& style) {
+    if (part.isEmpty()) return;
+    const qsizetype start = text.size();
+    text.append(part);
+    if (!style) return;
+    if (!runs.isEmpty()) {
+        TextRun& last = runs.last();
+        if (last.start + last.length == start && last.style == *style) {
+            last.length += part.size();
+            return;
+        }
+    }
+    runs.append(TextRun{start, part.size(), *style});
+}
+
+void AttributedString::prepend(const QString& plain) {
+    if (plain.isEmpty()) return;
+    text.prepend(plain);
+    for (TextRun& run : runs)
+        run.start += plain.size();
+}
+
+QList<QTextLayout::FormatRange> AttributedString::formats() const {
+    QList<QTextLayout::FormatRange> out;
+    out.reserve(runs.size());
+    for (const TextRun& run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(run.start);
+        range.length = int(run.length);
+        if (run.style.foreground) range.format.setForeground(*run.style.foreground);
+        if (run.style.background) range.format.setBackground(*run.style.background);
+        if (run.style.bold) range.format.setFontWeight(QFont::Bold);
+        if (run.style.italic) range.format.setFontItalic(true);
+        out.append(range);
+    }
+    return out;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+// The user defaults: small per-user values that are not part of the object store (shortcut
+// keys by name, the what's-new versions already presented). Kept in
+// $XDG_CONFIG_HOME/Tessarin/Tessarin.conf. Writers go through this object so that readers
+// in the same process hear of a change at once.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    static UserDefaults* standard();
+    // Points the standard defaults at another file (tests use a temporary one).
+    static void useFile(const QString& path);
+
+    explicit UserDefaults(const QString& path = {}, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+    // Emits changed(key) when the stored value really changes.
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    void sync();
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,219 @@
+// The shell's desktop services without a display: autostart entry, single-instance channel,
+// key translation for the X11 grabs, the drawn logo and the symbol icons.
+#include "app/About.h"
+#include "app/Logo.h"
+#include "platform/GlobalShortcutsX11.h"
+#include "platform/Icons.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/SingleInstance.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class TestAppPlatform : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    void autostartEntryAppearsAndDisappears() {
+        const QString path = LaunchAtLogin::desktopFilePath();
+        QCOMPARE(path, m_dir.filePath(QStringLiteral("config/autostart/tessarin.desktop")));
+        QVERIFY(!LaunchAtLogin::isEnabled());
+        QVERIFY(LaunchAtLogin::setEnabled(true, QStringLiteral("/opt/My Apps/tessarin")));
+        QVERIFY(LaunchAtLogin::isEnabled());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(file.readAll());
+        QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nType=Application\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nExec=\"/opt/My Apps/tessarin\"\n")));
+        QVERIFY(LaunchAtLogin::setEnabled(false));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(LaunchAtLogin::setEnabled(false)); // already off
+    }
+
+    void execQuoting_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << QStringList{"/usr/bin/tessarin"} << "/usr/bin/tessarin";
+        QTest::newRow("space") << QStringList{"/home/a b/tessarin"} << "\"/home/a b/tessarin\"";
+        QTest::newRow("dollar and quote")
+            << QStringList{"/x/$HOME\"q"} << "\"/x/\\\\$HOME\\\\\"q\"";
+        QTest::newRow("backslash") << QStringList{"/x/a\\b"} << "\"/x/a\\\\\\\\b\"";
+        QTest::newRow("percent") << QStringList{"/x/100%"} << "/x/100%%";
+        QTest::newRow("argument") << QStringList{"/x/t", "--flag"} << "/x/t --flag";
+    }
+
+    void execQuoting() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, exec);
+        QCOMPARE(LaunchAtLogin::execLine(arguments), exec);
+    }
+
+    void relaunchReachesTheRunningInstance() {
+        const QString dir = m_dir.filePath(QStringLiteral("run"));
+        SingleInstance primary(dir);
+        QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+        QCOMPARE(QFileInfo(dir).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        QSignalSpy requests(&primary, &SingleInstance::openSettingsRequested);
+
+        SingleInstance second(dir);
+        QCOMPARE(second.start(), SingleInstance::Role::Secondary);
+        QTRY_COMPARE(requests.size(), 1);
+
+        // The channel knows one request only.
+        for (const QByteArray& junk :
+             {QByteArray("open settings please\n"), QByteArray("quit\n"), QByteArray(100, 'x')}) {
+            QLocalSocket socket;
+            socket.connectToServer(primary.socketPath());
+            QVERIFY(socket.waitForConnected(1000));
+            socket.write(junk);
+            socket.waitForBytesWritten(1000);
+            QTest::qWait(50);
+        }
+        QCOMPARE(requests.size(), 1);
+    }
+
+    void staleSocketIsReplaced() {
+        const QString dir = m_dir.filePath(QStringLiteral("stale"));
+        {
+            SingleInstance crashed(dir);
+            QCOMPARE(crashed.start(), SingleInstance::Role::Primary);
+        } // its lock is released; the socket file may stay behind
+        SingleInstance next(dir);
+        QCOMPARE(next.start(), SingleInstance::Role::Primary);
+    }
+
+    void unsafeDirectoryIsRefused() {
+        // A symbolic link where the private directory should be could point anywhere.
+        const QString target = m_dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(target));
+        const QString link = m_dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(target, link));
+        SingleInstance instance(link);
+        QCOMPARE(instance.start(), SingleInstance::Role::Failed);
+
+        // A directory of ours that others may enter is closed first.
+        const QString open = m_dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkpath(open));
+        ::chmod(QFile::encodeName(open).constData(), 0777);
+        SingleInstance fixed(open);
+        QCOMPARE(fixed.start(), SingleInstance::Role::Primary);
+        struct stat info {};
+        ::stat(QFile::encodeName(open).constData(), &info);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+    }
+
+    void keysyms_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<uint>("keysym");
+        QTest::newRow("letter") << int(Qt::Key_A) << 0x61u;
+        QTest::newRow("last letter") << int(Qt::Key_Z) << 0x7au;
+        QTest::newRow("digit") << int(Qt::Key_5) << 0x35u;
+        QTest::newRow("F1") << int(Qt::Key_F1) << 0xffbeu;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 0xffc9u;
+        QTest::newRow("space") << int(Qt::Key_Space) << 0x20u;
+        QTest::newRow("print") << int(Qt::Key_Print) << 0xff61u;
+        QTest::newRow("left") << int(Qt::Key_Left) << 0xff51u;
+        QTest::newRow("modifier alone") << int(Qt::Key_Control) << 0u;
+    }
+
+    void keysyms() {
+        QFETCH(int, key);
+        QFETCH(uint, keysym);
+        QCOMPARE(X11KeyGrabber::keysymForKey(key), keysym);
+    }
+
+    void modifierMasks() {
+        QCOMPARE(X11KeyGrabber::modifierMaskFor(Qt::ControlModifier | Qt::ShiftModifier),
+                 quint16(0x5));
+        QCOMPARE(X11KeyGrabber::modifierMaskFor(Qt::AltModifier | Qt::MetaModifier), quint16(0x48));
+        QCOMPARE(X11KeyGrabber::modifierMaskFor(Qt::KeypadModifier), quint16(0));
+    }
+
+    void logoMark() {
+        LogoMark mark(12);
+        QCOMPARE(mark.size(), QSize(24, 24));
+        const QList<Logo::Tile> tiles = Logo::tiles(12);
+        QCOMPARE(tiles.size(), 4);
+        QCOMPARE(tiles[2].rect, QRectF(12, 0, 12, 12));
+        QCOMPARE(tiles[2].topLeft, 5.28);
+        QCOMPARE(tiles[2].bottomRight, 5.28);
+        QCOMPARE(tiles[2].topRight, 0.0);
+        QCOMPARE(tiles[0].color, QColor(0xf2, 0x4e, 0x1e));
+        QCOMPARE(tiles[3].color, QColor(0x1a, 0xbc, 0xfe));
+
+        // The drawing fills each tile's square corner and leaves rounded ones open.
+        const QPixmap pixmap = Logo::pixmap(48);
+        const QImage image = pixmap.toImage();
+        QCOMPARE(image.pixelColor(23, 23).rgb(), QColor(0xf2, 0x4e, 0x1e).rgb()); // A, bottom right
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);                              // A, rounded
+        QCOMPARE(image.pixelColor(47, 0).rgb(), QColor(0xff, 0x72, 0x62).rgb());  // C, square
+
+        // About's copy differs only in tile C's radius.
+        const QList<Logo::Tile> about = Logo::tiles(About::markTileSize, About::markTileCRadius);
+        QCOMPARE(about[2].topLeft, 27.0);
+        QCOMPARE(Logo::tiles(50)[2].topLeft, 22.0);
+    }
+
+    void aboutLines() {
+        QCOMPARE(About::versionLine(QStringLiteral("1.2.3")), QStringLiteral("Version 1.2.3"));
+        QCOMPARE(About::versionLine(QString()), QStringLiteral("Version "));
+        QVERIFY(About::contactLine().startsWith(QStringLiteral("Contact me: ")));
+        About about;
+        QCOMPARE(about.findChild<QWidget*>(QStringLiteral("aboutMark"))->size(), QSize(100, 100));
+    }
+
+    void symbolsDrawWithoutIconTheme() {
+        QIcon::setThemeName(QString());
+        for (const char* name : {"viewfinder.rectangular",
+                                 "macwindow",
+                                 "tv",
+                                 "ellipsis",
+                                 "apple.terminal",
+                                 "photo.fill.on.rectangle.fill",
+                                 "gearshape.fill",
+                                 "camera.on.rectangle.fill",
+                                 "paintpalette.fill",
+                                 "command.square.fill",
+                                 "crop.rotate",
+                                 "point.bottomleft.forward.to.point.topright.scurvepath",
+                                 "photo.stack",
+                                 "aspectratio",
+                                 "photo.on.rectangle.angled",
+                                 "xmark",
+                                 "text.cursor",
+                                 "line.diagonal.arrow",
+                                 "square.and.arrow.down.fill",
+                                 "rectangle.fill.on.rectangle.fill",
+                                 "arrow.left.arrow.right.circle",
+                                 "app.dashed",
+                                 "sun.max",
+                                 "laptopcomputer.and.iphone",
+                                 "pin",
+                                 "pin.fill"}) {
+            const QString symbol = QString::fromLatin1(name);
+            QVERIFY2(Icons::hasSymbol(symbol), name);
+            const QImage image = Icons::symbol(symbol, Qt::red).pixmap(32, 32).toImage();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+            QVERIFY2(inked > 20, name);
+        }
+        QVERIFY(Icons::symbol(QStringLiteral("no.such.symbol")).isNull());
+    }
+};
+
+QTEST_MAIN(TestAppPlatform)
+#include "tst_app_platform.moc"

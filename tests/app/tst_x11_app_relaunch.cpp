@@ -1,0 +1,82 @@
+// The real binary on a real X server without a tray: a second launch reaches the running
+// instance, which opens its settings window, and the second process exits 0.
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QStringList windowsNamed(const QString& name) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--name"), name});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TestX11AppRelaunch : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env;
+    QString m_binary;
+
+    QProcess* launch() {
+        auto* process = new QProcess(this);
+        process->setProcessEnvironment(m_env);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(m_binary, {});
+        return process;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_binary =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin"));
+        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+        m_env = QProcessEnvironment::systemEnvironment();
+        for (const char* dir : {"run", "config", "data"})
+            QVERIFY(QDir(m_home.path()).mkdir(QString::fromLatin1(dir)));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env.insert(QStringLiteral("HOME"), m_home.path());
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    }
+
+    void relaunchOpensSettingsOfTheRunningInstance() {
+        // openbox has no tray: the app must run and answer all the same.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QProcess* first = launch();
+        QVERIFY(first->waitForStarted());
+        const auto stop = qScopeGuard([first] {
+            first->terminate();
+            if (!first->waitForFinished(5000)) first->kill();
+        });
+        // A fresh install greets with the guide.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty(),
+                                 10000);
+        QVERIFY(windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty());
+
+        QProcess* second = launch();
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty(),
+                                 10000);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        // Another relaunch keeps one settings window.
+        QProcess* third = launch();
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 0);
+        QTest::qWait(500);
+        QCOMPARE(windowsNamed(QStringLiteral("Tessarin Settings")).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestX11AppRelaunch)
+#include "tst_x11_app_relaunch.moc"

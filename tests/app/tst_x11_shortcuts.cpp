@@ -1,0 +1,154 @@
+// Global shortcuts on a real X server: fired once on release, whatever NumLock says, changed
+// at once, and a combination held by another client reported as taken.
+#include "platform/GlobalShortcuts.h"
+#include "platform/UserDefaults.h"
+#include "settings/ShortcutRecorder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// Lets the X server deliver what xdotool sent and the queued handlers run.
+void settle(int ms = 150) {
+    QTest::qWait(ms);
+}
+} // namespace
+
+class TestX11Shortcuts : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    UserDefaults* m_defaults = nullptr;
+    GlobalShortcuts* m_shortcuts = nullptr;
+    int m_fired = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
+        // Assigned before the facility starts, as after a restart.
+        m_defaults->setValue(QStringLiteral("captrueScreen"), QStringLiteral("Ctrl+Shift+A"));
+        m_shortcuts = new GlobalShortcuts(m_defaults, this);
+        m_shortcuts->onKeyUp(QStringLiteral("captrueScreen"), [this] { ++m_fired; });
+        QCOMPARE(m_shortcuts->status(QStringLiteral("captrueScreen")),
+                 GlobalShortcuts::State::Active);
+    }
+
+    void init() { m_fired = 0; }
+
+    void firesOnceOnRelease_data() {
+        QTest::addColumn<QString>("lockKey");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("NumLock on") << QStringLiteral("Num_Lock");
+        QTest::newRow("CapsLock on") << QStringLiteral("Caps_Lock");
+    }
+
+    void firesOnceOnRelease() {
+        QFETCH(QString, lockKey);
+        if (!lockKey.isEmpty()) xdotool({QStringLiteral("key"), lockKey});
+        const auto unlock = qScopeGuard([&] {
+            if (!lockKey.isEmpty()) xdotool({QStringLiteral("key"), lockKey});
+        });
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+a")});
+        settle();
+        QCOMPARE(m_fired, 0); // nothing until the release
+        xdotool({QStringLiteral("keyup"), QStringLiteral("a")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift")});
+        settle();
+        QCOMPARE(m_fired, 1);
+    }
+
+    void holdingFiresOnce() {
+        // Auto-repeat on, and held well past its delay: repeats must not fire.
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+a")});
+        for (int i = 0; i < 10; ++i) {
+            xdotool({QStringLiteral("keydown"), QStringLiteral("a")});
+            settle(30);
+        }
+        QCOMPARE(m_fired, 0);
+        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+a")});
+        settle();
+        QCOMPARE(m_fired, 1);
+    }
+
+    void modifiersReleasedFirstStillFire() {
+        xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+a")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("a")});
+        settle();
+        QCOMPARE(m_fired, 1);
+    }
+
+    void otherCombinationsDoNotFire() {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+b")});
+        settle();
+        QCOMPARE(m_fired, 0);
+    }
+
+    void changeTakesEffectAtOnce() {
+        m_shortcuts->setShortcut(QStringLiteral("captrueScreen"),
+                                 QKeySequence(QStringLiteral("Ctrl+F5")));
+        QCOMPARE(m_defaults->value(QStringLiteral("captrueScreen")).toString(),
+                 QStringLiteral("Ctrl+F5"));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+        settle();
+        QCOMPARE(m_fired, 0);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F5")});
+        settle();
+        QCOMPARE(m_fired, 1);
+
+        m_shortcuts->setShortcut(QStringLiteral("captrueScreen"), QKeySequence());
+        QCOMPARE(m_shortcuts->status(QStringLiteral("captrueScreen")),
+                 GlobalShortcuts::State::Unassigned);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F5")});
+        settle();
+        QCOMPARE(m_fired, 1);
+        m_shortcuts->setShortcut(QStringLiteral("captrueScreen"),
+                                 QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+    }
+
+    void combinationHeldElsewhereIsReported() {
+        // Another client grabs Ctrl+Alt+K first.
+        Display* other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
+        XGrabKey(other, XKeysymToKeycode(other, XK_k), ControlMask | Mod1Mask,
+                 DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+        XSync(other, False);
+
+        const QString name = QStringLiteral("captureWindow");
+        int fired = 0;
+        m_shortcuts->onKeyUp(name, [&fired] { ++fired; });
+        ShortcutRecorder recorder(name, nullptr, m_shortcuts);
+        m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Taken);
+        QVERIFY(!recorder.statusLabel()->isHidden());
+        QVERIFY(!recorder.statusLabel()->text().isEmpty());
+
+        // A free combination clears the report.
+        m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+J")));
+        QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
+        QVERIFY(recorder.statusLabel()->isHidden());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
+        settle();
+        QCOMPARE(fired, 1);
+        QCOMPARE(m_fired, 0);
+        m_shortcuts->setShortcut(name, QKeySequence());
+    }
+};
+
+QTEST_MAIN(TestX11Shortcuts)
+#include "tst_x11_shortcuts.moc"

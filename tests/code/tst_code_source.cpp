@@ -1,0 +1,207 @@
+#include "code/CodeSource.h"
+
+#include <QtTest>
+
+namespace {
+
+bool finishes(QFuture<void> future) {
+    // Results are stored through this thread's event loop, so keep it turning while waiting.
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isFinished() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return future.isFinished();
+}
+
+QString repeatLines(int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("x"));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestCodeSource : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsWithDefaults();
+    void sizeFollowsText_data();
+    void sizeFollowsText();
+    void findsLeadingWhitespace_data();
+    void findsLeadingWhitespace();
+    void languageChoiceSetsMode();
+    void highlightPutsLeadingWhitespaceBack();
+    void darkSchemeUsesDarkColors();
+    void failedRequestKeepsText();
+    void newestRequestWins();
+    void droppedWhenCancelled();
+};
+
+void TestCodeSource::startsWithDefaults() {
+    CodeSource source(QStringLiteral("int x;"));
+    QCOMPARE(source.scaleFactory(), 3.0);
+    QVERIFY(!source.themeColor());
+    QVERIFY(!source.image());
+    QCOMPARE(source.theme().name, QStringLiteral("Atom One"));
+    QCOMPARE(source.scheme(), CodeViewScheme::light);
+    QVERIFY(source.mode().isAutomatic());
+    QVERIFY(source.attributedText().isEmpty());
+    QCOMPARE(source.colors(), source.highlighter()->lightColors(source.theme()));
+    QCOMPARE(source.highlighter()->cacheLimit(), 50);
+    QCOMPARE(source.highlighter()->parent(), &source);
+    // Nothing is highlighted until the card asks.
+    QCOMPARE(source.highlighter()->cachedResultCount(), 0);
+}
+
+void TestCodeSource::sizeFollowsText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("18 lines") << repeatLines(18) << QSizeF(10, 300);
+    QTest::newRow("19 lines") << repeatLines(19) << QSizeF(10, 304);
+    QTest::newRow("longest line 42") << QString(42, u'a') + "\nb" << QSizeF(420, 300);
+    QTest::newRow("crlf gives an extra piece") << "a\r\nb" << QSizeF(10, 300);
+    QTest::newRow("trailing newline counts") << repeatLines(19) + "\n" << QSizeF(10, 320);
+    QTest::newRow("empty") << QString() << QSizeF(0, 300);
+    QTest::newRow("only newlines") << QString(30, u'\n') << QSizeF(0, 496);
+    QTest::newRow("other separators")
+        << QString::fromUtf16(u"ab\u2028c\u0085d\u2029\x0b\x0c") << QSizeF(20, 300);
+    QTest::newRow("characters, not code units")
+        << QString::fromUtf16(u"e\u0301\U0001F600") << QSizeF(20, 300);
+}
+
+void TestCodeSource::sizeFollowsText() {
+    QFETCH(QString, text);
+    QFETCH(QSizeF, size);
+    CodeSource source(text);
+    QCOMPARE(source.size(), size);
+    QCOMPARE(source.width(), size.width());
+    QCOMPARE(source.height(), size.height());
+}
+
+void TestCodeSource::findsLeadingWhitespace_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("line feeds and spaces") << "\n\n  x"
+                                           << "\n\n  ";
+    QTest::newRow("none") << "x  "
+                          << "";
+    QTest::newRow("all whitespace") << " \t\r\n"
+                                    << " \t\r\n";
+    QTest::newRow("unicode spaces")
+        << QString::fromUtf16(u"\u3000\u00a0y") << QString::fromUtf16(u"\u3000\u00a0");
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestCodeSource::findsLeadingWhitespace() {
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    CodeSource source(text);
+    QCOMPARE(source.leadingWhitespaceCount(), prefix);
+    QCOMPARE(source.text(), text);
+}
+
+void TestCodeSource::languageChoiceSetsMode() {
+    CodeSource source(QStringLiteral("let x = 1;"));
+    QSignalSpy modeSpy(&source, &CodeSource::modeChanged);
+    QVERIFY(finishes(source.setLanguage(SupportedLanguage::javaScript)));
+    QCOMPARE(source.mode(), HighlightMode::language(QStringLiteral("javaScript")));
+    QVERIFY(!source.attributedText().isEmpty());
+    QVERIFY(finishes(source.setLanguage(SupportedLanguage::auto_)));
+    QVERIFY(source.mode().isAutomatic());
+    QCOMPARE(modeSpy.count(), 2);
+}
+
+void TestCodeSource::highlightPutsLeadingWhitespaceBack() {
+    const QString text = QStringLiteral("\n\n  x = 1\n");
+    CodeSource source(text);
+    QSignalSpy textSpy(&source, &CodeSource::attributedTextChanged);
+    QVERIFY(finishes(source.setLanguage(SupportedLanguage::python)));
+    QCOMPARE(source.attributedText().text, text);
+    QCOMPARE(textSpy.count(), 1);
+    // The prefix carries no style; the code after it does.
+    QVERIFY(!source.attributedText().runs.isEmpty());
+    QCOMPARE(source.attributedText().runs.first().start, 4);
+    // Again, from the cache this time: still exactly one prefix.
+    QVERIFY(finishes(source.highlight()));
+    QCOMPARE(source.attributedText().text, text);
+}
+
+void TestCodeSource::darkSchemeUsesDarkColors() {
+    CodeSource source(QStringLiteral("def f():\n    return 1\n"));
+    QVERIFY(finishes(source.setLanguage(SupportedLanguage::python)));
+    const AttributedString light = source.attributedText();
+
+    QSignalSpy colorsSpy(&source, &CodeSource::colorsChanged);
+    source.setScheme(CodeViewScheme::dark);
+    QFuture<void> done = source.setTheme(source.theme());
+    // The colours change at once, before the new text arrives.
+    QCOMPARE(colorsSpy.count(), 1);
+    QCOMPARE(source.colors(), source.highlighter()->darkColors(source.theme()));
+    QVERIFY(finishes(done));
+    QCOMPARE(source.attributedText().text, light.text);
+    QVERIFY(source.attributedText().runs != light.runs);
+
+    const auto tokyo = *SyntaxHighlighter::themeNamed(QStringLiteral("Tokyo Night"));
+    QVERIFY(finishes(source.setTheme(tokyo)));
+    QCOMPARE(source.theme(), tokyo);
+    QCOMPARE(source.colors(), source.highlighter()->darkColors(tokyo));
+    source.setScheme(CodeViewScheme::light);
+    QVERIFY(finishes(source.setTheme(tokyo)));
+    QCOMPARE(source.colors(), source.highlighter()->lightColors(tokyo));
+}
+
+void TestCodeSource::failedRequestKeepsText() {
+    CodeSource source(QStringLiteral("  SELECT 1;"));
+    // Before any success a failure leaves the card empty.
+    QVERIFY(finishes(source.requestHighlight(HighlightMode::language(QStringLiteral("cobol")),
+                                             source.highlighter()->colors(source.theme()))));
+    QVERIFY(source.attributedText().isEmpty());
+
+    QVERIFY(finishes(source.setLanguage(SupportedLanguage::sql)));
+    const AttributedString before = source.attributedText();
+    QVERIFY(!before.isEmpty());
+    QSignalSpy textSpy(&source, &CodeSource::attributedTextChanged);
+    QVERIFY(finishes(source.requestHighlight(HighlightMode::language(QStringLiteral("cobol")),
+                                             source.highlighter()->colors(source.theme()))));
+    QCOMPARE(source.attributedText(), before);
+    QCOMPARE(textSpy.count(), 0);
+}
+
+void TestCodeSource::newestRequestWins() {
+    const QString text = QStringLiteral("\n  fn main() { println!(\"hi\"); }\n");
+    CodeSource source(text);
+    // Prime the cache for the newer choice, so its result arrives first and the older,
+    // slower request finishes after it.
+    const auto github = *SyntaxHighlighter::themeNamed(QStringLiteral("GitHub"));
+    const HighlightMode rust = HighlightMode::language(QStringLiteral("rust"));
+    QVERIFY(finishes(source.requestHighlight(rust, source.highlighter()->colors(github))));
+    const AttributedString newest = source.attributedText();
+
+    QFuture<void> older =
+        source.requestHighlight(HighlightMode::language(QStringLiteral("plaintext")),
+                                source.highlighter()->colors(source.theme()));
+    QFuture<void> newer = source.requestHighlight(rust, source.highlighter()->colors(github));
+    QVERIFY(finishes(newer));
+    QVERIFY(finishes(older));
+    QCOMPARE(source.attributedText(), newest);
+    QCOMPARE(source.attributedText().text, text);
+}
+
+void TestCodeSource::droppedWhenCancelled() {
+    CodeSource source(QStringLiteral("puts 1"));
+    QFuture<void> future = source.setLanguage(SupportedLanguage::ruby);
+    future.cancel();
+    QVERIFY(finishes(future));
+    QCOMPARE(source.highlighter()->cachedResultCount(), 1);
+    QVERIFY(source.attributedText().isEmpty());
+    // Also when the result is already in the cache.
+    future = source.setLanguage(SupportedLanguage::ruby);
+    future.cancel();
+    QVERIFY(finishes(future));
+    QVERIFY(source.attributedText().isEmpty());
+}
+
+QTEST_MAIN(TestCodeSource)
+#include "tst_code_source.moc"

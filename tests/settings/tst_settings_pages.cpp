@@ -1,0 +1,271 @@
+// The settings window: every control writes its settings field, the sidebar and its title,
+// the General page's update row, and the shortcut recorders.
+#include "app/AppContext.h"
+#include "app/AutoUpdateManager.h"
+#include "app/Config.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/UserDefaults.h"
+#include "settings/CanvasSetting.h"
+#include "settings/CaptureSetting.h"
+#include "settings/General.h"
+#include "settings/Keymap.h"
+#include "settings/Setting.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/StorageLocationSetting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+struct FakeChecker {
+    int requests = 0;
+    QStringList alerts;
+    AutoUpdateManager::UpdatesHandler onNew, onLatest;
+    std::function<void()> onError;
+
+    AppServices services() {
+        AppServices s;
+        s.checkForUpdates = [this](auto n, auto l, auto e) {
+            ++requests;
+            onNew = n;
+            onLatest = l;
+            onError = e;
+        };
+        s.alert = [this](const QString& message, const QString&) { alerts << message; };
+        s.openUrl = [](const QUrl&) {};
+        return s;
+    }
+};
+
+// "update", "latest", "checking" or "check": the update row's visible content.
+QString updateLook(const General* page) {
+    const QWidget* content = page->updateContent();
+    if (content == page->updateLink()) return QStringLiteral("update");
+    if (content == page->checkButton()) return QStringLiteral("check");
+    const QString text = static_cast<const QLabel*>(content)->text();
+    return text == QLatin1String("Checking...") ? QStringLiteral("checking") : text;
+}
+} // namespace
+
+class TestSettingsPages : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    UserDefaults* m_defaults = nullptr;
+    GlobalShortcuts* m_shortcuts = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        m_defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
+        m_shortcuts = new GlobalShortcuts(m_defaults, this);
+    }
+
+    void generalControls() {
+        Config config;
+        SettingState state;
+        General page(&config, &state, FakeChecker().services());
+        QVERIFY(page.showMenuIconToggle()->isChecked());
+        QVERIFY(page.menuIconTip()->isHidden());
+        page.showMenuIconToggle()->click();
+        QVERIFY(!config.showMenuIcon());
+        QVERIFY(!page.menuIconTip()->isHidden());
+        QCOMPARE(page.menuIconTip()->text(),
+                 QStringLiteral("Tip: Open settings with launching Tessarin again."));
+        config.setShowMenuIcon(true); // from elsewhere: the page follows
+        QVERIFY(page.showMenuIconToggle()->isChecked());
+
+        QVERIFY(!page.launchAtLoginToggle()->isChecked());
+        page.launchAtLoginToggle()->click();
+        QVERIFY(QFile::exists(LaunchAtLogin::desktopFilePath()));
+        page.launchAtLoginToggle()->click();
+        QVERIFY(!QFile::exists(LaunchAtLogin::desktopFilePath()));
+    }
+
+    void updateRow() {
+        Config config;
+        SettingState state;
+        FakeChecker checker;
+        General page(&config, &state, checker.services());
+        QCOMPARE(page.updateLabel()->text(), QStringLiteral("Version: ") + Bundle::shortVersion());
+        QCOMPARE(updateLook(&page), QStringLiteral("check"));
+
+        page.checkButton()->click();
+        QCOMPARE(updateLook(&page), QStringLiteral("checking"));
+        page.checkForUpdates(); // no second request while one runs
+        QCOMPARE(checker.requests, 1);
+        checker.onLatest(Updates{Bundle::shortVersion()});
+        QCOMPARE(updateLook(&page), QStringLiteral("Lastest Version"));
+        // Shown again, the page forgets a "latest" answer.
+        page.hide();
+        page.show();
+        QCOMPARE(updateLook(&page), QStringLiteral("check"));
+
+        page.checkButton()->click();
+        checker.onNew(Updates{QStringLiteral("9.0.0")});
+        QCOMPARE(updateLook(&page), QStringLiteral("update"));
+        QCOMPARE(page.updateLabel()->text(), QStringLiteral("Found updates available"));
+        page.hide();
+        page.show();
+        QCOMPARE(updateLook(&page), QStringLiteral("update"));
+        QVERIFY(checker.alerts.isEmpty());
+    }
+
+    void failedCheckDoesNotStayChecking() {
+        Config config;
+        SettingState state;
+        FakeChecker checker;
+        General page(&config, &state, checker.services());
+        page.checkButton()->click();
+        checker.onError();
+        QCOMPARE(updateLook(&page), QStringLiteral("check"));
+        QVERIFY(!state.isCheck4Updates());
+        QVERIFY(!state.hasChecked());
+        QCOMPARE(checker.alerts, QStringList{QStringLiteral("Fail to check for updates")});
+    }
+
+    void captureControls() {
+        Config config;
+        CaptureSetting page(&config);
+        QVERIFY(!page.captureCursorToggle()->isChecked());
+        QCOMPARE(page.codeSourcePicker()->currentText(), QStringLiteral("Selection"));
+        page.captureCursorToggle()->click();
+        QVERIFY(config.captureCursor());
+
+        QComboBox* picker = page.codeSourcePicker();
+        QCOMPARE(picker->count(), 2);
+        QCOMPARE(picker->itemText(1), QStringLiteral("Clipboard"));
+        picker->setCurrentIndex(1);
+        Q_EMIT picker->activated(1);
+        QCOMPARE(config.captureCodeSource(), QStringLiteral("clipboard"));
+        picker->setCurrentIndex(0);
+        Q_EMIT picker->activated(0);
+        QCOMPARE(config.captureCodeSource(), QStringLiteral("selection"));
+    }
+
+    void imageControls_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ImageStorageFormat>("format");
+        QTest::newRow("jpg") << 1 << "jpg" << ImageStorageFormat::jpg;
+        QTest::newRow("webp") << 2 << "webp" << ImageStorageFormat::webp;
+        QTest::newRow("png") << 0 << "png" << ImageStorageFormat::png;
+    }
+
+    void imageControls() {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        QFETCH(ImageStorageFormat, format);
+        Config config;
+        ImageConfig imageConfig;
+        imageConfig.setFormatOnStorage(ImageStorageFormat::jpg);
+        CanvasSetting page(&config, &imageConfig);
+        QCOMPARE(page.formatPicker()->currentText(), QStringLiteral("jpg"));
+        page.formatPicker()->setCurrentIndex(index);
+        Q_EMIT page.formatPicker()->activated(index);
+        QCOMPARE(page.formatPicker()->currentText(), text);
+        QCOMPARE(imageConfig.formatOnStorage(), format);
+        QCOMPARE(page.storageLocation()->button()->text(), QDir::homePath() + "/Downloads/");
+    }
+
+    void storageFolder_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("stored");
+        const QString odd = m_dir.filePath(QString::fromUtf8("Bilder und Fotos/Ä%20"));
+        QTest::newRow("space and non-ASCII kept verbatim") << odd << odd;
+        QTest::newRow("cancelled") << QString() << "/previous/folder";
+    }
+
+    void storageFolder() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, stored);
+        Config config;
+        config.setStorageLocation(QStringLiteral("/previous/folder"));
+        StorageLocationSetting::setFolderChooser([chosen](QWidget*) { return chosen; });
+        const auto restore = qScopeGuard([] { StorageLocationSetting::setFolderChooser({}); });
+        StorageLocationSetting row(&config);
+        row.button()->click();
+        QCOMPARE(config.storageLocation(), stored);
+        QCOMPARE(row.button()->text(), stored);
+    }
+
+    void sidebarAndTitle() {
+        Config config;
+        ImageConfig imageConfig;
+        Setting setting(nullptr, &config, &imageConfig, FakeChecker().services(), nullptr,
+                        m_shortcuts);
+        setting.show();
+        QCOMPARE(setting.width(), 600);
+        QListWidget* sidebar = setting.sidebar();
+        QStringList rows;
+        for (int i = 0; i < sidebar->count(); ++i)
+            rows << sidebar->item(i)->text();
+        QCOMPARE(rows, (QStringList{"General", "Capture", "Image", "Keymap", "About"}));
+        QCOMPARE(setting.titleLabel()->text(), QStringLiteral("General"));
+        QVERIFY(qobject_cast<General*>(setting.page()));
+
+        const QList<std::pair<int, QString>> steps = {
+            {4, QString()}, {2, "Image"}, {1, "Capture"}, {3, "Keymap"}, {0, "General"}};
+        for (const auto& [row, title] : steps) {
+            sidebar->setCurrentRow(row);
+            QCOMPARE(setting.titleLabel()->text(), title);
+            QCOMPARE(setting.width(), 600);
+        }
+        // Clearing the list's selection keeps the page.
+        sidebar->clearSelection();
+        QCOMPARE(setting.state()->selection(), SettingSection::general);
+        QVERIFY(sidebar->item(0)->isSelected());
+    }
+
+    void showingSettingsForgetsFoundUpdate() {
+        Config config;
+        ImageConfig imageConfig;
+        FakeChecker checker;
+        Setting setting(nullptr, &config, &imageConfig, checker.services(), nullptr, m_shortcuts);
+        setting.show();
+        auto* page = qobject_cast<General*>(setting.page());
+        page->checkButton()->click();
+        checker.onNew(Updates{QStringLiteral("2.0.0")});
+        QCOMPARE(updateLook(page), QStringLiteral("update"));
+        setting.hide();
+        setting.show();
+        QCOMPARE(updateLook(page), QStringLiteral("check"));
+    }
+
+    void keymapRecorders() {
+        m_defaults->remove(QStringLiteral("captureCode"));
+        Keymap page(nullptr, m_shortcuts);
+        const QList<ShortcutRecorder*> recorders = page.findChildren<ShortcutRecorder*>();
+        QStringList names;
+        for (ShortcutRecorder* recorder : recorders) {
+            names << recorder->name();
+            QVERIFY(recorder->editor()->keySequence().isEmpty()); // no defaults
+        }
+        QCOMPARE(names, (QStringList{"captrueScreen", "captureWindow", "captureFullScreen",
+                                     "captureCode", "openImageFromClipboard"}));
+        QCOMPARE(recorders.last()->parentWidget(), page.findChildren<QGroupBox*>().last());
+        QVERIFY(recorders.first()->parentWidget() != recorders.last()->parentWidget());
+
+        // Recording stores the first combination under the name; clearing removes it.
+        ShortcutRecorder* code = recorders.at(3);
+        code->editor()->setFocus();
+        Q_EMIT code->editor()->keySequenceChanged(QKeySequence(QStringLiteral("Ctrl+Shift+C, X")));
+        QCOMPARE(m_defaults->value(QStringLiteral("captureCode")).toString(),
+                 QStringLiteral("Ctrl+Shift+C"));
+        QCOMPARE(code->editor()->keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+        code->clearButton()->click();
+        QVERIFY(!m_defaults->contains(QStringLiteral("captureCode")));
+        QVERIFY(code->editor()->keySequence().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSettingsPages)
+#include "tst_settings_pages.moc"
