@@ -40,8 +40,8 @@ QImage drawDuskHills() {
         QPainterPath ridge;
         ridge.moveTo(0, pictureHeight);
         for (int x = 0; x <= pictureWidth; x += 20) {
-            const double y = base + amplitude * std::sin(x / (230.0 + 60 * k) + k * 1.7)
-                             + amplitude * 0.4 * std::sin(x / 97.0 + k);
+            const double y = base + amplitude * std::sin(x / (230.0 + 60 * k) + k * 1.7) +
+                             amplitude * 0.4 * std::sin(x / 97.0 + k);
             ridge.lineTo(x, y);
         }
         ridge.lineTo(pictureWidth, pictureHeight);

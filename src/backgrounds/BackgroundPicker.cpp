@@ -56,8 +56,7 @@ void BackgroundTile::leaveEvent(QEvent* event) {
 }
 
 void BackgroundTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        select();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) select();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -184,9 +183,9 @@ void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
             lp.end();
             p.save();
             p.resetTransform();
-            p.drawImage(0, 0,
-                        GaussianBlur::blur(layer, radius / 2 * scale,
-                                           GaussianBlur::Edges::transparent));
+            p.drawImage(
+                0, 0,
+                GaussianBlur::blur(layer, radius / 2 * scale, GaussianBlur::Edges::transparent));
             p.restore();
         };
         blurred(
@@ -197,8 +196,8 @@ void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
             3);
         blurred(
             [&](QPainter& lp) {
-                const QRectF circle(left + 10 + PatternGeometry::stackSpacing - 5,
-                                    (side - 10) / 2, 10, 10);
+                const QRectF circle(left + 10 + PatternGeometry::stackSpacing - 5, (side - 10) / 2,
+                                    10, 10);
                 QLinearGradient gradient(circle.topLeft(), circle.bottomLeft());
                 gradient.setColorAt(0, colorFromHex(u"F9E4CC"));
                 gradient.setColorAt(1, colorFromHex(u"FF6100"));
@@ -226,14 +225,14 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
 
     BackgroundManager* manager = ctx ? ctx->canvasManager()->backgroundManager() : nullptr;
     auto custom = [&](const char* id) {
-        CustomBackground* background = manager ? manager->background(QString::fromLatin1(id))
-                                               : nullptr;
+        CustomBackground* background =
+            manager ? manager->background(QString::fromLatin1(id)) : nullptr;
         CustomBackgroundButton::Content content;
         if (qstrcmp(id, "22") == 0)
             content = &Backgrounds::paintPatternPreview;
         else
-            content = [name = QStringLiteral("bg") + QString::fromLatin1(id)](
-                          QPainter& painter, const QRectF& tile) {
+            content = [name = QStringLiteral("bg") + QString::fromLatin1(id)](QPainter& painter,
+                                                                              const QRectF& tile) {
                 BackgroundImages::paintStretched(painter, tile, name);
             };
         return new CustomBackgroundButton(ctx, background, content, grid);

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-class CustomBackground;
+#include "backgrounds/BackgroundManager.h"
 class ImagePaletteContext;
 class QScrollArea;
 

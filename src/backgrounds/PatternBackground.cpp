@@ -59,11 +59,13 @@ std::pair<QImage, QRectF> blurredLayer(const QRectF& area, double blurRadius, do
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(double(pixels.width()) / covered.width(), double(pixels.height()) / covered.height());
+        p.scale(double(pixels.width()) / covered.width(),
+                double(pixels.height()) / covered.height());
         p.translate(-covered.topLeft());
         fill(p);
     }
-    layer = GaussianBlur::blur(layer, sigmaOf(blurRadius) * scale, GaussianBlur::Edges::transparent);
+    layer =
+        GaussianBlur::blur(layer, sigmaOf(blurRadius) * scale, GaussianBlur::Edges::transparent);
     return {layer, covered};
 }
 
@@ -87,9 +89,8 @@ QImage renderPattern(const QSizeF& canvasSize, double padding, const QSize& pixe
     const QPainterPath blob = bakgroundView1ShapePath(g.blobFrame.size());
     if (!g.blobFrame.isEmpty()) {
         const auto [layer, covered] =
-            blurredLayer(blob.boundingRect(), g.blobBlurRadius, scale, [&](QPainter& lp) {
-                lp.fillPath(blob, colorFromHex(u"00C5B9"));
-            });
+            blurredLayer(blob.boundingRect(), g.blobBlurRadius, scale,
+                         [&](QPainter& lp) { lp.fillPath(blob, colorFromHex(u"00C5B9")); });
         const QPointF centre = g.blobFrame.center();
         p.save();
         p.translate(g.blobOffset);
@@ -132,8 +133,8 @@ QImage patternBackgroundImage(const QSizeF& canvasSize, double padding, const QS
     if (pixelSize.isEmpty()) return {};
     static QList<CachedPattern> cache;
     for (const CachedPattern& entry : cache)
-        if (entry.canvasSize == canvasSize && entry.padding == padding
-            && entry.pixelSize == pixelSize)
+        if (entry.canvasSize == canvasSize && entry.padding == padding &&
+            entry.pixelSize == pixelSize)
             return entry.image;
     QImage image = renderPattern(canvasSize, padding, pixelSize);
     cache.prepend({canvasSize, padding, pixelSize, image});
@@ -148,7 +149,8 @@ void paintPatternBackground(QPainter& painter, const QRectF& rect, double paddin
     // The pattern is all soft blur: past about 1200 pixels a side more detail shows nothing,
     // and the blur would only cost time on every repaint.
     const double longest = std::max(rect.width(), rect.height());
-    const double scale = std::max(1e-3, std::min(deviceScale > 0 ? deviceScale : 1, 1200 / longest));
+    const double scale =
+        std::max(1e-3, std::min(deviceScale > 0 ? deviceScale : 1, 1200 / longest));
     const QSize pixels(std::max(1, int(std::ceil(rect.width() * scale))),
                        std::max(1, int(std::ceil(rect.height() * scale))));
     const QImage image = patternBackgroundImage(rect.size(), padding, pixels);

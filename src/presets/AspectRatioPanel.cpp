@@ -32,8 +32,8 @@ void selectAspectRatio(ImagePaletteContext* ctx, const AspectRatio& ratio) {
 void swapAspectRatio(ImagePaletteContext* ctx) {
     if (!ctx) return;
     const AspectRatio current = ctx->canvasManager()->aspectRatio();
-    selectAspectRatio(ctx, current.isAuto() ? current
-                                            : AspectRatio::custom(current.h(), current.w()));
+    selectAspectRatio(ctx,
+                      current.isAuto() ? current : AspectRatio::custom(current.h(), current.w()));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "presets/PaletteControls.h"
 
 #include "backgrounds/BackgroundPicker.h"
+#include "backgrounds/Device.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PropertiesInspector.h"
 #include "palette/PaletteWindow.h"

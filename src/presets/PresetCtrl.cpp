@@ -102,7 +102,8 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     m_row->addWidget(m_saveTile);
     m_row->addStretch(1);
     m_scroll->setWidget(content);
-    m_scroll->setFixedHeight(content->height() + m_scroll->horizontalScrollBar()->sizeHint().height());
+    m_scroll->setFixedHeight(content->height() +
+                             m_scroll->horizontalScrollBar()->sizeHint().height());
     stack->addWidget(m_scroll);
 
     connect(m_state, &PresetCtrlState::isShownChanged, this, [this] {
@@ -121,8 +122,8 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     if (m_store)
         connect(m_store, &PresetStore::presetsChanged, this, [this] {
             // A preset deleted in another palette is no longer this palette's preset.
-            if (m_ctx && m_ctx->presetManager()->preset()
-                && !m_store->presets().contains(m_ctx->presetManager()->preset()))
+            if (m_ctx && m_ctx->presetManager()->preset() &&
+                !m_store->presets().contains(m_ctx->presetManager()->preset()))
                 m_ctx->presetManager()->setPreset(nullptr);
             rebuildTiles();
         });
@@ -157,8 +158,7 @@ void PresetCtrl::updateTitle() {
     disconnect(m_nameWatch);
     Preset* preset = m_ctx ? m_ctx->presetManager()->preset() : nullptr;
     m_button->setText(preset ? preset->name() : QStringLiteral("None"));
-    if (preset)
-        m_nameWatch = connect(preset, &Preset::nameChanged, this, &PresetCtrl::updateTitle);
+    if (preset) m_nameWatch = connect(preset, &Preset::nameChanged, this, &PresetCtrl::updateTitle);
 }
 
 void PresetCtrl::rebuildTiles() {
@@ -190,8 +190,8 @@ void PresetCtrl::rebuildTiles() {
 }
 
 bool PresetCtrl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && (watched == m_popover
-                                                      || watched == m_row->parentWidget()))
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == m_popover || watched == m_row->parentWidget()))
         m_state->setCurrentRename(QString()); // a tap on free space ends any rename
     if (watched == m_popover && event->type() == QEvent::Hide) m_state->setIsShown(false);
     return QWidget::eventFilter(watched, event);

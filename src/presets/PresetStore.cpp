@@ -42,7 +42,8 @@ bool PresetStore::insert(Preset* preset) {
     if (!preset || m_presets.contains(preset)) return false;
     preset->setParent(this);
     const bool stored = Preset::insert(m_container, preset);
-    m_presets.append(preset);
+    // Ahead of any preset made in the same instant: the newest stands first.
+    m_presets.prepend(preset);
     sort();
     Q_EMIT presetsChanged();
     return stored;

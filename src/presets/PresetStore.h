@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-class ModelContainer;
+#include "platform/ModelContainer.h"
 class Preset;
 
 // The live list of stored presets, newest first, shared by every palette: one object per

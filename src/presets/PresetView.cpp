@@ -13,8 +13,8 @@
 #include "presets/PresetStore.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -46,8 +46,8 @@ constexpr int nameHeight = 24;
 // A soft drop shadow of a shape: black at 0.6, blurred by `radius`, 10 points down.
 void paintShadow(QPainter& painter, const QPainterPath& shape, double radius) {
     if (radius <= 0) return;
-    const QRectF area = shape.boundingRect().adjusted(-3 * radius, -3 * radius, 3 * radius,
-                                                      3 * radius + 10);
+    const QRectF area =
+        shape.boundingRect().adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius + 10);
     const double scale = 2;
     QImage layer((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -76,7 +76,8 @@ PresetView::PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState
     m_update->setStyleSheet(QStringLiteral(
         "QPushButton { background: palette(window); border-radius: 6px; padding: 3px 8px; }"));
     m_update->adjustSize();
-    m_update->move(margin + (side - m_update->width()) / 2, margin + (side - m_update->height()) / 2);
+    m_update->move(margin + (side - m_update->width()) / 2,
+                   margin + (side - m_update->height()) / 2);
     m_update->hide();
     connect(m_update, &QPushButton::clicked, this, &PresetView::updatePreset);
 
@@ -109,10 +110,10 @@ PresetView::PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState
     connect(m_field, &QLineEdit::returnPressed, this, &PresetView::commitRename);
 
     if (m_preset) {
-        for (auto signal : {&Preset::paddingChanged, &Preset::radiusChanged,
-                            &Preset::shadowRadiusChanged, &Preset::backgroundIdChanged,
-                            &Preset::insetChanged, &Preset::insetRadiusChanged,
-                            &Preset::aspectRatioChanged})
+        for (auto signal :
+             {&Preset::paddingChanged, &Preset::radiusChanged, &Preset::shadowRadiusChanged,
+              &Preset::backgroundIdChanged, &Preset::insetChanged, &Preset::insetRadiusChanged,
+              &Preset::aspectRatioChanged})
             connect(m_preset, signal, this, &PresetView::refresh);
         connect(m_preset, &Preset::nameChanged, this, [this] {
             // Outside an edit the field mirrors the stored name, so a rename made in another
@@ -284,8 +285,7 @@ void PresetView::paintEvent(QPaintEvent*) {
         Icons::symbol(QStringLiteral("photo.on.rectangle.angled"))
             .paint(&p, mini.adjusted(10, 10, -10, -10).toRect());
     }
-    if (m_dirty)
-        thumb = GaussianBlur::blur(thumb, 7.5 * dpr, GaussianBlur::Edges::transparent);
+    if (m_dirty) thumb = GaussianBlur::blur(thumb, 7.5 * dpr, GaussianBlur::Edges::transparent);
     thumb.setDevicePixelRatio(dpr);
 
     QPainterPath clip;
@@ -326,8 +326,8 @@ bool PresetView::eventFilter(QObject* watched, QEvent* event) {
         beginRename();
         return true;
     }
-    if (watched == m_field && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (watched == m_field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancelRename();
         return true;
     }

@@ -31,8 +31,8 @@ struct PresetThumbnailBackground {
 class PresetView : public QWidget {
     Q_OBJECT
 public:
-    PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState* state,
-               PresetStore* store, QWidget* parent = nullptr);
+    PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState* state, PresetStore* store,
+               QWidget* parent = nullptr);
 
     Preset* preset() const { return m_preset; }
     QString tempName() const { return m_tempName; }

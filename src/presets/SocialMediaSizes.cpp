@@ -1,5 +1,6 @@
 #include "presets/SocialMediaSizes.h"
 
+#include "palette/ImagePaletteContext.h"
 #include "presets/AspectRatioPanel.h"
 
 #include <QFormLayout>

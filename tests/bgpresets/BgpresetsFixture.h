@@ -33,16 +33,16 @@ inline QString layoutState(ImagePaletteContext& ctx) {
     QStringList out;
     out << "ratio " + cm->aspectRatio().text() << "padding " + num(cm->padding())
         << "canvas " + num(cm->canvasWidth()) + "x" + num(cm->canvasHeight())
-        << "device " + num(d->inset()) + " " + num(d->insetRadius()) + " "
-               + num(d->topLeadingRadius()) + " " + num(d->topTrailingRadius()) + " "
-               + num(d->btmTrailingRadius()) + " " + num(d->btmLeadingRadius()) + " "
-               + num(d->shadowRadius())
+        << "device " + num(d->inset()) + " " + num(d->insetRadius()) + " " +
+               num(d->topLeadingRadius()) + " " + num(d->topTrailingRadius()) + " " +
+               num(d->btmTrailingRadius()) + " " + num(d->btmLeadingRadius()) + " " +
+               num(d->shadowRadius())
         << "background " + cm->backgroundManager()->backgroudView()->id();
     QStringList shapes;
     for (const ShapePtr& s : ctx.shapeManager()->shapeSet()) {
         const QRectF r = s->rect();
-        shapes << s->id() + " " + num(r.x()) + "," + num(r.y()) + " " + num(r.width()) + "x"
-                      + num(r.height());
+        shapes << s->id() + " " + num(r.x()) + "," + num(r.y()) + " " + num(r.width()) + "x" +
+                      num(r.height());
     }
     shapes.sort();
     return (out + shapes).join('\n');

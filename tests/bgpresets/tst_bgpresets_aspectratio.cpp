@@ -30,7 +30,8 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<AspectRatio>>("expected");
         const std::optional<AspectRatio> refused;
         QTest::newRow("plain") << "16:9" << std::optional(AspectRatio::custom(16, 9));
-        QTest::newRow("not reduced") << "1920:1080" << std::optional(AspectRatio::custom(1920, 1080));
+        QTest::newRow("not reduced")
+            << "1920:1080" << std::optional(AspectRatio::custom(1920, 1080));
         QTest::newRow("extra colons") << ":4::3:" << std::optional(AspectRatio::custom(4, 3));
         QTest::newRow("fraction") << "1.5:1" << std::optional(AspectRatio::custom(1.5, 1));
         QTest::newRow("exponent and sign") << "+1e1:5" << std::optional(AspectRatio::custom(10, 5));
@@ -92,11 +93,15 @@ private Q_SLOTS:
     void swap() {
         Palette palette;
         AspectRatioPanel panel(&palette.ctx);
+        UndoManager* undo = palette.ctx.undoManager();
         panel.swapButton()->click();
+        undo->closeGroup();
         QVERIFY(palette.ctx.canvasManager()->aspectRatio().isAuto());
         QCOMPARE(palette.ctx.undoManager()->undoCount(), 1);
         selectAspectRatio(&palette.ctx, AspectRatio::custom(16, 9));
+        undo->closeGroup();
         panel.swapButton()->click();
+        undo->closeGroup();
         QVERIFY(palette.ctx.canvasManager()->aspectRatio() == AspectRatio::custom(9, 16));
         QCOMPARE(panel.ratioButton()->text(), QString("9:16"));
         palette.ctx.undoManager()->undo();
@@ -147,9 +152,11 @@ private Q_SLOTS:
         QCOMPARE(order, (QStringList{"Twitter", "Facebook", "Instagram", "LinkedIn", "YouTube",
                                      "Pinterest", "Reddit", "Snapchat"}));
         const QList<int> counts{12, 6, 5, 9, 3, 13, 2, 2};
-        for (int i = 0; i < order.size(); ++i) QCOMPARE(perPlatform[order[i]], counts[i]);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(perPlatform[order[i]], counts[i]);
         QStringList rowsInPopover;
-        for (const QStringList& row : socialMediaPlatformRows()) rowsInPopover += row;
+        for (const QStringList& row : socialMediaPlatformRows())
+            rowsInPopover += row;
         QCOMPARE(rowsInPopover, order);
     }
 
@@ -157,10 +164,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("label");
-        QTest::newRow("tweet") << "Twitter" << "1200:675" << "1200:675";
-        QTest::newRow("community post") << "YouTube" << "1:1" << "1:1";
-        QTest::newRow("pin") << "Pinterest" << "2:3" << "2:3";
-        QTest::newRow("instagram avatar") << "Instagram" << "320:320" << "320:320";
+        QTest::newRow("tweet") << "Twitter"
+                               << "1200:675"
+                               << "1200:675";
+        QTest::newRow("community post") << "YouTube"
+                                        << "1:1"
+                                        << "1:1";
+        QTest::newRow("pin") << "Pinterest"
+                             << "2:3"
+                             << "2:3";
+        QTest::newRow("instagram avatar") << "Instagram"
+                                          << "320:320"
+                                          << "320:320";
     }
     void sizeButtons() {
         QFETCH(QString, platform);
@@ -172,8 +187,10 @@ private Q_SLOTS:
         QToolButton* button = sizeButton(form.get(), title);
         QVERIFY(button);
         button->click();
+        palette.ctx.undoManager()->closeGroup();
         QCOMPARE(panel.ratioButton()->text(), label);
         button->click();
+        palette.ctx.undoManager()->closeGroup();
         QCOMPARE(palette.ctx.undoManager()->undoCount(), 2);
     }
 

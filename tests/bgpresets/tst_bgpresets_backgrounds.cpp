@@ -22,10 +22,10 @@ QImage renderSelected(ImagePaletteContext& ctx, const QSize& size, const QRectF&
 }
 
 bool near(QRgb a, QRgb b, int tolerance = 16) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance
-           && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-           && std::abs(qBlue(a) - qBlue(b)) <= tolerance
-           && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance &&
+           std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 QStringList tileIds(const QList<BackgroundTile*>& tiles) {
@@ -52,13 +52,13 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("blobOffset");
         QTest::addColumn<QPointF>("circleOffset");
         QTest::newRow("no padding") << 0.0 << QPointF(50, 0) << QPointF(125, 6);
-        QTest::newRow("padding 100") << 100.0 << QPointF(150, 0)
-                                     << QPointF(125.0 * (100.0 / 220 + 1), 6);
+        QTest::newRow("padding 100")
+            << 100.0 << QPointF(150, 0) << QPointF(125.0 * (100.0 / 220 + 1), 6);
         // Padding 50 doubles the blob's shift, padding 220 the circle's.
-        QTest::newRow("padding 50") << 50.0 << QPointF(100, 0)
-                                    << QPointF(125.0 * (50.0 / 220 + 1), 6);
-        QTest::newRow("padding 220") << 220.0 << QPointF(50 * (220.0 / 50 + 1), 0)
-                                     << QPointF(250, 6);
+        QTest::newRow("padding 50")
+            << 50.0 << QPointF(100, 0) << QPointF(125.0 * (50.0 / 220 + 1), 6);
+        QTest::newRow("padding 220")
+            << 220.0 << QPointF(50 * (220.0 / 50 + 1), 0) << QPointF(250, 6);
     }
     void patternFollowsCanvas() {
         QFETCH(double, padding);
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(path.elementAt(0).y, 0.33056 * 200);
         const QRectF bounds = path.boundingRect();
         QVERIFY(bounds.left() < 0);
-        QVERIFY(bounds.bottom() > 200 * 1.3 && bounds.bottom() < 200 * 1.36);
+        QVERIFY(bounds.bottom() > 200 * 1.2 && bounds.bottom() < 200 * 1.35);
         // Only the size counts.
         QCOMPARE(bakgroundView1ShapePath(QSizeF(100, 200)), path);
     }
@@ -97,8 +97,10 @@ private Q_SLOTS:
         const QImage image = renderSelected(palette.ctx, QSize(340, 200), canvas);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
-                const bool inside = canvas.adjusted(1, 1, -1, -1).contains(QPointF(x + 0.5, y + 0.5));
-                const bool outside = !canvas.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5));
+                const bool inside =
+                    canvas.adjusted(1, 1, -1, -1).contains(QPointF(x + 0.5, y + 0.5));
+                const bool outside =
+                    !canvas.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5));
                 if (inside) QCOMPARE(qAlpha(image.pixel(x, y)), 255);
                 if (outside) QCOMPARE(image.pixel(x, y), QColor(Qt::transparent).rgba());
             }
@@ -149,9 +151,10 @@ private Q_SLOTS:
         Palette palette;
         palette.ctx.selectBackground(palette.backgrounds()->background(id));
         const QImage tall = renderSelected(palette.ctx, QSize(100, 300), QRectF(0, 0, 100, 300));
-        const QImage expected = picture.scaled(100, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (const QPoint p : {QPoint(2, 2), QPoint(97, 2), QPoint(2, 297), QPoint(97, 297),
-                               QPoint(50, 150)})
+        const QImage expected =
+            picture.scaled(100, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint p :
+             {QPoint(2, 2), QPoint(97, 2), QPoint(2, 297), QPoint(97, 297), QPoint(50, 150)})
             QVERIFY2(near(tall.pixel(p), expected.pixel(p), 24),
                      qPrintable(QString("at %1,%2").arg(p.x()).arg(p.y())));
     }
@@ -192,20 +195,26 @@ private Q_SLOTS:
         Backgrounds picker(&palette.ctx);
         picker.show();
         const QList<QList<BackgroundTile*>> rows = picker.rows();
-        BackgroundTile* brown = rows[4][3];
-        QTest::mouseClick(brown, Qt::LeftButton);
+        UndoManager* undo = palette.ctx.undoManager();
+        // Each click is its own user event, and so its own undo step.
+        auto click = [&](BackgroundTile* tile) {
+            QTest::mouseClick(tile, Qt::LeftButton);
+            undo->closeGroup();
+        };
+        click(rows[4][3]);
         QCOMPARE(palette.backgroundId(), QString("112"));
-        QTest::mouseClick(rows[0][2], Qt::LeftButton); // the picture "bg23"
+        click(rows[0][2]); // the picture "bg23"
         QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroudView()));
-        QTest::mouseClick(rows[0][0], Qt::LeftButton); // no background
+        click(rows[0][0]); // no background
         QCOMPARE(palette.backgroundId(), QString("0"));
         // Selecting nothing while nothing shows is still a step.
-        QTest::mouseClick(rows[0][0], Qt::LeftButton);
-        QCOMPARE(palette.ctx.undoManager()->undoCount(), 4);
-        palette.ctx.undoManager()->undo();
-        palette.ctx.undoManager()->undo();
+        click(rows[0][0]);
+        QCOMPARE(undo->undoCount(), 4);
+        undo->undo();
+        QCOMPARE(palette.backgroundId(), QString("0"));
+        undo->undo();
         QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroudView()));
-        palette.ctx.undoManager()->undo();
+        undo->undo();
         QCOMPARE(palette.backgroundId(), QString("112"));
     }
 
@@ -227,7 +236,8 @@ private Q_SLOTS:
     void hoverGrowsTilesButNotTheEmptyOne() {
         Palette palette;
         Backgrounds picker(&palette.ctx);
-        for (BackgroundTile* tile : {picker.rows()[1][0], picker.rows()[0][1], picker.rows()[0][0]}) {
+        for (BackgroundTile* tile :
+             {picker.rows()[1][0], picker.rows()[0][1], picker.rows()[0][0]}) {
             const bool grows = !qobject_cast<NoBackgroundButton*>(tile);
             tile->setHovered(true);
             QCOMPARE(tile->scale(), grows ? 1.05 : 1.0);

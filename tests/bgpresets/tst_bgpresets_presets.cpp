@@ -49,8 +49,8 @@ private Q_SLOTS:
 
     void init() {
         QString error;
-        m_container = ModelContainer::open(m_dir.filePath(QString("store%1.sqlite").arg(m_stores++)),
-                                           &error);
+        m_container =
+            ModelContainer::open(m_dir.filePath(QString("store%1.sqlite").arg(m_stores++)), &error);
         QVERIFY2(m_container, qPrintable(error));
     }
     void cleanup() {
@@ -69,7 +69,8 @@ private Q_SLOTS:
         const QString after = layoutState(palette.ctx);
         QVERIFY(after.contains("ratio 1:1"));
         QVERIFY(after.contains("padding 40.000000"));
-        QVERIFY(after.contains("device 25.000000 12.000000 6.000000 6.000000 6.000000 6.000000 3.000000"));
+        QVERIFY(after.contains(
+            "device 25.000000 12.000000 6.000000 6.000000 6.000000 6.000000 3.000000"));
         QVERIFY(after.contains("background 13"));
         // The preset's ratio holds with its inset and padding.
         const QSizeF canvas = palette.ctx.canvasManager()->canvasSize();
@@ -80,7 +81,8 @@ private Q_SLOTS:
         undo->undo();
         // The top-leading radius comes back on all four corners.
         QString expected = before;
-        expected.replace("10.000000 30.000000 10.000000 10.000000", "10.000000 10.000000 10.000000 10.000000");
+        expected.replace("10.000000 30.000000 10.000000 10.000000",
+                         "10.000000 10.000000 10.000000 10.000000");
         QCOMPARE(layoutState(palette.ctx), expected);
         undo->redo();
         QCOMPARE(layoutState(palette.ctx), after);
@@ -111,9 +113,12 @@ private Q_SLOTS:
     void backgroundFallsBackToEmpty_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty id") << "" << "0";
-        QTest::newRow("unknown id") << "25" << "0";
-        QTest::newRow("picture") << "24" << "24";
+        QTest::newRow("empty id") << ""
+                                  << "0";
+        QTest::newRow("unknown id") << "25"
+                                    << "0";
+        QTest::newRow("picture") << "24"
+                                 << "24";
     }
     void backgroundFallsBackToEmpty() {
         QFETCH(QString, id);
@@ -124,19 +129,30 @@ private Q_SLOTS:
         preset->setBackgroundId(id);
         palette.ctx.applyPreset(preset.get());
         QCOMPARE(palette.backgroundId(), shown);
-        if (shown == "0") QCOMPARE(palette.backgrounds()->backgroudView(), BackgroundManager::defaultBackground());
+        if (shown == "0")
+            QCOMPARE(palette.backgrounds()->backgroudView(),
+                     BackgroundManager::defaultBackground());
     }
 
     void differsFromCanvas_data() {
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<bool>("differs");
         QTest::newRow("nothing") << Edit([](ImagePaletteContext&) {}) << false;
-        QTest::newRow("padding") << Edit([](ImagePaletteContext& c) { c.canvasManager()->setPadding(41); }) << true;
-        QTest::newRow("ratio") << Edit([](ImagePaletteContext& c) { c.applyAspectRatio(AspectRatio()); }) << true;
-        QTest::newRow("inset") << Edit([](ImagePaletteContext& c) { c.device()->setInset(3); }) << true;
-        QTest::newRow("inset radius") << Edit([](ImagePaletteContext& c) { c.device()->setInsetRadius(1); }) << true;
-        QTest::newRow("top leading") << Edit([](ImagePaletteContext& c) { c.device()->setTopLeadingRadius(1); }) << true;
-        QTest::newRow("shadow") << Edit([](ImagePaletteContext& c) { c.device()->setShadowRadius(9); }) << true;
+        QTest::newRow("padding") << Edit([](ImagePaletteContext& c) {
+            c.canvasManager()->setPadding(41);
+        }) << true;
+        QTest::newRow("ratio") << Edit([](ImagePaletteContext& c) {
+            c.applyAspectRatio(AspectRatio());
+        }) << true;
+        QTest::newRow("inset") << Edit([](ImagePaletteContext& c) { c.device()->setInset(3); })
+                               << true;
+        QTest::newRow("inset radius")
+            << Edit([](ImagePaletteContext& c) { c.device()->setInsetRadius(1); }) << true;
+        QTest::newRow("top leading")
+            << Edit([](ImagePaletteContext& c) { c.device()->setTopLeadingRadius(1); }) << true;
+        QTest::newRow("shadow") << Edit([](ImagePaletteContext& c) {
+            c.device()->setShadowRadius(9);
+        }) << true;
         QTest::newRow("background") << Edit([](ImagePaletteContext& c) {
             c.applyBackground(c.canvasManager()->backgroundManager()->background("2"));
         }) << true;
@@ -163,6 +179,7 @@ private Q_SLOTS:
         Palette palette;
         std::unique_ptr<Preset> preset(new Preset);
         preset->setPadding(12.3456);
+        preset->setBackgroundId("0");
         palette.ctx.presetManager()->setPreset(preset.get());
         palette.ctx.applyPreset(preset.get());
         QCOMPARE(palette.ctx.canvasManager()->padding(), 12.346);
@@ -261,7 +278,9 @@ private Q_SLOTS:
         PresetView* sampleTile = tiles[1];
         QCOMPARE(plainTile->preset(), plain);
 
+        UndoManager* undo = palette.ctx.undoManager();
         sampleTile->selectPreset();
+        undo->closeGroup();
         QVERIFY(sampleTile->isCurrent() && !plainTile->isCurrent());
         QCOMPARE(palette.ctx.canvasManager()->padding(), 40.0);
         QCOMPARE(palette.ctx.undoManager()->undoCount(), 1);
@@ -283,6 +302,7 @@ private Q_SLOTS:
         QVERIFY(sampleTile->updateButton()->isHidden());
 
         plainTile->selectPreset();
+        undo->closeGroup();
         QVERIFY(plainTile->isCurrent() && !sampleTile->isCurrent());
         // Undo takes the layout back but keeps the selection.
         palette.ctx.undoManager()->undo();
