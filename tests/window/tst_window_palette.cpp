@@ -430,26 +430,46 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(800, 600));
     }
 
+    void failedSaveKeepsThePaletteOpenAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "folder" << "does not exist";
+        QTest::newRow("no settings") << "settings" << "settings";
+        QTest::newRow("canvas too large") << "size" << "too large";
+    }
+
     void failedSaveKeepsThePaletteOpenAndSaysWhy()
     {
-        m_app->config()->setStorageLocation(m_dir.path() + "/missing");
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         QPointer<CanvasPanel> window = open();
+        ImagePaletteContext* ctx = ctxOf(window);
+        QPointer<Config> config = m_app->config();
+        if (failure == "folder")
+            config->setStorageLocation(m_dir.path() + "/missing");
+        else if (failure == "settings")
+            m_app->setConfig(nullptr);
+        else
+            ctx->canvasManager()->setPadding(20000);
         ImageCanvas* canvas = root(window)->imageView()->canvas();
         QSignalSpy failed(canvas, &ImageCanvas::saveFailed);
-        ctxOf(window)->downloadCanvas();
+        ctx->downloadCanvas();
         QTRY_COMPARE(m_alerts.size(), 1);
-        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") && m_alerts[0].contains("does not exist"),
+        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") && m_alerts[0].contains(reason),
                  qPrintable(m_alerts[0]));
         QCOMPARE(failed.count(), 1);
         QTest::qWait(20);
         QVERIFY(window && window->isVisible());
-        QVERIFY(!ctxOf(window)->isSaving());
+        QVERIFY(!ctx->isSaving());
         QVERIFY(!canvas->isBusy());
         QVERIFY(files(m_dir.path()).isEmpty());
 
-        // The work is still there: point the folder somewhere real and save again.
-        m_app->config()->setStorageLocation(m_dir.path());
-        ctxOf(window)->downloadCanvas();
+        // The work is still there: put things right and save again.
+        m_app->setConfig(config);
+        config->setStorageLocation(m_dir.path());
+        ctx->canvasManager()->setPadding(100);
+        ctx->downloadCanvas();
         QTRY_VERIFY(!window);
         QCOMPARE(files(m_dir.path()).size(), 1);
     }
@@ -469,6 +489,19 @@ private Q_SLOTS:
         QVERIFY(fromPng.loadFromData(mime->data("image/png"), "PNG"));
         QCOMPARE(fromPng.size(), QSize(800, 600));
         QVERIFY(files(m_dir.path()).isEmpty());
+    }
+
+    void failedCopyKeepsThePaletteOpen()
+    {
+        QPointer<CanvasPanel> window = open();
+        ctxOf(window)->canvasManager()->setPadding(20000);
+        QGuiApplication::clipboard()->setText("before");
+        ctxOf(window)->copyCanvas();
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts[0].startsWith("Could not copy the image | "), qPrintable(m_alerts[0]));
+        QTest::qWait(20);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
     }
 };
 
