@@ -70,10 +70,8 @@ void BackgroundTile::paintEvent(QPaintEvent*) {
     if (hasShadow()) {
         // A faint one-point rim of shadow all round.
         painter.setPen(Qt::NoPen);
-        for (int k = 1; k <= 2; ++k) {
-            painter.setBrush(QColor(0, 0, 0, 40 / k));
-            painter.drawPath(roundedSquare(side + k, 8 + k / 2.0));
-        }
+        painter.setBrush(QColor(0, 0, 0, 48));
+        painter.drawPath(roundedSquare(side + 1, 8.5));
     }
     painter.save();
     painter.setClipPath(roundedSquare(side, 8));

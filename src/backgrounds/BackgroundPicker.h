@@ -22,7 +22,7 @@ public:
     void setHovered(bool hovered);
     virtual void select() = 0;
 
-    static constexpr int tileSize = 27;
+    static constexpr int tileSize = 24;
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -30,7 +30,7 @@ void PresetCtrlState::setIsShown(bool value) {
 }
 
 SavePresetTile::SavePresetTile(QWidget* parent) : QWidget(parent) {
-    setFixedSize(100, 98 + 6 + 24);
+    setFixedSize(124, 98 + 6 + 24);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -38,7 +38,7 @@ void SavePresetTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
-    const QRectF square(1, 0, 98, 98);
+    const QRectF square((width() - 98) / 2.0, 0, 98, 98);
     QPen dashed(ink, 1, Qt::CustomDashLine, Qt::RoundCap, Qt::RoundJoin);
     dashed.setDashPattern({5, 4});
     painter.setPen(dashed);
