@@ -32,6 +32,15 @@ QColor yellow() {
 QColor green() {
     return colorFromHex(u"34c759");
 }
+QColor mint() {
+    return colorFromHex(u"00c7be");
+}
+QColor teal() {
+    return colorFromHex(u"30b0c7");
+}
+QColor indigo() {
+    return colorFromHex(u"5856d6");
+}
 QColor blue() {
     return colorFromHex(u"007aff");
 }
@@ -53,7 +62,8 @@ QColor byName(const QString& name) {
         {QStringLiteral("orange"), orange}, {QStringLiteral("yellow"), yellow},
         {QStringLiteral("green"), green},   {QStringLiteral("blue"), blue},
         {QStringLiteral("cyan"), cyan},     {QStringLiteral("purple"), purple},
-        {QStringLiteral("brown"), brown},
+        {QStringLiteral("brown"), brown},   {QStringLiteral("mint"), mint},
+        {QStringLiteral("teal"), teal},     {QStringLiteral("indigo"), indigo},
     };
     const auto it = table.constFind(name);
     return it == table.constEnd() ? QColor() : (*it)();

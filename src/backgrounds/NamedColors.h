@@ -16,11 +16,15 @@ QColor pink();
 QColor orange();
 QColor yellow();
 QColor green();
+QColor mint();
+QColor teal();
 QColor blue();
+QColor indigo();
 QColor cyan();
 QColor purple();
 QColor brown();
 
-// By lower-case name ("clear", "black", ... "brown"); an invalid colour for other names.
+// By lower-case name ("clear", "black", ... "brown", "mint", "teal", "indigo"); an invalid
+// colour for other names.
 QColor byName(const QString& name);
 } // namespace NamedColors

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
+#include <algorithm>
 
 class QPainter;
 class ImagePaletteContext;
@@ -32,6 +33,20 @@ struct NoDeviceLook {
     QSizeF stackSize() const;
 
     static NoDeviceLook of(const ImagePaletteContext* ctx);
+    // The same look with the layout numbers of an easing canvas.
+    template <class Geometry>
+    NoDeviceLook withGeometry(const Geometry& g) const
+    {
+        NoDeviceLook look = *this;
+        look.inset = std::max(0.0, g.inset);
+        look.insetRadius = std::max(0.0, g.insetRadius);
+        look.topLeading = std::max(0.0, g.topLeading);
+        look.topTrailing = std::max(0.0, g.topTrailing);
+        look.btmTrailing = std::max(0.0, g.btmTrailing);
+        look.btmLeading = std::max(0.0, g.btmLeading);
+        look.shadowRadius = std::max(0.0, g.shadowRadius);
+        return look;
+    }
 };
 
 // A rectangle with its own radius at each corner (radii limited to half the shorter side).

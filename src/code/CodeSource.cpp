@@ -87,16 +87,22 @@ QFuture<void> CodeSource::requestHighlight(const HighlightMode& mode,
     done->start();
     QFuture<void> future = done->future();
     // With this object as context the result is handled on its thread, and not at all once
-    // it is gone.
+    // it is gone. A cached result would arrive before the caller even holds the future, so
+    // storing always goes through the event loop: a caller can still cancel.
     m_highlighter->request(m_text, mode, colors)
         .then(this, [this, generation, done](const HighlightResult& result) {
-            if (result.ok() && !done->isCanceled() && generation == m_requestGeneration) {
-                // The prefix and the result go in together, in one write.
-                AttributedString text = result.attributedText;
-                text.prepend(m_leadingWhitespaceCount);
-                setAttributedText(text);
-            }
-            done->finish();
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, done, result] {
+                    if (result.ok() && !done->isCanceled() && generation == m_requestGeneration) {
+                        // The prefix and the result go in together, in one write.
+                        AttributedString text = result.attributedText;
+                        text.prepend(m_leadingWhitespaceCount);
+                        setAttributedText(text);
+                    }
+                    done->finish();
+                },
+                Qt::QueuedConnection);
         });
     return future;
 }

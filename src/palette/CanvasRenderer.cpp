@@ -49,7 +49,8 @@ void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePalett
     }
 }
 
-void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas)
+void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas,
+                  const Geometry& geometry)
 {
     const Device* device = ctx->canvasManager()->device();
     if (!device)
@@ -62,7 +63,7 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
             return;
     }
     if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
-        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx));
+        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx).withGeometry(geometry));
 }
 
 } // namespace
@@ -71,8 +72,9 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
 {
     const CanvasManager* canvasManager = ctx->canvasManager();
     const Device* device = canvasManager->device();
-    const double canvasWidth = canvasManager->canvasWidth();
-    const double canvasHeight = canvasManager->canvasHeight();
+    const Geometry geometry = options.geometry.value_or(Geometry::of(ctx));
+    const double canvasWidth = geometry.canvasWidth;
+    const double canvasHeight = geometry.canvasHeight;
     const QRectF canvas(0, 0, canvasWidth, canvasHeight);
 
     painter.save();
@@ -80,13 +82,17 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
     // A canvas exactly the size of the framed content has no room for a background.
-    const bool bare = device && canvasWidth == device->width() + 2 * device->inset()
-                      && canvasHeight == device->height() + 2 * device->inset();
+    const bool bare = device && canvasWidth == device->width() + 2 * geometry.inset
+                      && canvasHeight == device->height() + 2 * geometry.inset;
     if (!bare)
         paintSelectedBackground(painter, canvas, ctx);
 
-    paintPreview(painter, ctx, canvas);
+    paintPreview(painter, ctx, canvas, geometry);
 
+    // Annotations live in the model's canvas; while the layout eases they keep their place
+    // relative to the centre, as the model put them.
+    painter.translate((canvasWidth - canvasManager->canvasWidth()) / 2,
+                      (canvasHeight - canvasManager->canvasHeight()) / 2);
     const ShapeManager* shapes = ctx->shapeManager();
     if (!canvasManager->isCropping()) {
         for (const ShapePtr& shape : shapes->shapesInDrawingOrder())
@@ -131,6 +137,39 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     render(painter, ctx, Options{});
     painter.end();
     return {image, {}};
+}
+
+Geometry Geometry::of(const ImagePaletteContext* ctx)
+{
+    const CanvasManager* canvas = ctx->canvasManager();
+    const Device* device = canvas->device();
+    Geometry g;
+    g.canvasWidth = canvas->canvasWidth();
+    g.canvasHeight = canvas->canvasHeight();
+    g.expandWidth = canvas->expandWidth();
+    g.expandHeight = canvas->expandHeight();
+    if (device) {
+        g.inset = device->inset();
+        g.insetRadius = device->insetRadius();
+        g.topLeading = device->topLeadingRadius();
+        g.topTrailing = device->topTrailingRadius();
+        g.btmTrailing = device->btmTrailingRadius();
+        g.btmLeading = device->btmLeadingRadius();
+        g.shadowRadius = device->shadowRadius();
+    }
+    return g;
+}
+
+Geometry Geometry::interpolate(const Geometry& a, const Geometry& b, double t)
+{
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return {mix(a.canvasWidth, b.canvasWidth),   mix(a.canvasHeight, b.canvasHeight),
+            mix(a.expandWidth, b.expandWidth),   mix(a.expandHeight, b.expandHeight),
+            mix(a.inset, b.inset),               mix(a.insetRadius, b.insetRadius),
+            mix(a.topLeading, b.topLeading),     mix(a.topTrailing, b.topTrailing),
+            mix(a.btmTrailing, b.btmTrailing),   mix(a.btmLeading, b.btmLeading),
+            // Springs overshoot; a shadow or radius never goes below nothing.
+            std::max(0.0, mix(a.shadowRadius, b.shadowRadius))};
 }
 
 void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter)

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QPainter;
 class DrawableShape;
@@ -18,11 +19,27 @@ struct QMetaObject;
 // transform chooses the scale.
 namespace CanvasRenderer {
 
+// The layout numbers of a canvas. The screen eases from one set to the next when a change
+// comes with a spring; files always use the model's values.
+struct Geometry {
+    double canvasWidth = 0, canvasHeight = 0;
+    double expandWidth = 0, expandHeight = 0;
+    double inset = 0, insetRadius = 0;
+    double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
+    double shadowRadius = 0;
+
+    static Geometry of(const ImagePaletteContext* ctx);
+    static Geometry interpolate(const Geometry& from, const Geometry& to, double t);
+    bool operator==(const Geometry&) const = default;
+};
+
 struct Options {
     // Opacity of the shape being dragged out (the canvas view's shapeOpacity).
     double drawingShapeOpacity = 0.5;
     // Selection frames and handles; never in a saved or copied image.
     bool overlays = false;
+    // Layout to draw instead of the model's (an animation in progress).
+    std::optional<Geometry> geometry;
 };
 
 void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options = {});

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,12 +44,12 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* 
 
 ImageCanvas::~ImageCanvas() = default;
 
-void ImageCanvas::paint(QPainter& painter) const
+void ImageCanvas::paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry) const
 {
     if (!m_ctx)
         return;
     CanvasRenderer::render(painter, m_ctx,
-                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving()});
+                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
 }
 
 void ImageCanvas::setBusy(bool busy)
@@ -94,8 +95,12 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason)
         closePalette();
         return;
     }
-    m_holdOpen = false;
-    showAlert(title, reason);
+    // A failure found during the broadcast is reported after it: the poster closes the
+    // window right after posting, and that close must still be refused.
+    QTimer::singleShot(0, this, [this, title, reason] {
+        m_holdOpen = false;
+        showAlert(title, reason);
+    });
 }
 
 void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender)
@@ -113,11 +118,14 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender)
     Config* config = m_appCtx ? m_appCtx->config() : nullptr;
     ImageConfig* imageConfig = m_appCtx ? m_appCtx->imageConfig() : nullptr;
     if (!config || !imageConfig) {
-        finish(false, title, QStringLiteral("The settings could not be loaded."));
+        const QString reason = QStringLiteral("The settings could not be loaded.");
+        Q_EMIT saveFailed(reason);
+        finish(false, title, reason);
         return;
     }
     const CanvasRenderer::Rendering rendering = CanvasRenderer::renderImage(m_ctx, scale);
     if (rendering.image.isNull()) {
+        Q_EMIT saveFailed(rendering.error);
         finish(false, title, rendering.error);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "annotation/core/OnlySupportGesture.h"
 #include "app/AppContext.h"
+#include "palette/CanvasRenderer.h"
 
 #include <QImage>
 #include <QObject>
@@ -30,7 +31,8 @@ public:
     ImagePaletteContext* ctx() const { return m_ctx; }
     AppContext* appCtx() const { return m_appCtx; }
 
-    void paint(QPainter& painter) const;
+    // Draws with the model's layout, or with an easing one the view passes.
+    void paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry = {}) const;
 
     // The annotations' views and the current tool's canvas input; the image view feeds it
     // presses in canvas points.

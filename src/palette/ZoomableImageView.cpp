@@ -75,6 +75,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     }
 
     m_displayedScale = ctx->canvasManager()->canvasScale();
+    m_geometry = CanvasRenderer::Geometry::of(ctx);
     watchModels();
     connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this, &ImageView::followScale);
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
@@ -104,7 +105,14 @@ void ImageView::watchModels()
                        << repaintOnAnySignal(canvas->backgroundManager(), this)
                        << repaintOnAnySignal(canvas->device(), this)
                        << repaintOnAnySignal(m_ctx->shapeManager(), this);
+    for (auto signal : {&CanvasManager::canvasSizeChanged, &CanvasManager::expandWidthChanged,
+                        &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
+        m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
     if (Device* device = canvas->device()) {
+        for (auto signal : {&Device::insetChanged, &Device::insetRadiusChanged, &Device::topLeadingRadiusChanged,
+                            &Device::topTrailingRadiusChanged, &Device::btmTrailingRadiusChanged,
+                            &Device::btmLeadingRadiusChanged, &Device::shadowRadiusChanged, &Device::sizeChanged})
+            m_modelConnections << connect(device, signal, this, &ImageView::followGeometry);
         m_modelConnections << repaintOnAnySignal(device->source(), this);
         m_modelConnections << connect(device, &Device::sourceChanged, this, &ImageView::watchModels);
     }
@@ -149,15 +157,38 @@ void ImageView::followScale()
                   });
 }
 
+void ImageView::followGeometry()
+{
+    if (!m_ctx)
+        return;
+    const CanvasRenderer::Geometry target = CanvasRenderer::Geometry::of(m_ctx);
+    const std::optional<SpringSpec> spring = currentChangeAnimation();
+    if (!spring || target == m_geometry) {
+        animateSpring(this, "geometry", 1, 1, {}, [](double) {}); // stops an easing in flight
+        m_geometry = target;
+        update();
+        return;
+    }
+    const CanvasRenderer::Geometry from = m_geometry;
+    animateSpring(this, "geometry", 0, 1, Spring{spring->response, spring->dampingFraction},
+                  [this, from](double t) {
+                      // Aim at the model as it is now: it may have moved on mid-flight.
+                      m_geometry = t >= 1 ? CanvasRenderer::Geometry::of(m_ctx)
+                                          : CanvasRenderer::Geometry::interpolate(
+                                              from, CanvasRenderer::Geometry::of(m_ctx), t);
+                      update();
+                  });
+}
+
 QTransform ImageView::canvasToView() const
 {
     QTransform t;
     if (!m_ctx)
         return t;
-    const CanvasManager* canvas = m_ctx->canvasManager();
     const QTransform pan = m_ctx->canvasTransform();
     t.translate(width() / 2.0 + pan.dx(), height() / 2.0 + pan.dy());
     t.scale(m_displayedScale, m_displayedScale);
+    const CanvasManager* canvas = m_ctx->canvasManager();
     t.translate(-canvas->canvasWidth() / 2, -canvas->canvasHeight() / 2);
     return t;
 }
@@ -182,8 +213,12 @@ void ImageView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
     if (!m_ctx)
         return;
+    // Drawn with the easing layout, centred where the model's canvas is.
+    const CanvasManager* canvas = m_ctx->canvasManager();
     p.setTransform(canvasToView(), true);
-    m_canvas->paint(p);
+    p.translate((canvas->canvasWidth() - m_geometry.canvasWidth) / 2,
+                (canvas->canvasHeight() - m_geometry.canvasHeight) / 2);
+    m_canvas->paint(p, m_geometry);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event)

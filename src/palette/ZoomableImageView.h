@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/core/GestureProgress.h"
+#include "palette/CanvasRenderer.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -35,7 +36,8 @@ public:
     // The scale and centre offset the canvas is drawn with now (the zoom eases towards the
     // model's canvasScale).
     double displayedScale() const { return m_displayedScale; }
-    // Canvas points <-> this widget's coordinates.
+    const CanvasRenderer::Geometry& displayedGeometry() const { return m_geometry; }
+    // The model's canvas points <-> this widget's coordinates (input and annotations).
     QTransform canvasToView() const;
     QRectF canvasRectInView() const;
 
@@ -64,6 +66,7 @@ private:
     void watchModels();
     void watchShapes();
     void followScale();
+    void followGeometry();
     void layoutOverlays();
     void deselect();
 
@@ -79,6 +82,8 @@ private:
     bool m_isHovering = false;
     double m_hoverProgress = 0; // 0 hidden .. 1 shown, eased
     double m_displayedScale = 1;
+    // The layout drawn now; it eases to the model's after a change made with a spring.
+    CanvasRenderer::Geometry m_geometry;
 
     // Who a press belongs to: an annotation, the canvas (drawing tool), the area (pan and
     // deselect) or the window (moved by its background while pinned).

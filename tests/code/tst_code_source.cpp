@@ -193,8 +193,13 @@ void TestCodeSource::droppedWhenCancelled() {
     CodeSource source(QStringLiteral("puts 1"));
     QFuture<void> future = source.setLanguage(SupportedLanguage::ruby);
     future.cancel();
-    QTRY_VERIFY(source.highlighter()->cachedResultCount() == 1);
-    QCoreApplication::processEvents();
+    QVERIFY(finishes(future));
+    QCOMPARE(source.highlighter()->cachedResultCount(), 1);
+    QVERIFY(source.attributedText().isEmpty());
+    // Also when the result is already in the cache.
+    future = source.setLanguage(SupportedLanguage::ruby);
+    future.cancel();
+    QVERIFY(finishes(future));
     QVERIFY(source.attributedText().isEmpty());
 }
 

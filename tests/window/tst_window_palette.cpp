@@ -6,6 +6,8 @@
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/CanvasRenderer.h"
 #include "capture/SelectionContext.h"
 #include "canvas/ZoomCtrl.h"
 #include "palette/CanvasView.h"
@@ -327,6 +329,29 @@ private Q_SLOTS:
         QCOMPARE(canvas->xform().dx(), 40.0);
     }
 
+    // A change made with a spring eases on screen; one made without jumps. Files never ease.
+    void layoutChangesEaseOnScreen()
+    {
+        CanvasPanel* window = open();
+        ImagePaletteContext* ctx = ctxOf(window);
+        ImageView* view = root(window)->imageView();
+        CanvasManager* canvas = ctx->canvasManager();
+        canvas->setPadding(40);
+        QCOMPARE(view->displayedGeometry().canvasWidth, 280.0);
+
+        setSpringAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        withAnimation(Springs::canvas, [&] { canvas->setPadding(100); });
+        QCOMPARE(canvas->canvasWidth(), 400.0);
+        QVERIFY(view->displayedGeometry().canvasWidth < 300); // still on its way
+        QCOMPARE(CanvasRenderer::renderImage(ctx, 1).image.width(), 400);
+        QTRY_COMPARE(view->displayedGeometry().canvasWidth, 400.0);
+
+        withAnimation(Springs::canvas, [&] { ctx->device()->setShadowRadius(15); });
+        canvas->setPadding(0); // no spring: at once, and it ends the easing
+        QCOMPARE(view->displayedGeometry(), CanvasRenderer::Geometry::of(ctx));
+    }
+
     void pinchZoomsFromItsStart()
     {
         CanvasPanel* window = open();
@@ -405,26 +430,46 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(800, 600));
     }
 
+    void failedSaveKeepsThePaletteOpenAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << "folder" << "does not exist";
+        QTest::newRow("no settings") << "settings" << "settings";
+        QTest::newRow("canvas too large") << "size" << "too large";
+    }
+
     void failedSaveKeepsThePaletteOpenAndSaysWhy()
     {
-        m_app->config()->setStorageLocation(m_dir.path() + "/missing");
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         QPointer<CanvasPanel> window = open();
+        ImagePaletteContext* ctx = ctxOf(window);
+        QPointer<Config> config = m_app->config();
+        if (failure == "folder")
+            config->setStorageLocation(m_dir.path() + "/missing");
+        else if (failure == "settings")
+            m_app->setConfig(nullptr);
+        else
+            ctx->canvasManager()->setPadding(20000);
         ImageCanvas* canvas = root(window)->imageView()->canvas();
         QSignalSpy failed(canvas, &ImageCanvas::saveFailed);
-        ctxOf(window)->downloadCanvas();
+        ctx->downloadCanvas();
         QTRY_COMPARE(m_alerts.size(), 1);
-        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") && m_alerts[0].contains("does not exist"),
+        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") && m_alerts[0].contains(reason),
                  qPrintable(m_alerts[0]));
         QCOMPARE(failed.count(), 1);
         QTest::qWait(20);
         QVERIFY(window && window->isVisible());
-        QVERIFY(!ctxOf(window)->isSaving());
+        QVERIFY(!ctx->isSaving());
         QVERIFY(!canvas->isBusy());
         QVERIFY(files(m_dir.path()).isEmpty());
 
-        // The work is still there: point the folder somewhere real and save again.
-        m_app->config()->setStorageLocation(m_dir.path());
-        ctxOf(window)->downloadCanvas();
+        // The work is still there: put things right and save again.
+        m_app->setConfig(config);
+        config->setStorageLocation(m_dir.path());
+        ctx->canvasManager()->setPadding(100);
+        ctx->downloadCanvas();
         QTRY_VERIFY(!window);
         QCOMPARE(files(m_dir.path()).size(), 1);
     }
@@ -444,6 +489,19 @@ private Q_SLOTS:
         QVERIFY(fromPng.loadFromData(mime->data("image/png"), "PNG"));
         QCOMPARE(fromPng.size(), QSize(800, 600));
         QVERIFY(files(m_dir.path()).isEmpty());
+    }
+
+    void failedCopyKeepsThePaletteOpen()
+    {
+        QPointer<CanvasPanel> window = open();
+        ctxOf(window)->canvasManager()->setPadding(20000);
+        QGuiApplication::clipboard()->setText("before");
+        ctxOf(window)->copyCanvas();
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts[0].startsWith("Could not copy the image | "), qPrintable(m_alerts[0]));
+        QTest::qWait(20);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
     }
 };
 

@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         QImage screen(400, 300, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&screen);
-        CanvasRenderer::render(painter, p.ctx.get(), {0.5, true});
+        CanvasRenderer::render(painter, p.ctx.get(), {0.5, true, std::nullopt});
         painter.end();
         QCOMPARE(screen.pixel(200, 150), QColor(Qt::magenta).rgba());
     }

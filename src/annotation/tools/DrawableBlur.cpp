@@ -1,5 +1,15 @@
 #include "annotation/tools/DrawableBlur.h"
 
+#include "annotation/tools/ToolRules.h"
+#include "palette/ImagePaletteContext.h"
+
+BlurBrush::BlurBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
+
+ShapePtr BlurBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+    return std::make_shared<DrawableBlur>(ctx->undoManager(), ToolRules::dragRect(drag),
+                                          ToolRules::newShapeColor(ctx, drawableColor()->type()));
+}
+
 QList<std::shared_ptr<DrawableBlur>> collectBlurShapes(const ShapeSet& shapes) {
     QList<std::shared_ptr<DrawableBlur>> result;
     for (const ShapePtr& shape : shapes) {

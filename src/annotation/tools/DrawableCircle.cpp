@@ -1,0 +1,23 @@
+#include "annotation/tools/DrawableCircle.h"
+
+#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRules.h"
+#include "palette/ImagePaletteContext.h"
+
+DrawableCircle::DrawableCircle(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
+    : DrawableShape(undoManager, rect, color) {
+    ToolPainters::ensureRegistered();
+}
+
+CircleBrush::CircleBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
+
+ShapePtr CircleBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+    return std::make_shared<DrawableCircle>(ctx->undoManager(), ToolRules::dragRect(drag),
+                                            ToolRules::newShapeColor(ctx, drawableColor()->type()));
+}
+
+QPainterPath circleOutline(const QRectF& bounds, double inset) {
+    QPainterPath path;
+    path.addEllipse(bounds.normalized().adjusted(inset, inset, -inset, -inset));
+    return path;
+}

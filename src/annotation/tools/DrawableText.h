@@ -1,0 +1,47 @@
+#pragma once
+
+#include "annotation/core/Brush.h"
+#include "annotation/core/DrawableShape.h"
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// A text label: bold text in the shape's colour on a background derived from that colour.
+// rect's width is the wrap width; its height follows the drawn label (the text view measures
+// it and writes it back).
+class DrawableText : public DrawableShape {
+    Q_OBJECT
+public:
+    DrawableText(UndoManager* undoManager, const QRectF& rect, DrawableColor* color,
+                 const QString& text = QStringLiteral("Edit with click"));
+
+    QString text() const { return m_text; }
+    void setText(const QString& value);
+
+    // Computed on every read, so a recolour changes text and background together.
+    QColor backgroundColor() const;
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    QString m_text;
+};
+
+// Places one label on a tap or drag, then hands the palette back to the select tool.
+class TextBrush : public Brush {
+    Q_OBJECT
+public:
+    using Brush::Brush;
+
+    BrushType type() const override { return BrushType::text; }
+    ShapePtr onTap(ImagePaletteContext* ctx, AppContext* app, QPointF location) override;
+    void afterTap(ImagePaletteContext* ctx, AppContext* app, QPointF location) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    void afterDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+};
+
+// Label backgrounds by annotation colour, one row per swatch colour, in swatch order.
+const QList<QPair<QColor, QColor>>& textBackgroundColors();

@@ -1,0 +1,178 @@
+#include "annotation/tools/TextShape.h"
+
+#include "annotation/core/FrameOperator.h"
+#include "annotation/core/ShapeManager.h"
+#include "annotation/tools/ArrowShape.h"
+#include "annotation/tools/ToolRules.h"
+#include "backgrounds/NamedColors.h"
+#include "palette/ImagePaletteContext.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr double labelRadius = 8;
+constexpr int wrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+bool isSelected(const DrawableShape& shape, const ImagePaletteContext* ctx) {
+    if (!ctx) return false;
+    const ShapePtr selected = ctx->shapeManager()->selectedShape();
+    return selected && selected->id() == shape.id();
+}
+
+QRectF textArea(double width, double height) {
+    return QRectF(TextShape::labelPadding, TextShape::labelPadding,
+                  std::max(1.0, width - 2 * TextShape::labelPadding),
+                  std::max(0.0, height - 2 * TextShape::labelPadding));
+}
+} // namespace
+
+TextShape::TextShape(ImagePaletteContext* ctx, std::shared_ptr<DrawableText> shape,
+                     HeightFunction currentHeight, double operatorPadding, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_shape(std::move(shape)), m_memo(new Memo(this)),
+      m_currentHeight(std::move(currentHeight)), m_operatorPadding(operatorPadding) {
+    // Edits through the editor (or anywhere) keep the box fitted to the text.
+    connect(m_shape.get(), &DrawableText::textChanged, this, &TextShape::updateHeight);
+    leftGesture = OnlySupportGesture(
+        GestureMask::all,
+        [this](const DragValue&, GestureProgress, GestureTransaction&) { handleDragStarted(); },
+        [this](const DragValue& d, GestureProgress, GestureTransaction&) { dragLeftKnob(d); },
+        [this](const DragValue&) { handleDragEnded(); });
+    rightGesture = OnlySupportGesture(
+        GestureMask::all,
+        [this](const DragValue&, GestureProgress, GestureTransaction&) { handleDragStarted(); },
+        [this](const DragValue& d, GestureProgress, GestureTransaction&) { dragRightKnob(d); },
+        [this](const DragValue&) { handleDragEnded(); });
+}
+
+void TextShape::setIsPopoved(bool value) {
+    if (m_isPopoved == value) return;
+    m_isPopoved = value;
+    Q_EMIT isPopovedChanged();
+}
+
+QFont TextShape::labelFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+double TextShape::labelHeight(const QString& text, double width) {
+    const QFontMetricsF metrics(labelFont());
+    const QRectF area = textArea(std::abs(width), 1e6);
+    // An empty label keeps the height of one line, so it stays visible and clickable.
+    const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
+    const double textHeight = metrics.boundingRect(area, wrapFlags, measured).height();
+    return std::ceil(textHeight + 2 * labelPadding);
+}
+
+void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
+    const QRectF r = label.rect();
+    const double width = std::abs(r.width());
+    const double height = labelHeight(label.text(), width);
+    const QRectF box(r.x(), r.y(), width, height);
+    const QPainterPath clip = continuousRoundedRect(box, labelRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow below the label: black at 0.1, 4 points down, spread over 5 points.
+    for (int i = 1; i <= 3; ++i) {
+        const double grow = 5.0 * i / 3;
+        painter.fillPath(
+            continuousRoundedRect(box.translated(0, 4).adjusted(-grow, -grow, grow, grow),
+                                  labelRadius + grow),
+            QColor(0, 0, 0, 9));
+    }
+    painter.fillPath(clip, label.backgroundColor());
+    painter.save();
+    painter.setClipPath(clip);
+    painter.setFont(labelFont());
+    painter.setPen(label.drawableColor()->color());
+    painter.drawText(textArea(width, height).translated(box.topLeft()), wrapFlags, label.text());
+    painter.restore();
+}
+
+void TextShape::measureHeight() {
+    const std::weak_ptr<DrawableText> weak = m_shape;
+    m_currentHeight = [weak] {
+        const auto shape = weak.lock();
+        return shape ? labelHeight(shape->text(), shape->rect().width()) : 36.0;
+    };
+    updateHeight();
+}
+
+void TextShape::updateHeight() {
+    const QRectF r = m_shape->rect();
+    const double height = m_currentHeight ? m_currentHeight() : 36.0;
+    m_shape->setRect(QRectF(r.x(), r.y(), std::abs(r.width()), height));
+}
+
+void TextShape::handleTap() {
+    m_shape->setUpdatedTime(DrawableShape::now());
+    if (!m_ctx) return;
+    if (isSelected(*m_shape, m_ctx))
+        setIsPopoved(true);
+    else
+        m_ctx->shapeManager()->setSelectedShape(m_shape);
+}
+
+void TextShape::handleDragStarted() {
+    m_shape->setUpdatedTime(DrawableShape::now());
+    m_memo->setLastRect(m_shape->rect());
+}
+
+void TextShape::dragLeftKnob(const DragValue& drag) {
+    const QRectF l = m_memo->lastRect();
+    const double tx = drag.translation().width();
+    m_shape->setRect(QRectF(l.x() + tx, l.y(), std::abs(l.width()) - tx, std::abs(l.height())));
+    updateHeight();
+}
+
+void TextShape::dragRightKnob(const DragValue& drag) {
+    const QRectF l = m_memo->lastRect();
+    const double tx = drag.translation().width();
+    m_shape->setRect(QRectF(l.x(), l.y(), std::abs(l.width()) + tx, std::abs(l.height())));
+    updateHeight();
+}
+
+void TextShape::handleDragEnded() {
+    m_memo->reset();
+}
+
+double TextShape::editOverlayOpacity() const {
+    return isSelected(*m_shape, m_ctx) ? 1.0 : 0.0;
+}
+
+QRectF TextShape::borderRect() const {
+    const QRectF r = m_shape->rect();
+    const double p = m_operatorPadding;
+    return QRectF(r.x() - p, r.y() - p, std::abs(r.width()) + 2 * p, std::abs(r.height()) + 2 * p);
+}
+
+QPointF TextShape::leftKnobCentre() const {
+    const QRectF r = m_shape->rect();
+    return {r.x() - m_operatorPadding, r.y() + std::abs(r.height()) / 2};
+}
+
+QPointF TextShape::rightKnobCentre() const {
+    const QRectF r = m_shape->rect();
+    return {r.x() + std::abs(r.width()) + m_operatorPadding, r.y() + std::abs(r.height()) / 2};
+}
+
+void TextShape::paintEditFrame(QPainter& painter) const {
+    if (editOverlayOpacity() == 0 || (m_ctx && m_ctx->isSaving())) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath border = continuousRoundedRect(borderRect().adjusted(1, 1, -1, -1), 4);
+    painter.strokePath(border, QPen(QColor(0, 0, 0, 40), 4));
+    QPen pen(NamedColors::blue(), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.strokePath(border, pen);
+    const FrameOperator knob{knobSize, knobSize};
+    for (const QPointF& c : {leftKnobCentre(), rightKnobCentre()}) {
+        paintKnobShadow(painter, c, knobSize, 10);
+        knob.paint(painter, c);
+    }
+    painter.restore();
+}
