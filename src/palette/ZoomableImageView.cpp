@@ -2,6 +2,7 @@
 
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/ShapeManager.h"
+#include "annotation/core/ToolDock.h"
 #include "app/AppContext.h"
 #include "backgrounds/BackgroundManager.h"
 #include "backgrounds/Device.h"
@@ -67,8 +68,9 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     m_toolbar = new Toolbar(ctx, this);
     m_toolbar->hide();
     m_dock = new SaveCopyDock(ctx, m_canvas, this);
+    m_toolDock = new ToolDock(ctx, nullptr, m_dock, this);
     m_scaleCtrl = new ScaleCtrl(ctx, this);
-    for (QWidget* w : {static_cast<QWidget*>(m_dock), static_cast<QWidget*>(m_scaleCtrl)}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_toolDock), static_cast<QWidget*>(m_scaleCtrl)}) {
         auto* effect = new QGraphicsOpacityEffect(w);
         effect->setOpacity(0);
         w->setGraphicsEffect(effect);
@@ -233,16 +235,17 @@ void ImageView::layoutOverlays()
     m_toolbar->setGeometry(0, 0, width(), 48);
     m_toolbar->setVisible(m_isHovering);
 
-    m_dock->adjustSize();
+    m_toolDock->adjustSize();
     const double dockOffset = pinned ? kDockHiddenOffset
                                      : kDockHiddenOffset + (kDockShownOffset - kDockHiddenOffset) * m_hoverProgress;
-    m_dock->move((width() - m_dock->width()) / 2, int(height() - m_dock->height() + dockOffset));
+    m_toolDock->move((width() - m_toolDock->width()) / 2,
+                     int(height() - m_toolDock->height() + dockOffset));
 
     m_scaleCtrl->adjustSize();
     const QSize scaleSize = m_scaleCtrl->sizeHint() + QSize(0, 6);
     m_scaleCtrl->setGeometry(width() - scaleSize.width() - 20, height() - scaleSize.height() - 20,
                              scaleSize.width(), scaleSize.height());
-    for (QWidget* w : {static_cast<QWidget*>(m_dock), static_cast<QWidget*>(m_scaleCtrl)}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_toolDock), static_cast<QWidget*>(m_scaleCtrl)}) {
         if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()))
             effect->setOpacity(std::clamp(m_hoverProgress, 0.0, 1.0));
         w->raise();
@@ -273,6 +276,9 @@ void ImageView::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
     // A popup of the zoom picker keeps the controls up while it is open.
     if (m_scaleCtrl->view() && m_scaleCtrl->view()->isVisible())
+        return;
+    // So do the tool dock's popovers.
+    if (m_toolDock->state()->isAnyPopoverShown())
         return;
     setHovering(false);
 }

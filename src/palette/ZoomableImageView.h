@@ -12,6 +12,7 @@ class ImageCanvas;
 class ImagePaletteContext;
 class SaveCopyDock;
 class ScaleCtrl;
+class ToolDock;
 class Toolbar;
 
 // The image area of a palette: the canvas scaled by canvasScale about its centre and moved by
@@ -27,6 +28,7 @@ public:
     ImageCanvas* canvas() const { return m_canvas; }
     Toolbar* toolbar() const { return m_toolbar; }
     SaveCopyDock* dock() const { return m_dock; }
+    ToolDock* toolDock() const { return m_toolDock; }
     ScaleCtrl* scaleCtrl() const { return m_scaleCtrl; }
 
     bool isHovering() const { return m_isHovering; }
@@ -75,6 +77,7 @@ private:
     ImageCanvas* m_canvas = nullptr;
     Toolbar* m_toolbar = nullptr;
     SaveCopyDock* m_dock = nullptr;
+    ToolDock* m_toolDock = nullptr;
     ScaleCtrl* m_scaleCtrl = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
     QList<QMetaObject::Connection> m_shapeConnections;

@@ -163,6 +163,7 @@ private Q_SLOTS:
         auto brush = p.useBrush();
         const ShapePtr old = p.addFramed({300, 200, 20, 20});
         p.ctx.selectShape(old);
+        old->setUpdatedTime(1); // stamps of one millisecond tie
         p.layer.press({10, 20});
         p.layer.move({60, 70});
         const ShapePtr inProgress = p.shapes->darwingShape();
@@ -264,6 +265,7 @@ private Q_SLOTS:
         Palette p;
         const ShapePtr below = p.addFramed({0, 0, 10, 10});
         const ShapePtr shape = p.addFramed({100, 100, 60, 40});
+        below->setUpdatedTime(0);
         shape->setUpdatedTime(1);
         const int steps = p.undo->undoCount();
         // A click on the invisible frame of an unselected shape selects it and raises it.
@@ -280,7 +282,6 @@ private Q_SLOTS:
         QCOMPARE(shape->rect(), QRectF(100, 100, 60, 40));
         QCOMPARE(p.undo->undoCount(), steps);
         QCOMPARE(p.viewOf(shape)->memo->lastRect(), QRectF());
-        Q_UNUSED(below);
     }
 
     void noMoveWhilePinching() {

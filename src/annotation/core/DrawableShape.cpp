@@ -4,7 +4,9 @@
 #include "canvas/ChangeAnimation.h"
 #include "platform/UndoManager.h"
 
-#include <QDateTime>
+#include <chrono>
+#include <cmath>
+#include <limits>
 #include <QUuid>
 
 DrawableColor::DrawableColor(const QColor& color, DrawableColorType type, QObject* parent)
@@ -32,7 +34,17 @@ DrawableShape::DrawableShape(UndoManager* undoManager, const QRectF& rect, Drawa
 DrawableShape::~DrawableShape() = default;
 
 double DrawableShape::now() {
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    // The stamp decides which shape draws on top, so two stamps in a row must differ even
+    // within one clock tick: a later stamp is always strictly larger.
+    static double last = 0;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    double value = double(micros) / 1e6;
+    if (value <= last)
+        value = std::nextafter(last, std::numeric_limits<double>::infinity());
+    last = value;
+    return value;
 }
 
 void DrawableShape::setUpdatedTime(double value) {

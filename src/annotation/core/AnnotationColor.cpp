@@ -1,0 +1,29 @@
+#include "annotation/core/AnnotationColor.h"
+
+#include "annotation/core/ShapeManager.h"
+#include "backgrounds/NamedColors.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+
+QColor currentAnnotationColor(const ImagePaletteContext* ctx) {
+    if (!ctx) return NamedColors::red();
+    if (const ShapePtr selected = ctx->shapeManager()->selectedShape())
+        return selected->drawableColor()->color();
+    return ctx->canvasManager()->color();
+}
+
+void applyAnnotationColor(ImagePaletteContext* ctx, const QColor& color) {
+    if (!ctx) return;
+    if (const ShapePtr selected = ctx->shapeManager()->selectedShape()) selected->setColor(color);
+    ctx->canvasManager()->setColor(color);
+}
+
+const QList<QColor>& annotationSwatches() {
+    static const QList<QColor> swatches{
+        NamedColors::black(),  NamedColors::white(), NamedColors::gray(),   NamedColors::red(),
+        NamedColors::pink(),   NamedColors::orange(), NamedColors::yellow(), NamedColors::green(),
+        NamedColors::mint(),   NamedColors::teal(),  NamedColors::blue(),   NamedColors::indigo(),
+        NamedColors::purple(),
+    };
+    return swatches;
+}

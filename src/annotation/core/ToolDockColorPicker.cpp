@@ -1,0 +1,111 @@
+#include "annotation/core/ToolDockColorPicker.h"
+
+#include "annotation/core/AnnotationColor.h"
+#include "annotation/core/DockGlyphs.h"
+#include "annotation/core/DockItem.h"
+#include "canvas/ChangeAnimation.h"
+#include "palette/ImagePaletteContext.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+ToolDockColorPicker::ToolDockColorPicker(ImagePaletteContext* ctx, ToolbarState* state,
+                                         QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_state(state) {
+    setObjectName(QStringLiteral("colorButton"));
+    setAccessibleName(tr("Colour"));
+    setFixedSize(23, 23);
+    setFocusPolicy(Qt::NoFocus);
+    m_popover = new DockPopover(this, [this] {
+        if (m_state) m_state->setShowColorPickerPopover(false);
+    });
+    m_popover->setObjectName(QStringLiteral("colorPopover"));
+    m_popover->setSpacing(12);
+    const QList<QColor>& swatches = annotationSwatches();
+    for (int i = 0; i < swatches.size(); ++i) {
+        auto* swatch = new ToolbarColorPickButton(ctx, swatches.at(i), m_popover);
+        swatch->setObjectName(QStringLiteral("swatch%1").arg(i));
+        m_popover->addItem(swatch);
+    }
+    if (state)
+        connect(state, &ToolbarState::showColorPickerPopoverChanged, this,
+                &ToolDockColorPicker::syncPopover);
+}
+
+QWidget* ToolDockColorPicker::popover() const {
+    return m_popover;
+}
+
+void ToolDockColorPicker::openColorPopover() {
+    if (m_state) m_state->setShowColorPickerPopover(true);
+}
+
+void ToolDockColorPicker::syncPopover() {
+    const bool show = m_state && m_state->showColorPickerPopover();
+    if (show && !m_popover->isVisible())
+        m_popover->present();
+    else if (!show && m_popover->isVisible())
+        m_popover->hide();
+}
+
+void ToolDockColorPicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    DockGlyphs::rainbowDisc(p, box);
+    const QRectF inner(box.center() - QPointF(8, 8), QSizeF(16, 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentAnnotationColor(m_ctx));
+    p.drawEllipse(inner);
+    // The ring of material over the disc's outer 3 points.
+    QColor material = palette().color(QPalette::Window);
+    material.setAlpha(200);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(material, 3));
+    p.drawEllipse(inner.adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void ToolDockColorPicker::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ToolDockColorPicker::mouseReleaseEvent(QMouseEvent* event) {
+    const bool pressed = std::exchange(m_pressed, false);
+    event->accept();
+    if (pressed && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()))
+        openColorPopover();
+}
+
+ToolbarColorPickButton::ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color,
+                                               QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_color(color) {
+    setFixedSize(24, 24);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(color.name());
+}
+
+void ToolbarColorPickButton::pick() {
+    withAnimation(Springs::shape, [&] { applyAnnotationColor(m_ctx, m_color); });
+}
+
+void ToolbarColorPickButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(1, 1, 22, 22);
+    // A thin dark halo so white and light swatches stand out from the popover.
+    p.setPen(QPen(QColor(0, 0, 0, 84), 1));
+    p.setBrush(m_color);
+    p.drawEllipse(disc.adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
+void ToolbarColorPickButton::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void ToolbarColorPickButton::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) pick();
+}

@@ -1,0 +1,26 @@
+// The annotation tools the dock offers, recognised by their class.
+#include "annotation/core/ToolDock.h"
+#include "annotation/tools/DrawableArrow.h"
+#include "annotation/tools/DrawableBlur.h"
+#include "annotation/tools/DrawableCircle.h"
+#include "annotation/tools/DrawableLine.h"
+#include "annotation/tools/DrawableRect.h"
+#include "annotation/tools/DrawableText.h"
+
+namespace {
+template <typename T> DockToolKind kind() {
+    return {[](const Brush* brush) { return dynamic_cast<const T*>(brush) != nullptr; },
+            [](DrawableColorType type) -> BrushPtr { return std::make_shared<T>(type); }};
+}
+} // namespace
+
+DockToolSet standardDockTools() {
+    DockToolSet tools;
+    tools[size_t(DockTool::rect)] = kind<RectBrush>();
+    tools[size_t(DockTool::circle)] = kind<CircleBrush>();
+    tools[size_t(DockTool::line)] = kind<LineBrush>();
+    tools[size_t(DockTool::arrow)] = kind<ArrowBrush>();
+    tools[size_t(DockTool::blur)] = kind<BlurBrush>();
+    tools[size_t(DockTool::text)] = kind<TextBrush>();
+    return tools;
+}
