@@ -71,15 +71,24 @@ public:
         // mapped in that moment stays unmapped for good: map again until all are managed.
         QElapsedTimer sinceShown;
         sinceShown.start();
-        for (int round = 0; round < 10 && !allManaged(shown);) {
+        for (int round = 0; round < 8 && !allManaged(shown);) {
             QTest::qWait(50);
-            if (sinceShown.elapsed() > 1500) {
+            // Long enough for a loaded machine: a map again while openbox is still framing
+            // the window would only start it over.
+            if (sinceShown.elapsed() > 3000) {
                 m_process.write("reshow\n");
                 sinceShown.restart();
                 ++round;
             }
         }
-        if (!allManaged(shown)) return {};
+        if (!allManaged(shown)) {
+            X11Connection* x = X11Connection::instance();
+            auto lock = x->lock();
+            qWarning() << "window manager never managed the test windows; clients:"
+                       << x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)
+                       << "child running:" << (m_process.state() == QProcess::Running);
+            return {};
+        }
         // Let the window manager finish framing and stacking and the child paint, then ask
         // the server where each client area ended up.
         QTest::qWait(400);
