@@ -362,6 +362,23 @@ private Q_SLOTS:
         QCOMPARE(p.shapes->shapeSet().size(), 3);
     }
 
+    void selectedBlurFrameIsReachableAboveLaterShapes() {
+        Palette p;
+        const ShapePtr blur = p.add(
+            p.draw(std::make_shared<BlurBrush>(DrawableColorType::stroke), {50, 50}, {150, 150}));
+        const ShapePtr cover = p.add(
+            p.draw(std::make_shared<RectBrush>(DrawableColorType::fill), {100, 100}, {200, 200}));
+        QVERIFY(p.shapes->shapesInDrawingOrder().first() == blur);
+        p.ctx.selectShape(blur);
+        // The blur's bottom-right knob lies on the rectangle: the knob wins.
+        p.dragOn({150, 150}, {170, 180});
+        QCOMPARE(blur->rect(), QRectF(50, 50, 120, 130));
+        QCOMPARE(cover->rect(), QRectF(100, 100, 100, 100));
+        // Inside the blur area, the later rectangle still takes the pointer.
+        p.dragOn({120, 120}, {130, 130});
+        QCOMPARE(cover->rect(), QRectF(110, 110, 100, 100));
+    }
+
     void outlineRectTakesThePointerOnItsBorder() {
         Palette p;
         const ShapePtr outline = p.add(

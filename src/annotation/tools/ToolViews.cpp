@@ -77,6 +77,11 @@ bool BlurShapeView::isInteractive() const {
     return type == BrushType::common || type == BrushType::blur;
 }
 
+bool BlurShapeView::isRaised(int target) const {
+    // Part 0 is the hit area; the frame's outline and knobs follow it.
+    return target > 0 && isInteractive();
+}
+
 ArrowShapeView::ArrowShapeView(ImagePaletteContext* ctx,
                                const std::shared_ptr<DrawableArrow>& arrow)
     : ShapeView(ctx, arrow), m_memo(new ArrowMemo(this)),

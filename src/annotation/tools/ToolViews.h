@@ -51,6 +51,9 @@ public:
     Memo* memo() const { return m_memo; }
     FrameController* frame() const { return m_frame; }
     bool isInteractive() const;
+    // While interactive, the frame lies above every other annotation, so the area stays
+    // reachable where later annotations cover it.
+    bool isRaised(int target) const override;
 
 private:
     Memo* m_memo;
