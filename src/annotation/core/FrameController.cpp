@@ -19,9 +19,7 @@ const QColor& frameBlue() {
 
 constexpr double shadowRadius = 10;
 constexpr double shadowOpacity = 0.33;
-// Shadows of frames zoomed beyond this many device pixels are skipped: the frame is then far
-// larger than the window and the shadow would cost more than it shows.
-constexpr qint64 maxShadowPixels = 4096LL * 4096LL;
+constexpr double maxShadowPixels = 1024.0 * 1024.0;
 
 } // namespace
 
@@ -164,29 +162,37 @@ void FrameController::paint(QPainter& painter) const {
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
 
-    // The shadow: the frame's own silhouette, blurred, in black at 0.33.
+    // The shadow: the frame's own silhouette, blurred, in black at 0.33. A shadow is soft, so
+    // it is made at no more than about a megapixel and drawn scaled up: dragging a large frame
+    // at a high zoom stays as cheap as a small one.
     const qreal reach = m_lineWidth + m_knob.width / 2 + shadowRadius * 1.5;
     const QRectF bounds = shapeRect().adjusted(-reach, -reach, reach, reach);
     const QTransform xf = painter.transform();
-    const QRect device = xf.mapRect(bounds).toAlignedRect();
-    if (!device.isEmpty() && qint64(device.width()) * device.height() <= maxShadowPixels) {
-        QImage silhouette(device.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRectF device = xf.mapRect(bounds);
+    const double devicePixels = device.width() * device.height();
+    if (devicePixels >= 1 && std::isfinite(devicePixels)) {
+        const double f = std::min(1.0, std::sqrt(maxShadowPixels / devicePixels));
+        const QSize size(std::max(1, int(std::ceil(device.width() * f))),
+                         std::max(1, int(std::ceil(device.height() * f))));
+        QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);
         silhouette.fill(Qt::transparent);
         {
             QPainter p(&silhouette);
-            p.setTransform(xf * QTransform::fromTranslate(-device.left(), -device.top()));
+            p.setTransform(xf * QTransform::fromTranslate(-device.left(), -device.top()) *
+                           QTransform::fromScale(f, f));
             drawFrame(p);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.resetTransform();
             p.fillRect(silhouette.rect(), QColor(0, 0, 0));
         }
-        const double scale = std::sqrt(std::abs(xf.determinant()));
+        const double scale = std::sqrt(std::abs(xf.determinant())) * f;
         const QImage shadow = GaussianBlur::blur(silhouette, shadowRadius / 2 * scale,
                                                  GaussianBlur::Edges::transparent);
         painter.save();
         painter.resetTransform();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setOpacity(painter.opacity() * shadowOpacity);
-        painter.drawImage(device.topLeft(), shadow);
+        painter.drawImage(QRectF(device.topLeft(), QSizeF(size) / f), shadow);
         painter.restore();
     }
     drawFrame(painter);
