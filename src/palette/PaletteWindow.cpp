@@ -181,7 +181,7 @@ CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx)
     auto* root = new ImagePalette(ctx, appCtx);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     window->setFixedSize(root->size());
-    setCollectionBehavior(window, CollectionBehavior::palette);
     presentWindow(window);
+    setCollectionBehavior(window, CollectionBehavior::palette);
     return window;
 }

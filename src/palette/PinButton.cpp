@@ -6,6 +6,7 @@
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "platform/Spring.h"
+#include "platform/WindowBehavior.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -23,8 +24,11 @@ int collectionBehavior(const QWidget* window)
 
 void setCollectionBehavior(QWidget* window, int behavior)
 {
-    if (window)
-        window->setProperty(kBehaviorProperty, behavior);
+    if (!window)
+        return;
+    window->setProperty(kBehaviorProperty, behavior);
+    // Told every time: a level change may have given the window a new native handle.
+    WindowBehavior::setOnAllWorkspaces(window, behavior & CollectionBehavior::canJoinAllSpaces);
 }
 
 static void setLevelAndMovability(QWidget* window, bool floating)

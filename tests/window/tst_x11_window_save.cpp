@@ -14,6 +14,10 @@
 #include "platform/ImageCodecs.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowBehavior.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PinButton.h"
+#include "palette/Source.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -131,6 +135,26 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(qRound((160 + 200) * scale), qRound((90 + 200) * scale)));
         QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
         QCOMPARE(image.dotsPerMeterY(), ImageCodecs::dotsPerMeter144Dpi);
+    }
+
+    // Palettes show on every workspace until unpinned; pinning brings that back.
+    void workspacesFollowPinning()
+    {
+        AppContext app(ModelContainer::open(m_dir.filePath("store2.sqlite"), nullptr), nullptr);
+        QImage shot(200, 100, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::darkCyan);
+        auto* ctx = new ImagePaletteContext("canvas X11", new ImageSource(shot), QDateTime::currentDateTime());
+        fitPaletteSize(ctx, 800, 600);
+        QPointer<CanvasPanel> window = presentPalette(&app, ctx);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
+        togglePin(ctx, window); // pin
+        QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
+        togglePin(ctx, window); // unpin: back to the current workspace
+        QTRY_COMPARE(WindowBehavior::workspaceOf(window), 0L);
+        togglePin(ctx, window);
+        QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
+        delete window.data();
     }
 };
 
