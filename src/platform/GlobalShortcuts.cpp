@@ -15,7 +15,18 @@ GlobalShortcuts* GlobalShortcuts::shared() {
 
 GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_grabber(X11KeyGrabber::create()) {
-    if (m_grabber) m_grabber->onRelease = [this](int id) { fire(id); };
+    if (m_grabber) {
+        // Both arrive queued: the facility may be gone by then.
+        QPointer<GlobalShortcuts> self(this);
+        m_grabber->onRelease = [self](int id) {
+            if (self) self->fire(id);
+        };
+        m_grabber->onKeyboardChanged = [self] {
+            if (!self) return;
+            for (const QString& name : std::as_const(self->m_names))
+                self->rebind(name);
+        };
+    }
     // The grabs live on the application's X connection, which is gone before the
     // application's children are deleted: let them go while it still exists.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -62,9 +73,9 @@ void GlobalShortcuts::track(const QString& name) {
 
 void GlobalShortcuts::rebind(const QString& name) {
     const int id = int(m_names.indexOf(name));
-    if (m_grabber) m_grabber->ungrab(id);
     const QKeySequence sequence = shortcut(name);
     if (sequence.isEmpty()) {
+        if (m_grabber) m_grabber->ungrab(id);
         setStatus(name, State::Unassigned);
         return;
     }

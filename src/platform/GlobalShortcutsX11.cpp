@@ -8,25 +8,14 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace {
 constexpr quint16 relevantModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-
-quint16 findNumLockMask(Display* display) {
-    quint16 mask = 0;
-    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
-    XModifierKeymap* map = XGetModifierMapping(display);
-    if (!map) return XCB_MOD_MASK_2;
-    for (int modifier = 0; modifier < 8 && numLock; ++modifier) {
-        for (int i = 0; i < map->max_keypermod; ++i) {
-            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock)
-                mask = quint16(1u << modifier);
-        }
-    }
-    XFreeModifiermap(map);
-    return mask ? mask : quint16(XCB_MOD_MASK_2);
-}
+// XKB event kinds that change which key code gives which keysym.
+constexpr quint8 xkbNewKeyboardNotify = 0;
+constexpr quint8 xkbMapNotify = 1;
 } // namespace
 
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
@@ -40,11 +29,49 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
 }
 
 X11KeyGrabber::X11KeyGrabber(void* connection, void* display, quint32 root)
-    : m_connection(connection), m_display(display), m_root(root),
-      m_numLockMask(findNumLockMask(static_cast<Display*>(display))) {
+    : m_connection(connection), m_display(display), m_root(root), m_numLockMask(0) {
+    m_numLockMask = findNumLockMask();
     // Without this, holding the keys sends release/press pairs and would fire repeatedly.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(static_cast<Display*>(m_display), True, &supported);
+    int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(static_cast<Display*>(m_display), &opcode, &eventBase, &errorBase, &major,
+                          &minor))
+        m_xkbEventBase = eventBase;
+}
+
+// Key codes are looked up in a fresh copy of the server's keyboard mapping: Xlib's cached
+// copy never hears of changes, because the application's events are read through xcb.
+quint8 X11KeyGrabber::keycodeFor(quint32 keysym) const {
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    if (!symbols) return 0;
+    quint8 keycode = 0;
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+        keycode = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
+        free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    return keycode;
+}
+
+quint16 X11KeyGrabber::findNumLockMask() const {
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    const quint8 numLock = keycodeFor(XK_Num_Lock);
+    quint16 mask = 0;
+    xcb_get_modifier_mapping_reply_t* reply =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (reply) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+        const int perModifier = reply->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8 && numLock; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                if (codes[modifier * perModifier + i] == numLock) mask = quint16(1u << modifier);
+            }
+        }
+        free(reply);
+    }
+    return mask ? mask : quint16(XCB_MOD_MASK_2);
 }
 
 X11KeyGrabber::~X11KeyGrabber() {
@@ -54,17 +81,24 @@ X11KeyGrabber::~X11KeyGrabber() {
     xcb_flush(static_cast<xcb_connection_t*>(m_connection));
 }
 
-QList<quint16> X11KeyGrabber::lockVariants() const {
-    return {0, XCB_MOD_MASK_LOCK, m_numLockMask, quint16(XCB_MOD_MASK_LOCK | m_numLockMask)};
+QList<quint16> X11KeyGrabber::lockVariants(quint16 numLockMask) {
+    return {0, XCB_MOD_MASK_LOCK, numLockMask, quint16(XCB_MOD_MASK_LOCK | numLockMask)};
 }
 
 X11KeyGrabber::Result X11KeyGrabber::grab(int id, QKeyCombination combination) {
-    ungrab(id);
     const quint32 keysym = keysymForKey(int(combination.key()));
-    if (!keysym) return Result::Unmappable;
-    const KeyCode keycode = XKeysymToKeycode(static_cast<Display*>(m_display), keysym);
-    if (!keycode) return Result::Unmappable;
-    Grab grab{quint8(keycode), modifierMaskFor(combination.keyboardModifiers())};
+    const quint8 keycode = keysym ? keycodeFor(keysym) : 0;
+    if (!keycode) {
+        ungrab(id);
+        return Result::Unmappable;
+    }
+    Grab grab{keycode, modifierMaskFor(combination.keyboardModifiers()), m_numLockMask};
+    // The same keys stay grabbed untouched, so a key being held keeps its press.
+    const auto current = m_grabs.constFind(id);
+    if (current != m_grabs.constEnd() && current->keycode == grab.keycode &&
+        current->modifiers == grab.modifiers && current->numLockMask == grab.numLockMask)
+        return Result::Grabbed;
+    ungrab(id);
     if (!grabAllVariants(grab)) return Result::Taken;
     m_grabs.insert(id, grab);
     return Result::Grabbed;
@@ -93,7 +127,7 @@ bool X11KeyGrabber::grabAllVariants(const Grab& grab) {
     // Events go to the root window even while one of our own windows has the focus, so a
     // shortcut also works from the settings window.
     QList<xcb_void_cookie_t> cookies;
-    for (quint16 lock : lockVariants())
+    for (quint16 lock : lockVariants(grab.numLockMask))
         cookies.append(xcb_grab_key_checked(connection, 0, m_root, grab.modifiers | lock,
                                             grab.keycode, XCB_GRAB_MODE_ASYNC,
                                             XCB_GRAB_MODE_ASYNC));
@@ -110,7 +144,7 @@ bool X11KeyGrabber::grabAllVariants(const Grab& grab) {
 
 void X11KeyGrabber::ungrabAllVariants(const Grab& grab) {
     auto* connection = static_cast<xcb_connection_t*>(m_connection);
-    for (quint16 lock : lockVariants())
+    for (quint16 lock : lockVariants(grab.numLockMask))
         xcb_ungrab_key(connection, grab.keycode, m_root, grab.modifiers | lock);
 }
 
@@ -118,6 +152,12 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
     if (eventType != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY ||
+        (m_xkbEventBase >= 0 && type == m_xkbEventBase &&
+         (event->pad0 == xkbNewKeyboardNotify || event->pad0 == xkbMapNotify))) {
+        keyboardChanged();
+        return false; // Qt follows the new keyboard too
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != m_root) return false;
@@ -147,6 +187,21 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
             Qt::QueuedConnection);
     }
     return true;
+}
+
+void X11KeyGrabber::keyboardChanged() {
+    // One change arrives as several events; answer them once, after they are all in.
+    if (m_keyboardChangePending) return;
+    m_keyboardChangePending = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (alive.expired()) return;
+            m_keyboardChangePending = false;
+            m_numLockMask = findNumLockMask();
+            if (onKeyboardChanged) onKeyboardChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 quint16 X11KeyGrabber::modifierMaskFor(Qt::KeyboardModifiers modifiers) {

@@ -17,12 +17,16 @@ public:
     static std::unique_ptr<X11KeyGrabber> create();
     ~X11KeyGrabber() override;
 
-    // Grabs the combination under an id of the caller's; replaces an earlier grab of that id.
+    // Grabs the combination under an id of the caller's; replaces an earlier grab of that id
+    // unless it sits on the same keys.
     Result grab(int id, QKeyCombination combination);
     void ungrab(int id);
 
     // Called (on the GUI thread, from the event loop) when a grabbed key is released.
     std::function<void(int id)> onRelease;
+    // Called once the keyboard mapping changed (another layout, a new keyboard): the grabs
+    // sit on key codes, so the caller grabs its combinations again.
+    std::function<void()> onKeyboardChanged;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -36,15 +40,23 @@ private:
     struct Grab {
         quint8 keycode = 0;
         quint16 modifiers = 0;
+        quint16 numLockMask = 0; // as when grabbed, so the same variants are released
     };
     bool grabAllVariants(const Grab& grab);
     void ungrabAllVariants(const Grab& grab);
-    QList<quint16> lockVariants() const;
+    static QList<quint16> lockVariants(quint16 numLockMask);
+    quint8 keycodeFor(quint32 keysym) const;
+    quint16 findNumLockMask() const;
+    void keyboardChanged();
 
     void* m_connection;
     void* m_display;
     quint32 m_root;
     quint16 m_numLockMask;
+    int m_xkbEventBase = -1;
+    bool m_keyboardChangePending = false;
+    // Queued work checks this so it never runs after the grabber is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QHash<int, Grab> m_grabs;
     int m_pressedId = -1;
 };

@@ -120,6 +120,24 @@ private Q_SLOTS:
                                  QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     }
 
+    void followsKeyboardLayoutChange() {
+        // On a German layout Z sits where Y is on a US one: the grab must move with it.
+        const QString name = QStringLiteral("captureCode");
+        int fired = 0;
+        m_shortcuts->onKeyUp(name, [&fired] { ++fired; });
+        m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+        const auto restore = qScopeGuard([this, name] {
+            QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+            m_shortcuts->setShortcut(name, QKeySequence());
+        });
+        QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+        settle(300);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")});
+        settle();
+        QCOMPARE(fired, 1);
+        QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
+    }
+
     void combinationHeldElsewhereIsReported() {
         // Another client grabs Ctrl+Alt+K first.
         Display* other = XOpenDisplay(nullptr);
