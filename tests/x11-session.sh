@@ -13,7 +13,16 @@ read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo";
 rm -f "$fifo"
 display=":$number"
 wm_pid=""
-cleanup() { [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+# The test's own status is the script's status: the window manager or the server having
+# already gone away must not turn a pass into a failure.
+cleanup() {
+  local status=$?
+  set +e
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  exit "$status"
+}
 trap cleanup EXIT
 export DISPLAY="$display"
 for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done

@@ -3,6 +3,7 @@
 #include "annotation/core/ShapeManager.h"
 #include "backgrounds/BackgroundView.h"
 #include "backgrounds/Device.h"
+#include "backgrounds/MacBookPro2023View.h"
 #include "backgrounds/NoDeviceView.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
@@ -64,6 +65,9 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
     }
     if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
         paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx).withGeometry(geometry));
+    else if (qobject_cast<const MacBookPro2023*>(device))
+        paintMacBookPro2023(painter, canvas.center(),
+                            MacBookPro2023Look::of(ctx).withGeometry(geometry));
 }
 
 } // namespace

@@ -71,8 +71,22 @@ void GlobalShortcuts::track(const QString& name) {
     rebind(name);
 }
 
+void GlobalShortcuts::suspend() {
+    if (m_suspended++ > 0 || !m_grabber) return;
+    for (int id = 0; id < m_names.size(); ++id)
+        m_grabber->ungrab(id);
+}
+
+void GlobalShortcuts::resume() {
+    if (m_suspended == 0 || --m_suspended > 0) return;
+    for (const QString& name : std::as_const(m_names))
+        rebind(name);
+}
+
 void GlobalShortcuts::rebind(const QString& name) {
     const int id = int(m_names.indexOf(name));
+    // Picked up again on resume.
+    if (m_suspended > 0) return;
     const QKeySequence sequence = shortcut(name);
     if (sequence.isEmpty()) {
         if (m_grabber) m_grabber->ungrab(id);

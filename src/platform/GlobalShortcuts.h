@@ -40,6 +40,12 @@ public:
 
     State status(const QString& name) const;
 
+    // While a recorder listens, every grab is let go so the keys reach it (also the
+    // combination a shortcut already has); counted, so nested recorders are fine.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return m_suspended > 0; }
+
 Q_SIGNALS:
     void shortcutChanged(const QString& name);
     void statusChanged(const QString& name);
@@ -55,4 +61,5 @@ private:
     QStringList m_names; // index = grab id
     QHash<QString, QList<std::function<void()>>> m_handlers;
     QHash<QString, State> m_status;
+    int m_suspended = 0;
 };

@@ -278,8 +278,9 @@ struct Runtime {
             "var console = { log: function () {}, info: function () {}, "
             "warn: function () {}, error: function () {}, debug: function () {} };"));
 
-        // This engine's Array.prototype.sort leaves an array untouched after unshift() and is
-        // not stable; automatic detection relies on both (ties go to the earlier language).
+        // This engine's Array.prototype.sort leaves an array untouched after unshift(), which
+        // is how detection ranks its candidates; a stable merge sort also keeps ties going to
+        // the earlier language, as the library expects.
         engine.evaluate(QStringLiteral(R"JS(
 (function () {
     function defaultCompare(a, b) {
@@ -316,6 +317,22 @@ struct Runtime {
 })();
 )JS"),
                         QStringLiteral("tessarin-stable-sort.js"));
+
+        // This engine's RegExp source puts a backslash before every "/", even one already
+        // escaped, so /\/x/.source reads "\\/x" and a grammar rebuilt from sources matches
+        // a backslash where it meant a slash. Taking one backslash off each restores it.
+        engine.evaluate(QStringLiteral(R"JS(
+(function () {
+    var source = Object.getOwnPropertyDescriptor(RegExp.prototype, 'source');
+    if (!source || typeof source.get !== 'function' || /\//.source === '\\/')
+        return;
+    Object.defineProperty(RegExp.prototype, 'source', {
+        configurable: true, enumerable: false,
+        get: function () { return source.get.call(this).replace(/\\\//g, '/'); }
+    });
+})();
+)JS"),
+                        QStringLiteral("tessarin-regexp-source.js"));
 
         QString error;
         QString core = readResource(QStringLiteral(":/highlightjs/lib/core.js"), &error);
@@ -373,22 +390,39 @@ struct Runtime {
         }
 
         QJSValue makeHighlight = engine.evaluate(QStringLiteral(R"JS(
-(function (hljs, subset) {
+(function (hljs, subset, maxLines, maxChars) {
+    function detectionSample(code) {
+        var end = 0;
+        for (var lines = 0; lines < maxLines && end < code.length; lines++) {
+            var next = code.indexOf('\n', end);
+            end = next < 0 ? code.length : next + 1;
+        }
+        return code.substring(0, Math.min(end, maxChars));
+    }
     return function (code, language) {
-        var r = language
-            ? hljs.highlight(code, { language: language, ignoreIllegals: true })
-            : hljs.highlightAuto(code, subset);
+        if (language)
+            return result(hljs.highlight(code, { language: language, ignoreIllegals: true }));
+        var sample = detectionSample(code);
+        var r = hljs.highlightAuto(sample, subset);
+        if (sample.length < code.length)
+            r = hljs.highlight(code, { language: r.language || 'plaintext', ignoreIllegals: true });
+        return result(r);
+    };
+    function result(r) {
         return {
             value: r.value,
             language: r.language || '',
             relevance: r.relevance || 0,
             error: r.errorRaised ? String(r.errorRaised) : ''
         };
-    };
+    }
 })
 )JS"),
                                                  QStringLiteral("tessarin-highlight.js"));
-        highlightFunction = makeHighlight.call({hljs, subset});
+        // Detection tries every grammar, and this engine slows down more than linearly on long
+        // input, so it looks at the start of the text only; the whole text is then highlighted
+        // in the language found. Snippets up to this size are judged on their whole text.
+        highlightFunction = makeHighlight.call({hljs, subset, 100, 8000});
         if (!highlightFunction.isCallable())
             loadError = QStringLiteral("highlight entry point did not load: ") +
                         highlightFunction.toString();

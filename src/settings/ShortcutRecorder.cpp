@@ -2,6 +2,7 @@
 
 #include "platform/GlobalShortcuts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -32,6 +33,7 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalS
     m_status->setFont(small);
     column->addWidget(m_status);
 
+    m_edit->installEventFilter(this);
     showStored();
     showStatus();
     connect(m_edit, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutRecorder::recorded);
@@ -74,4 +76,27 @@ void ShortcutRecorder::recorded(const QKeySequence& sequence) {
     m_shortcuts->setShortcut(m_name, QKeySequence(sequence[0]));
     m_edit->clearFocus();
     showStored();
+}
+
+ShortcutRecorder::~ShortcutRecorder() {
+    listen(false);
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn)
+            listen(true);
+        else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
+            listen(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShortcutRecorder::listen(bool on) {
+    if (m_listening == on || !m_shortcuts) return;
+    m_listening = on;
+    if (on)
+        m_shortcuts->suspend();
+    else
+        m_shortcuts->resume();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,21 +16,27 @@ class ShortcutRecorder : public QWidget {
 public:
     explicit ShortcutRecorder(const QString& name, QWidget* parent = nullptr,
                               GlobalShortcuts* shortcuts = nullptr);
+    ~ShortcutRecorder() override;
 
     QString name() const { return m_name; }
     QKeySequenceEdit* editor() const { return m_edit; }
     QToolButton* clearButton() const { return m_clear; }
     QLabel* statusLabel() const { return m_status; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void listen(bool on);
     void showStored();
     void showStatus();
     void recorded(const QKeySequence& sequence);
 
     QString m_name;
-    GlobalShortcuts* m_shortcuts;
+    QPointer<GlobalShortcuts> m_shortcuts;
     QKeySequenceEdit* m_edit;
     QToolButton* m_clear;
     QLabel* m_status;
     bool m_updating = false;
+    bool m_listening = false;
 };

@@ -5,6 +5,7 @@
 #include "settings/ShortcutRecorder.h"
 
 #include <QApplication>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -136,6 +137,27 @@ private Q_SLOTS:
         settle();
         QCOMPARE(fired, 1);
         QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
+    }
+
+    void recorderHearsGrabbedKeys() {
+        // While a recorder listens, even a combination in use reaches it and fires nothing.
+        const QString name = QStringLiteral("openImageFromClipboard");
+        ShortcutRecorder recorder(name, nullptr, m_shortcuts);
+        recorder.show();
+        recorder.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&recorder));
+        recorder.editor()->setFocus();
+        QTRY_VERIFY(m_shortcuts->isSuspended());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+        QTRY_COMPARE(m_defaults->value(name).toString(), QStringLiteral("Ctrl+Shift+A"));
+        settle();
+        QCOMPARE(m_fired, 0);
+        // Recording ends the listening; the grabs are back.
+        QVERIFY(!m_shortcuts->isSuspended());
+        m_shortcuts->setShortcut(name, QKeySequence());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+        settle();
+        QCOMPARE(m_fired, 1);
     }
 
     void combinationHeldElsewhereIsReported() {

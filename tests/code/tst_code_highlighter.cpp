@@ -39,6 +39,7 @@ private Q_SLOTS:
     void everyThemeHasColorsInBothSchemes();
     void detectsLanguagesAutomatically_data();
     void detectsLanguagesAutomatically();
+    void detectsLongTextsFromTheirStart();
     void failsForUnknownLanguages();
     void dropsLeadingWhitespaceAndKeepsCodeInert();
     void cachesResults();
@@ -115,7 +116,7 @@ void TestCodeHighlighter::detectsLanguagesAutomatically_data() {
     // Samples distinctive enough that detection must find them; the full accuracy figure
     // over every sample is measured by the benchmark.
     for (const char* name : {"python", "cPlusPlus", "go", "rust", "json", "haskell", "css",
-                             "javaScript", "php", "markdown"})
+                             "javaScript", "php", "markdown", "shell"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -129,6 +130,26 @@ void TestCodeHighlighter::detectsLanguagesAutomatically() {
     QCOMPARE(result.language, language);
     QVERIFY(result.relevance > 0);
     QVERIFY(distinctForegrounds(result.attributedText).size() >= 2);
+}
+
+void TestCodeHighlighter::detectsLongTextsFromTheirStart() {
+    // Past the detection sample the whole text is still highlighted, in the language found.
+    QString text;
+    while (text.count(u'\n') < 300)
+        text += readSample(QStringLiteral("python"));
+    text += QStringLiteral("last = \"tail\"\n");
+    SyntaxHighlighter highlighter(50);
+    const HighlightResult result =
+        await(highlighter.request(text, HighlightMode::automatic(),
+                                  highlighter.lightColors(*SyntaxHighlighter::themeNamed("iA"))));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.language, QStringLiteral("python"));
+    QCOMPARE(result.attributedText.text, text);
+    const TextRun& last = result.attributedText.runs.last();
+    const TextRun& string = result.attributedText.runs[result.attributedText.runs.size() - 2];
+    QCOMPARE(result.attributedText.text.mid(string.start, string.length),
+             QStringLiteral("\"tail\""));
+    QVERIFY(string.style.foreground != last.style.foreground);
 }
 
 void TestCodeHighlighter::failsForUnknownLanguages() {

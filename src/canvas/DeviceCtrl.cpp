@@ -1,0 +1,74 @@
+#include "canvas/DeviceCtrl.h"
+
+#include "canvas/CanvasManager.h"
+#include "canvas/ChangeAnimation.h"
+#include "canvas/InsetCtrl.h"
+#include "canvas/InspectorRow.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    auto* label = new QWidget(this);
+    auto* lh = new QHBoxLayout(label);
+    lh->setContentsMargins(0, 0, 0, 0);
+    auto* iconBox = new QWidget(label);
+    iconBox->setFixedWidth(36);
+    auto* iv = new QVBoxLayout(iconBox);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->addWidget(new GlyphWidget(QSize(24, 24), InspectorGlyphs::device, iconBox), 0,
+                  Qt::AlignCenter);
+    lh->addWidget(iconBox);
+    lh->addWidget(inspectorCaption(QStringLiteral("Device"), 9, 0, label));
+
+    m_picker = new QComboBox(this);
+    for (Devices kind : {Devices::None, Devices::MacBookPro2023})
+        m_picker->addItem(deviceLabel(kind), QVariant::fromValue(int(kind)));
+    m_picker->setCurrentIndex(0);
+    connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) setSelectedDeviceType(Devices(m_picker->itemData(index).toInt()));
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inspectFormLabelContentRow(label, m_picker, this));
+
+    if (!ctx) return;
+    new DeviceFollower(ctx, this, [this](Device* device) {
+        updateOffered();
+        return QList<QMetaObject::Connection>{
+            connect(device, &Device::sourceChanged, this, &DeviceCtrl::updateOffered)};
+    });
+}
+
+DeviceCtrl::~DeviceCtrl() = default;
+
+bool DeviceCtrl::isOffered() const {
+    return m_ctx && m_ctx->device() && qobject_cast<ImageSource*>(m_ctx->device()->source());
+}
+
+void DeviceCtrl::updateOffered() {
+    if (!isOffered())
+        hide();
+    else if (parentWidget()) // a row without a parent is not a window of its own
+        show();
+}
+
+void DeviceCtrl::setSelectedDeviceType(Devices kind) {
+    if (m_selected == kind) return;
+    m_selected = kind;
+    const int index = m_picker->findData(int(kind));
+    if (m_picker->currentIndex() != index) {
+        const QSignalBlocker block(m_picker);
+        m_picker->setCurrentIndex(index);
+    }
+    if (!m_ctx || !isOffered()) return;
+    withAnimation(Springs::shape, [&] {
+        Source* source = m_ctx->device()->source();
+        m_ctx->canvasManager()->setDevice(makeDevice(kind, source));
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "backgrounds/Device.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ImagePaletteContext;
+class QComboBox;
+
+// The device row of the inspector: a picker between no frame and the laptop frame. Choosing
+// builds a fresh frame of that kind over the current source (the Device defaults, nothing
+// carried over), with no undo step. Shown only while the source is a shot.
+class DeviceCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent = nullptr);
+    ~DeviceCtrl() override;
+
+    Devices selectedDeviceType() const { return m_selected; }
+    // What choosing an entry does.
+    void setSelectedDeviceType(Devices kind);
+    QComboBox* picker() const { return m_picker; }
+    // Whether the row has anything to offer now (the source is a shot).
+    bool isOffered() const;
+
+private:
+    void updateOffered();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    Devices m_selected = Devices::None;
+    QComboBox* m_picker = nullptr;
+};

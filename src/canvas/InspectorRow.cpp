@@ -1,0 +1,295 @@
+#include "canvas/InspectorRow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QtMath>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Slider positions are hundredths, so a drag yields fractions as well as whole numbers.
+constexpr double kSliderSteps = 100;
+} // namespace
+
+QString formatDecimal(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    QString text = QString::number(value, 'f', 3);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
+std::optional<double> parseDecimal(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    bool ok = false;
+    double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok) value = QLocale().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+NumberField::NumberField(bool withStepper, QWidget* parent) : QDoubleSpinBox(parent) {
+    // No bounds: out-of-range values reach the row, which clamps them its own way.
+    setRange(-1e9, 1e9);
+    setDecimals(3);
+    setSingleStep(1);
+    setKeyboardTracking(false);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setButtonSymbols(withStepper ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    setFrame(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        if (!m_showing) Q_EMIT committed(value);
+    });
+}
+
+void NumberField::showValue(double value) {
+    m_showing = true;
+    setValue(value);
+    m_showing = false;
+    // setValue keeps the old text when the value rounds to the same three decimals.
+    if (!lineEdit()->hasFocus()) lineEdit()->setText(textFromValue(value));
+}
+
+void NumberField::commitText(const QString& text) {
+    lineEdit()->setText(text);
+    interpretText();
+    if (const auto v = parseDecimal(text); !v) lineEdit()->setText(textFromValue(value()));
+}
+
+QString NumberField::textFromValue(double value) const {
+    return formatDecimal(value);
+}
+
+double NumberField::valueFromText(const QString& text) const {
+    return parseDecimal(text).value_or(value());
+}
+
+QValidator::State NumberField::validate(QString& text, int&) const {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("."))
+        return QValidator::Intermediate;
+    return parseDecimal(t) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+InspectorSlider::InspectorSlider(double minimum, double maximum, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), m_minimum(minimum), m_maximum(maximum) {
+    setRange(int(std::lround(minimum * kSliderSteps)), int(std::lround(maximum * kSliderSteps)));
+    setSingleStep(int(kSliderSteps));
+    setPageStep(int(kSliderSteps * 10));
+    setTracking(true);
+    connect(this, &QSlider::sliderPressed, this, &InspectorSlider::dragBegan);
+    connect(this, &QSlider::sliderReleased, this, &InspectorSlider::dragEnded);
+    connect(this, &QSlider::valueChanged, this, &InspectorSlider::onValueChanged);
+}
+
+double InspectorSlider::currentValue() const {
+    return value() / kSliderSteps;
+}
+
+void InspectorSlider::showValue(double value) {
+    if (isSliderDown()) return; // the handle follows the pointer, not the model, mid-drag
+    m_showing = true;
+    setValue(int(std::lround(std::clamp(value, m_minimum, m_maximum) * kSliderSteps)));
+    m_showing = false;
+}
+
+void InspectorSlider::onValueChanged(int position) {
+    if (m_showing) return;
+    const double v = position / kSliderSteps;
+    if (isSliderDown()) {
+        Q_EMIT moved(v);
+        return;
+    }
+    Q_EMIT dragBegan();
+    Q_EMIT moved(v);
+    Q_EMIT dragEnded();
+}
+
+GlyphWidget::GlyphWidget(QSize size, Painter painter, QWidget* parent)
+    : QWidget(parent), m_painter(std::move(painter)) {
+    setFixedSize(size);
+}
+
+void GlyphWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_painter) m_painter(p, *this);
+}
+
+namespace InspectorGlyphs {
+namespace {
+QColor primary(const QWidget& w) {
+    return w.palette().color(QPalette::WindowText);
+}
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+QColor secondary(const QWidget& w) {
+    return withAlpha(primary(w), 0.5);
+}
+QColor quaternary(const QWidget& w) {
+    return withAlpha(primary(w), 0.12);
+}
+} // namespace
+
+void padding(QPainter& p, const QWidget& w) {
+    const QRectF box = QRectF(0, 0, 20, 20).translated((w.width() - 20) / 2.0 - 1,
+                                                       (w.height() - 20) / 2.0);
+    QPainterPath outer;
+    outer.addRoundedRect(box, 6, 6);
+    p.fillPath(outer, quaternary(w));
+    // The border lies inside the shape.
+    QPen pen(withAlpha(secondary(w), 0.5 * 0.9), 2.5);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(1.25, 1.25, -1.25, -1.25), 4.75, 4.75);
+}
+
+void insetDashed(QPainter& p, const QWidget& w) {
+    const QRectF box = QRectF(0, 0, w.width(), w.height()).adjusted(4, 4, -4, -4);
+    QPen pen(primary(w), 1.5, Qt::DashLine, Qt::RoundCap);
+    pen.setDashPattern({2.0, 2.0});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, 4, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(secondary(w));
+    p.drawRoundedRect(box.adjusted(4, 4, -4, -4), 2, 2);
+}
+
+void insetRadius(QPainter& p, const QWidget& w) {
+    p.save();
+    p.translate(3, 6);
+    p.setClipRect(QRectF(0, 0, 20, 15));
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(5, 5, 30, 30), 5, 5);
+    p.fillPath(inner, quaternary(w).darker(110));
+    p.setPen(QPen(primary(w), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2, 2, 30, 30), 8, 8);
+    p.restore();
+}
+
+void radius(QPainter& p, const QWidget& w) {
+    p.save();
+    p.translate(-1 + (w.width() - 18) / 2.0, (w.height() - 18) / 2.0);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0, 0, 18, 18), 8, 8);
+    p.setClipPath(frame);
+    p.translate(5 - 6, 8 - 6); // the 30-point glyph, offset (5, 8), centred in 18 points
+    p.setClipRect(QRectF(0, 0, 20, 15), Qt::IntersectClip);
+    p.setPen(QPen(primary(w), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2, 2, 30, 30), 8, 8);
+    p.restore();
+}
+
+void shadow(QPainter& p, const QWidget& w) {
+    const QPointF c(w.width() / 2.0, w.height() / 2.0);
+    const double r = std::min(w.width(), w.height()) / 2.0;
+    p.setPen(QPen(primary(w), 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r * 0.38, r * 0.38);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * M_PI / 4;
+        const QPointF d(std::cos(a), std::sin(a));
+        p.drawLine(c + d * r * 0.6, c + d * r * 0.9);
+    }
+}
+
+void device(QPainter& p, const QWidget& w) {
+    const double s = std::min(w.width() / 24.0, w.height() / 24.0);
+    p.save();
+    p.translate((w.width() - 24 * s) / 2, (w.height() - 24 * s) / 2);
+    p.scale(s, s);
+    p.setPen(QPen(primary(w), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2, 5, 15, 10), 1.5, 1.5); // lid
+    p.drawLine(QPointF(0.5, 17.5), QPointF(15, 17.5)); // base
+    p.drawRoundedRect(QRectF(18, 8, 5, 10), 1.2, 1.2);  // phone
+    p.restore();
+}
+} // namespace InspectorGlyphs
+
+QLabel* inspectorCaption(const QString& text, double pointSize, int width, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(pointSize);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    if (width > 0) label->setMinimumWidth(width);
+    return label;
+}
+
+QLabel* inspectorSectionTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+QWidget* inspectFormLabelContentRow(QWidget* label, QWidget* content, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* labelColumn = new QWidget(row);
+    auto* v = new QVBoxLayout(labelColumn);
+    v->setContentsMargins(0, 2, 0, 0); // the caption sits 2 points lower
+    v->addWidget(label, 0, Qt::AlignHCenter);
+    labelColumn->setMinimumWidth(32);
+    h->addWidget(labelColumn, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    auto* contentColumn = new QWidget(row);
+    auto* c = new QVBoxLayout(contentColumn);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(content, 0, Qt::AlignCenter);
+    h->addWidget(contentColumn, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void layoutSliderRow(QWidget* row, QWidget* icon, QLabel* caption, int leftWidth,
+                     QWidget* fieldLine, QSlider* slider) {
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 2, 0, 2);
+    auto* left = new QWidget(row);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(3);
+    lv->addWidget(icon, 0, Qt::AlignHCenter);
+    lv->addWidget(caption, 0, Qt::AlignHCenter);
+    if (leftWidth > 0) left->setMinimumWidth(leftWidth);
+    h->addWidget(left, 0, Qt::AlignVCenter);
+    auto* right = new QWidget(row);
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(4);
+    rv->addWidget(fieldLine);
+    rv->addWidget(slider);
+    h->addWidget(right, 1, Qt::AlignVCenter);
+}
+
+void followModelValue(QObject* row, double value, double clamped,
+                      const std::function<void(double)>& show, std::function<double()> readClamped,
+                      std::function<void(double)> apply) {
+    if (clamped == value) {
+        show(value);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        row, [readClamped = std::move(readClamped), apply = std::move(apply)] {
+            apply(readClamped());
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+#include <QSlider>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPainter;
+
+// Numbers as the inspector shows them: decimal, at most three fraction digits, no grouping
+// separator, trailing zeros dropped ("12.5", "300", "0.333").
+QString formatDecimal(double value);
+// The inverse; no value for text that is not a number.
+std::optional<double> parseDecimal(const QString& text);
+
+// The inspector's number field. Typing commits on Return or when the field loses focus; text
+// that is not a number leaves the value alone. With step buttons it doubles as a stepper
+// (step 1, no bounds). Values shown by the program never come back as a commit.
+class NumberField : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit NumberField(bool withStepper = false, QWidget* parent = nullptr);
+
+    // Shows a value without reporting it.
+    void showValue(double value);
+    // What the user typing `text` and pressing Return does.
+    void commitText(const QString& text);
+
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& text, int& pos) const override;
+
+Q_SIGNALS:
+    void committed(double value);
+
+private:
+    bool m_showing = false;
+};
+
+// A slider over a range of real numbers, without step or labels. A press on the handle starts
+// a drag and its release ends it; a change that comes from the keyboard, the wheel or a click
+// on the groove is reported as a drag of its own (began, moved, ended), so it too becomes one
+// undo step and keeps the annotations in place.
+class InspectorSlider : public QSlider {
+    Q_OBJECT
+public:
+    InspectorSlider(double minimum, double maximum, QWidget* parent = nullptr);
+
+    double minimumValue() const { return m_minimum; }
+    double maximumValue() const { return m_maximum; }
+    double currentValue() const;
+    // Moves the handle without reporting anything.
+    void showValue(double value);
+
+Q_SIGNALS:
+    void dragBegan();
+    void moved(double value);
+    void dragEnded();
+
+private:
+    void onValueChanged(int position);
+
+    double m_minimum;
+    double m_maximum;
+    bool m_showing = false;
+};
+
+// A small square that draws one of the inspector's glyphs.
+class GlyphWidget : public QWidget {
+public:
+    using Painter = std::function<void(QPainter&, const QWidget&)>;
+    GlyphWidget(QSize size, Painter painter, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Painter m_painter;
+};
+
+namespace InspectorGlyphs {
+// The padding icon: a 20 x 20 rounded square with an inner border.
+void padding(QPainter& p, const QWidget& w);
+// A dashed rounded square (the inset).
+void insetDashed(QPainter& p, const QWidget& w);
+// The top-left corner of two nested rounded cards.
+void insetRadius(QPainter& p, const QWidget& w);
+// One rounded corner.
+void radius(QPainter& p, const QWidget& w);
+// A sun with rays (the shadow).
+void shadow(QPainter& p, const QWidget& w);
+// A laptop with a phone beside it (the device frame).
+void device(QPainter& p, const QWidget& w);
+} // namespace InspectorGlyphs
+
+// A caption in the system font at the given point size, centred, wrapping.
+QLabel* inspectorCaption(const QString& text, double pointSize, int width = 0,
+                         QWidget* parent = nullptr);
+
+// The section title of an inspector form ("Image", "Effect").
+QLabel* inspectorSectionTitle(const QString& text, QWidget* parent = nullptr);
+
+// The labelled row of the device picker and the preset control: the label in a narrow
+// column at the left, the control flush right.
+QWidget* inspectFormLabelContentRow(QWidget* label, QWidget* content, QWidget* parent = nullptr);
+
+// The slider rows' common shape: at the left a column of the icon over its caption (of the
+// given width when above 0), at the right a column of the field line over the slider.
+void layoutSliderRow(QWidget* row, QWidget* icon, QLabel* caption, int leftWidth,
+                     QWidget* fieldLine, QSlider* slider);
+
+// How a slider row takes back a value the model now holds. A value inside the row's range is
+// only shown: applying what the model already holds changes nothing once the operation that
+// stored it has finished, and must not run in the middle of it. A value outside the range is
+// clamped and applied, after that operation has finished.
+// show(value) updates the row's state without applying; apply(value) applies it to the model.
+void followModelValue(QObject* row, double value, double clamped,
+                      const std::function<void(double)>& show,
+                      std::function<double()> readClamped,
+                      std::function<void(double)> apply);

@@ -1,0 +1,144 @@
+#include "canvas/PropertiesInspector.h"
+
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/DeviceCtrl.h"
+#include "canvas/InsetCtrl.h"
+#include "canvas/InspectorRow.h"
+#include "canvas/InspectorSlots.h"
+#include "canvas/PaddingCtrl.h"
+#include "canvas/RadiusCtrl.h"
+#include "canvas/ShadowCtrl.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+// A grouped form section: a title over a rounded plate holding the rows.
+QWidget* section(const QString& title, QVBoxLayout** rows, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(10, 0, 10, 0);
+    v->setSpacing(4);
+    v->addWidget(inspectorSectionTitle(title, box));
+    auto* plate = new QFrame(box);
+    plate->setObjectName(QStringLiteral("inspectorPlate"));
+    plate->setStyleSheet(QStringLiteral(
+        "#inspectorPlate { background: palette(base); border-radius: 8px; }"));
+    *rows = new QVBoxLayout(plate);
+    (*rows)->setContentsMargins(8, 6, 8, 6);
+    (*rows)->setSpacing(6);
+    v->addWidget(plate);
+    return box;
+}
+} // namespace
+
+DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* device,
+                                             QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_device(device) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(section(QStringLiteral("Effect"), &m_rows, this));
+    m_inset = new InsetCtrl(ctx, this);
+    m_radius = new RadiusCtrl(ctx, this);
+    m_shadow = new ShadowCtrl(ctx, this);
+    m_rows->addWidget(m_inset);
+    m_rows->addWidget(m_radius);
+    m_rows->addWidget(m_shadow);
+    if (!ctx) return;
+    // The condition reads the palette's current frame, not the one this form was made for.
+    new DeviceFollower(ctx, this, [this](Device* current) {
+        updateInsetRadiusRow();
+        return QList<QMetaObject::Connection>{connect(
+            current, &Device::insetChanged, this, &DefaultImageInspector::updateInsetRadiusRow)};
+    });
+}
+
+DefaultImageInspector::~DefaultImageInspector() = default;
+
+InsetRadiusCtrl* DefaultImageInspector::insetRadiusCtrl() const {
+    return m_insetRadius;
+}
+
+void DefaultImageInspector::updateInsetRadiusRow() {
+    const bool wanted = m_ctx && m_ctx->device() && m_ctx->device()->inset() > 0;
+    if (wanted && !m_insetRadius) {
+        // A fresh row each time it comes on screen: it reads the model as it appears.
+        m_insetRadius = new InsetRadiusCtrl(m_ctx, this);
+        m_rows->insertWidget(1, m_insetRadius);
+    } else if (!wanted && m_insetRadius) {
+        delete m_insetRadius;
+    }
+}
+
+PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx) {
+    setFixedWidth(columnWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(200 + 20);
+    auto* hv = new QVBoxLayout(header);
+    hv->setContentsMargins(20, 20, 20, 0);
+    auto* title = inspectorSectionTitle(QStringLiteral("Background"), header);
+    title->setFixedSize(172, 20);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    hv->addWidget(title, 0, Qt::AlignHCenter);
+    if (QWidget* picker = InspectorSlots::make(QStringLiteral("Backgrounds"), ctx, header))
+        hv->addWidget(picker, 1);
+    else
+        hv->addStretch(1);
+    layout->addWidget(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget(scroll);
+    m_scrollLayout = new QVBoxLayout(content);
+    m_scrollLayout->setContentsMargins(0, 0, 0, 10);
+    m_scrollLayout->setSpacing(0);
+
+    QVBoxLayout* imageRows = nullptr;
+    m_scrollLayout->addWidget(section(QStringLiteral("Image"), &imageRows, content));
+    if (QWidget* preset = InspectorSlots::make(QStringLiteral("PresetCtrl"), ctx, content))
+        imageRows->addWidget(preset);
+    m_deviceCtrl = new DeviceCtrl(ctx, content);
+    imageRows->addWidget(m_deviceCtrl);
+    m_paddingCtrl = new PaddingCtrl(ctx, content);
+    imageRows->addWidget(m_paddingCtrl);
+    m_scrollLayout->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    if (!ctx) return;
+    connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this,
+            &PropertiesInspector::rebuildDeviceInspector);
+    rebuildDeviceInspector();
+}
+
+PropertiesInspector::~PropertiesInspector() = default;
+
+QWidget* PropertiesInspector::makeDeviceInspector(ImagePaletteContext* ctx, Device* device,
+                                                  QWidget* parent) {
+    if (!qobject_cast<NoDevice*>(device)) return nullptr; // the laptop brings no inspector
+    Source* source = device->source();
+    if (source && source->inherits("CodeSource"))
+        return InspectorSlots::make(QStringLiteral("CodeViewInspector"), ctx, parent);
+    return new DefaultImageInspector(ctx, device, parent);
+}
+
+void PropertiesInspector::rebuildDeviceInspector() {
+    delete m_deviceInspector;
+    if (!m_ctx) return;
+    QWidget* content = m_scrollLayout->parentWidget();
+    m_deviceInspector = makeDeviceInspector(m_ctx, m_ctx->device(), content);
+    if (m_deviceInspector) m_scrollLayout->insertWidget(1, m_deviceInspector);
+}

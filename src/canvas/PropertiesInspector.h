@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class Device;
+class DeviceCtrl;
+class ImagePaletteContext;
+class InsetCtrl;
+class InsetRadiusCtrl;
+class PaddingCtrl;
+class QScrollArea;
+class QVBoxLayout;
+class RadiusCtrl;
+class ShadowCtrl;
+
+// The "Effect" section of a shot's plain frame: inset, inset radius (only while the inset is
+// above 0), corner radius and shadow.
+class DefaultImageInspector : public QWidget {
+    Q_OBJECT
+public:
+    DefaultImageInspector(ImagePaletteContext* ctx, Device* device, QWidget* parent = nullptr);
+    ~DefaultImageInspector() override;
+
+    Device* device() const { return m_device; }
+    InsetCtrl* insetCtrl() const { return m_inset; }
+    // Null while the inset is 0.
+    InsetRadiusCtrl* insetRadiusCtrl() const;
+    RadiusCtrl* radiusCtrl() const { return m_radius; }
+    ShadowCtrl* shadowCtrl() const { return m_shadow; }
+
+private:
+    void updateInsetRadiusRow();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    QPointer<Device> m_device;
+    QVBoxLayout* m_rows = nullptr;
+    InsetCtrl* m_inset = nullptr;
+    QPointer<InsetRadiusCtrl> m_insetRadius;
+    RadiusCtrl* m_radius = nullptr;
+    ShadowCtrl* m_shadow = nullptr;
+};
+
+// The column beside the canvas where the shot is composed: the background picker at the top,
+// then the "Image" section (preset, device, padding) and below it the current frame's own
+// inspector, which follows the frame as the device picker replaces it.
+class PropertiesInspector : public QWidget {
+    Q_OBJECT
+public:
+    explicit PropertiesInspector(ImagePaletteContext* ctx, QWidget* parent = nullptr);
+    ~PropertiesInspector() override;
+
+    static constexpr int columnWidth = 230;
+
+    DeviceCtrl* deviceCtrl() const { return m_deviceCtrl; }
+    PaddingCtrl* paddingCtrl() const { return m_paddingCtrl; }
+    // The current frame's inspector: a DefaultImageInspector, a code card's inspector, or null
+    // for a frame without one (the laptop).
+    QWidget* deviceInspector() const { return m_deviceInspector; }
+
+    // The inspector a frame shows below the "Image" section, or null when it has none.
+    static QWidget* makeDeviceInspector(ImagePaletteContext* ctx, Device* device,
+                                        QWidget* parent);
+
+private:
+    void rebuildDeviceInspector();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    DeviceCtrl* m_deviceCtrl = nullptr;
+    PaddingCtrl* m_paddingCtrl = nullptr;
+    QVBoxLayout* m_scrollLayout = nullptr;
+    QPointer<QWidget> m_deviceInspector;
+};

@@ -1,0 +1,86 @@
+#include "canvas/ShadowCtrl.h"
+
+#include "backgrounds/Device.h"
+#include "canvas/ChangeAnimation.h"
+#include "canvas/InsetCtrl.h"
+#include "canvas/InspectorRow.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/UndoManager.h"
+
+#include <QLabel>
+#include <cmath>
+
+double ShadowCtrl::clampShadow(double value) {
+    if (value < 0) return 0;
+    if (value > 20) return 20;
+    return value;
+}
+
+ShadowCtrl::ShadowCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    auto* icon = new GlyphWidget(QSize(20, 23), InspectorGlyphs::shadow, this);
+    auto* caption = inspectorCaption(QStringLiteral("Shadow"), 8, 40, this);
+    m_field = new NumberField(false, this);
+    m_slider = new InspectorSlider(0, 20, this);
+    layoutSliderRow(this, icon, caption, 25, m_field, m_slider);
+
+    connect(m_slider, &InspectorSlider::dragBegan, this, &ShadowCtrl::dragBegan);
+    connect(m_slider, &InspectorSlider::moved, this, &ShadowCtrl::sliderMoved);
+    connect(m_slider, &InspectorSlider::dragEnded, this, &ShadowCtrl::dragEnded);
+    connect(m_field, &NumberField::committed, this, &ShadowCtrl::commitValue);
+
+    if (!ctx) return;
+    {
+        UnanimatedChange plain;
+        setTempValue(clampShadow(ctx->device()->shadowRadius()));
+    }
+    new DeviceFollower(ctx, this, [this](Device* device) {
+        modelShadowChanged();
+        return QList<QMetaObject::Connection>{connect(device, &Device::shadowRadiusChanged, this,
+                                                      &ShadowCtrl::modelShadowChanged)};
+    });
+}
+
+ShadowCtrl::~ShadowCtrl() = default;
+
+void ShadowCtrl::setTempValue(double value, bool apply, bool force) {
+    m_slider->showValue(value);
+    m_field->showValue(value);
+    if (m_tempValue == value && !force) return;
+    m_tempValue = value;
+    if (!m_ctx || !apply) return;
+    withAnimation(Springs::canvas, [&] { m_ctx->device()->setShadowRadius(m_tempValue); });
+}
+
+void ShadowCtrl::modelShadowChanged() {
+    if (!m_ctx) return;
+    const double value = m_ctx->device()->shadowRadius();
+    followModelValue(
+        this, value, clampShadow(value),
+        [this](double v) { withAnimation(Springs::canvas, [&] { setTempValue(v, false); }); },
+        [this] { return m_ctx ? clampShadow(m_ctx->device()->shadowRadius()) : m_tempValue; },
+        [this](double v) { withAnimation(Springs::canvas, [&] { setTempValue(v, true, true); }); });
+}
+
+void ShadowCtrl::sliderMoved(double x) {
+    setTempValue(clampShadow(std::floor(x)));
+}
+
+void ShadowCtrl::dragBegan() {
+    if (m_ctx) m_oldShadow = m_ctx->device()->shadowRadius();
+}
+
+void ShadowCtrl::dragEnded() {
+    if (!m_ctx) return;
+    QPointer<Device> device = m_ctx->device();
+    QPointer<UndoManager> undo = m_ctx->undoManager();
+    const double oldValue = m_oldShadow;
+    const double newValue = m_tempValue;
+    undo->registerUndo(device, [device, undo, oldValue, newValue] {
+        Device::setShadowRadiusWithUndo(device, undo, oldValue, newValue);
+    });
+    withAnimation(Springs::canvas, [&] { device->setShadowRadius(newValue); });
+}
+
+void ShadowCtrl::commitValue(double x) {
+    setTempValue(x);
+}

@@ -1,0 +1,155 @@
+#include "CanvasctlFixture.h"
+
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/DeviceCtrl.h"
+#include "canvas/InsetCtrl.h"
+#include "canvas/InspectorSlots.h"
+#include "canvas/PaddingCtrl.h"
+#include "canvas/PropertiesInspector.h"
+#include "canvas/RadiusCtrl.h"
+#include "canvas/ShadowCtrl.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+// A palette source that is not a shot (what a code card is to the frame).
+class TextSource : public Source {
+public:
+    double width() const override { return 300; }
+    double height() const override { return 200; }
+};
+
+QStringList labelTexts(const QWidget& w) {
+    QStringList texts;
+    for (const QLabel* label : w.findChildren<QLabel*>()) texts << label->text();
+    return texts;
+}
+} // namespace
+
+class TestInspector : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newShotPalette() {
+        auto ctx = makePalette();
+        PropertiesInspector inspector(ctx.get());
+        QCOMPARE(inspector.width(), PropertiesInspector::columnWidth);
+        const QStringList texts = labelTexts(inspector);
+        for (const char* text : {"Background", "Image", "Device", "Padding", "Effect", "Inset",
+                                 "Radius", "Shadow"})
+            QVERIFY2(texts.contains(QLatin1String(text)), text);
+        QVERIFY(!texts.contains(QStringLiteral("Inset Radius")));
+        auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        QVERIFY(effect);
+        QVERIFY(!effect->insetRadiusCtrl());
+        QCOMPARE(inspector.deviceCtrl()->selectedDeviceType(), Devices::None);
+        QCOMPARE(inspector.deviceCtrl()->picker()->currentText(), QStringLiteral("None"));
+        QCOMPARE(ctx->undoManager()->undoCount(), 0);
+        QCOMPARE(ctx->canvasManager()->canvasSize(), QSizeF(1000, 800));
+    }
+
+    void insetRadiusRowFollowsInset() {
+        auto ctx = makePalette();
+        PropertiesInspector inspector(ctx.get());
+        auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        QVERIFY(effect);
+        ctx->updateInset(1, true);
+        QVERIFY(effect->insetRadiusCtrl());
+        // The row reads the model as it appears: radius 10 inside an inset of 1.
+        QCOMPARE(ctx->device()->topLeadingRadius(), 9.0);
+        QCOMPARE(effect->insetRadiusCtrl()->tempInsetRadius(), 10.0);
+        ctx->updateInset(0, true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!effect->insetRadiusCtrl());
+        QVERIFY(!labelTexts(inspector).contains(QStringLiteral("Inset Radius")));
+    }
+
+    void choosingAFrameStartsFromDefaults() {
+        auto ctx = makePalette();
+        PropertiesInspector inspector(ctx.get());
+        auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        effect->insetCtrl()->dragBegan();
+        effect->insetCtrl()->sliderMoved(30);
+        effect->insetCtrl()->dragEnded();
+        effect->shadowCtrl()->dragBegan();
+        effect->shadowCtrl()->sliderMoved(12);
+        effect->shadowCtrl()->dragEnded();
+        endEvent(*ctx);
+        const int steps = ctx->undoManager()->undoCount();
+        Source* shot = ctx->source();
+
+        inspector.deviceCtrl()->picker()->setCurrentIndex(1);
+        endEvent(*ctx);
+        auto* laptop = qobject_cast<MacBookPro2023*>(ctx->device());
+        QVERIFY(laptop);
+        QCOMPARE(laptop->source(), shot);
+        QCOMPARE(laptop->inset(), 0.0);
+        QCOMPARE(laptop->shadowRadius(), 5.0);
+        QCOMPARE(ctx->canvasManager()->canvasSize(), QSizeF(2173 + 200, 1286 + 200));
+        QVERIFY(!inspector.deviceInspector()); // the laptop brings no effect section
+        QVERIFY(!labelTexts(inspector).contains(QStringLiteral("Effect")));
+        QCOMPARE(ctx->undoManager()->undoCount(), steps);
+
+        inspector.deviceCtrl()->picker()->setCurrentIndex(0);
+        endEvent(*ctx);
+        QVERIFY(qobject_cast<NoDevice*>(ctx->device()));
+        QCOMPARE(ctx->device()->inset(), 0.0);
+        QCOMPARE(ctx->device()->shadowRadius(), 5.0);
+        effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        QVERIFY(effect);
+        QCOMPARE(effect->device(), ctx->device());
+        QCOMPARE(effect->shadowCtrl()->tempValue(), 5.0);
+        QCOMPARE(ctx->undoManager()->undoCount(), steps);
+
+        // Undo acts on the last undoable edit, not on the frame choice.
+        ctx->undoManager()->undo();
+        QVERIFY(qobject_cast<NoDevice*>(ctx->device()));
+    }
+
+    void choosingTheSelectedEntryDoesNothing() {
+        auto ctx = makePalette();
+        DeviceCtrl row(ctx.get());
+        Device* before = ctx->device();
+        row.setSelectedDeviceType(Devices::None);
+        QCOMPARE(ctx->device(), before);
+        row.setSelectedDeviceType(Devices::MacBookPro2023);
+        Device* laptop = ctx->device();
+        row.setSelectedDeviceType(Devices::MacBookPro2023);
+        QCOMPARE(ctx->device(), laptop);
+    }
+
+    void notOfferedForOtherSources() {
+        auto* source = new TextSource;
+        ImagePaletteContext ctx(QStringLiteral("canvas code"), source, QDateTime::currentDateTime());
+        QWidget parent;
+        auto* row = new DeviceCtrl(&ctx, &parent);
+        parent.show();
+        QVERIFY(!row->isOffered());
+        QVERIFY(!row->isVisible());
+        row->setSelectedDeviceType(Devices::MacBookPro2023);
+        QVERIFY(qobject_cast<NoDevice*>(ctx.device()));
+    }
+
+    void placesFilledByOtherAreas() {
+        InspectorSlots::registerFactory(QStringLiteral("PresetCtrl"), [](ImagePaletteContext*,
+                                                                         QWidget* parent) {
+            return new QLabel(QStringLiteral("Preset"), parent);
+        });
+        InspectorSlots::registerFactory(QStringLiteral("AspectRatioPanel"),
+                                        [](ImagePaletteContext*, QWidget* parent) {
+                                            return new QLabel(QStringLiteral("Auto"), parent);
+                                        });
+        auto ctx = makePalette();
+        PropertiesInspector inspector(ctx.get());
+        InspectorSlots::unregisterFactory(QStringLiteral("PresetCtrl"));
+        InspectorSlots::unregisterFactory(QStringLiteral("AspectRatioPanel"));
+        const QStringList texts = labelTexts(inspector);
+        QVERIFY(texts.contains(QStringLiteral("Preset")));
+        QVERIFY(labelTexts(*inspector.paddingCtrl()).contains(QStringLiteral("Auto")));
+    }
+};
+
+QTEST_MAIN(TestInspector)
+#include "tst_canvasctl_inspector.moc"
