@@ -11,8 +11,8 @@
 #include "palette/Source.h"
 #include "platform/UndoManager.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -31,7 +31,8 @@ QImage shot() {
     image.fill(QColor(240, 240, 245));
     QPainter p(&image);
     for (int i = 0; i < 60; ++i)
-        p.fillRect(QRect((i * 397) % 4800, (i * 211) % 2600, 300, 200), QColor::fromHsv(i * 6 % 360, 180, 200));
+        p.fillRect(QRect((i * 397) % 4800, (i * 211) % 2600, 300, 200),
+                   QColor::fromHsv(i * 6 % 360, 180, 200));
     return image;
 }
 
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
         source->setScaleFactory(2);
         ImagePaletteContext ctx("canvas bench", source, QDateTime::currentDateTime());
         for (int s = 0; s < 200; ++s)
-            ctx.addShape(std::make_shared<DrawableShape>(ctx.undoManager(), QRectF(s * 10, s * 5, 40, 30),
-                                                         new DrawableColor(Qt::red)));
+            ctx.addShape(std::make_shared<DrawableShape>(
+                ctx.undoManager(), QRectF(s * 10, s * 5, 40, 30), new DrawableColor(Qt::red)));
         ctx.undoManager()->removeAllActions();
 
         QElapsedTimer t;

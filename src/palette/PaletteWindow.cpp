@@ -4,6 +4,7 @@
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "canvas/PropertiesInspector.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
@@ -21,7 +22,10 @@ namespace {
 
 ImagePalette::InspectorFactory& inspectorFactory()
 {
-    static ImagePalette::InspectorFactory factory;
+    static ImagePalette::InspectorFactory factory = [](ImagePaletteContext* ctx,
+                                                      QWidget* parent) -> QWidget* {
+        return new PropertiesInspector(ctx, parent);
+    };
     return factory;
 }
 

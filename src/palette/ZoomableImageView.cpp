@@ -8,6 +8,7 @@
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
+#include "canvas/CroppingMask.h"
 #include "canvas/ZoomCtrl.h"
 #include "palette/CanvasView.h"
 #include "palette/ImagePaletteContext.h"
@@ -85,6 +86,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     connect(ctx->shapeManager(), &ShapeManager::darwingShapeChanged, this, &ImageView::watchShapes);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
+    CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
 }
 
 ImageView::~ImageView() = default;

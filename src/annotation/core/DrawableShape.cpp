@@ -4,10 +4,10 @@
 #include "canvas/ChangeAnimation.h"
 #include "platform/UndoManager.h"
 
+#include <QUuid>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <QUuid>
 
 DrawableColor::DrawableColor(const QColor& color, DrawableColorType type, QObject* parent)
     : QObject(parent), m_color(color.isValid() ? color : NamedColors::red()), m_type(type) {}
@@ -41,8 +41,7 @@ double DrawableShape::now() {
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
     double value = double(micros) / 1e6;
-    if (value <= last)
-        value = std::nextafter(last, std::numeric_limits<double>::infinity());
+    if (value <= last) value = std::nextafter(last, std::numeric_limits<double>::infinity());
     last = value;
     return value;
 }
