@@ -101,6 +101,10 @@ private Q_SLOTS:
         // Already selected: one click opens the editor, and typing changes the label.
         clickOnCanvas({250, 190});
         QTRY_VERIFY(QApplication::activePopupWidget());
+        // It sits beside the label, never over it.
+        const QRect labelOnScreen(m_view->mapToGlobal(at(label->rect().topLeft())),
+                                  m_view->mapToGlobal(at(label->rect().bottomRight())));
+        QVERIFY(!QApplication::activePopupWidget()->geometry().intersects(labelOnScreen));
         auto* editor = QApplication::activePopupWidget()->findChild<QPlainTextEdit*>();
         QVERIFY(editor);
         QTest::keyClicks(editor, " now");

@@ -57,16 +57,18 @@ private:
 
 namespace TextEditorPopover {
 
-QWidget* open(TextShape* text, QWidget* parent) {
+QWidget* open(TextShape* text, QWidget* parent, const QRect& labelOnScreen) {
     if (!text || !qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     auto* popover = new Popover(text, parent);
     popover->adjustSize();
-    // Above the label, centred on the click, kept on the screen.
-    const QPoint pointer = QCursor::pos();
-    QPoint topLeft(pointer.x() - popover->width() / 2, pointer.y() - popover->height() - 12);
-    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+    // Above the label, centred on it, kept on the screen; below it when there is no room.
+    const QRect anchor =
+        labelOnScreen.isValid() ? labelOnScreen : QRect(QCursor::pos(), QSize(1, 1));
+    QPoint topLeft(anchor.center().x() - popover->width() / 2,
+                   anchor.top() - popover->height() - 8);
+    if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
         const QRect area = screen->availableGeometry();
-        if (topLeft.y() < area.top()) topLeft.setY(pointer.y() + 12);
+        if (topLeft.y() < area.top()) topLeft.setY(anchor.bottom() + 8);
         topLeft.setX(std::clamp(topLeft.x(), area.left(),
                                 std::max(area.left(), area.right() - popover->width())));
     }

@@ -9,6 +9,7 @@
 #include "annotation/tools/TextEditorPopover.h"
 #include "app/Panels.h"
 #include "palette/ImagePaletteContext.h"
+#include "palette/ZoomableImageView.h"
 
 #include <QPainterPathStroker>
 
@@ -78,7 +79,7 @@ bool BlurShapeView::isInteractive() const {
 }
 
 bool BlurShapeView::isRaised(int target) const {
-    // Part 0 is the hit area; the frame's outline and knobs follow it.
+    // Target 0 is the hit area; the frame's outline and knobs follow it.
     return target > 0 && isInteractive();
 }
 
@@ -217,6 +218,11 @@ TextShapeView::~TextShapeView() {
 void TextShapeView::showEditor() {
     if (m_editor) return;
     QWidget* window = ctx() ? findWindowByIdentifier(ctx()->windowID()) : nullptr;
-    m_editor = TextEditorPopover::open(m_text, window);
+    QRect onScreen;
+    if (auto* view = window ? window->findChild<ImageView*>() : nullptr) {
+        const QRectF label = view->canvasToView().mapRect(m_text->shape()->rect());
+        onScreen = QRect(view->mapToGlobal(label.topLeft().toPoint()), label.size().toSize());
+    }
+    m_editor = TextEditorPopover::open(m_text, window, onScreen);
     if (!m_editor) m_text->setIsPopoved(false);
 }
