@@ -7,8 +7,7 @@
 #include <QPainter>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QImage shot(5120, 2880, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&shot);
@@ -31,8 +30,7 @@ int main(int argc, char** argv)
             t.start();
             QImage out = GaussianBlur::blur(shot, c.sigma, c.edges);
             const qint64 ms = t.elapsed();
-            if (best < 0 || ms < best)
-                best = ms;
+            if (best < 0 || ms < best) best = ms;
             Q_UNUSED(out);
         }
         std::printf("5120x2880 %s: best of 5 %lld ms\n", c.name, static_cast<long long>(best));

@@ -18,24 +18,21 @@
 
 namespace {
 
-qint64 bestOf(int runs, const std::function<void()>& work)
-{
+qint64 bestOf(int runs, const std::function<void()>& work) {
     qint64 best = -1;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         work();
         const qint64 ms = t.elapsed();
-        if (best < 0 || ms < best)
-            best = ms;
+        if (best < 0 || ms < best) best = ms;
     }
     return best;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
@@ -52,14 +49,16 @@ int main(int argc, char** argv)
         f.setPixelSize(28);
         p.setFont(f);
         for (int y = 40; y < 1760; y += 44)
-            p.drawText(40, y, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
+            p.drawText(40, y,
+                       QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
     }
     auto* source = new ImageSource(shot);
     source->setScaleFactory(2);
     ImagePaletteContext ctx("canvas bench", source, QDateTime::currentDateTime());
     auto* backgrounds = ctx.canvasManager()->backgroundManager();
     backgrounds->setBackgroudView(backgrounds->background("7"));
-    ctx.addShape(std::make_shared<DrawableBlur>(ctx.undoManager(), QRectF(300, 300, 500, 200), nullptr));
+    ctx.addShape(
+        std::make_shared<DrawableBlur>(ctx.undoManager(), QRectF(300, 300, 500, 200), nullptr));
 
     const QImage rendered = CanvasRenderer::renderImage(&ctx, 2).image;
     std::printf("canvas %d x %d pixels\n", rendered.width(), rendered.height());

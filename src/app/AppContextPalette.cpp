@@ -10,13 +10,10 @@
 #include <QDateTime>
 #include <QUuid>
 
-void AppContext::openPalette(SelectionContext* selection)
-{
-    if (!selection)
-        return;
+void AppContext::openPalette(SelectionContext* selection) {
+    if (!selection) return;
     const std::shared_ptr<CaptureResult> result = selection->result();
-    if (!result || !result->image || result->image->isNull())
-        return;
+    if (!result || !result->image || result->image->isNull()) return;
 
     auto* source = new ImageSource(*result->image);
     source->setScaleFactory(double(result->scaleFactory));

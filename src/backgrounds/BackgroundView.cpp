@@ -7,10 +7,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<QColor>& colors)
-{
-    if (colors.isEmpty() || rect.isEmpty())
-        return;
+void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<QColor>& colors) {
+    if (colors.isEmpty() || rect.isEmpty()) return;
     if (colors.size() == 1) {
         painter.fillRect(rect, colors.front());
         return;
@@ -21,12 +19,11 @@ void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<
     painter.fillRect(rect, gradient);
 }
 
-void paintSelectedBackground(QPainter& painter, const QRectF& canvas, const ImagePaletteContext* ctx)
-{
+void paintSelectedBackground(QPainter& painter, const QRectF& canvas,
+                             const ImagePaletteContext* ctx) {
     const BackgroundManager* manager = ctx->canvasManager()->backgroundManager();
     const CustomBackground* selected = manager->backgroudView();
-    if (!qobject_cast<const BgView*>(selected))
-        return;
+    if (!qobject_cast<const BgView*>(selected)) return;
     if (const auto preview = manager->preview(selected->id()))
         paintGradientBackground(painter, canvas, preview->colors);
 }

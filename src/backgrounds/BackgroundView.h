@@ -15,4 +15,5 @@ void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<
 
 // Draws the palette's selected background over the whole canvas rectangle. Backgrounds this
 // file does not know draw nothing.
-void paintSelectedBackground(QPainter& painter, const QRectF& canvas, const ImagePaletteContext* ctx);
+void paintSelectedBackground(QPainter& painter, const QRectF& canvas,
+                             const ImagePaletteContext* ctx);

@@ -1,7 +1,7 @@
 #include "backgrounds/NoDeviceView.h"
 
-#include "annotation/tools/DrawableBlur.h"
 #include "annotation/core/ShapeManager.h"
+#include "annotation/tools/DrawableBlur.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
@@ -13,30 +13,25 @@
 #include <QtMath>
 #include <cmath>
 
-double NoDeviceLook::shadowOpacity() const
-{
+double NoDeviceLook::shadowOpacity() const {
     return std::max(std::min(shadowRadius / 20, 0.8), 0.2);
 }
 
-double NoDeviceLook::shadowOffset() const
-{
+double NoDeviceLook::shadowOffset() const {
     return (shadowRadius / 10 + 1) * 5;
 }
 
-double NoDeviceLook::shadowBlurRadius() const
-{
+double NoDeviceLook::shadowBlurRadius() const {
     return (shadowRadius + 1) * 4;
 }
 
-QSizeF NoDeviceLook::stackSize() const
-{
+QSizeF NoDeviceLook::stackSize() const {
     if (shadowRadius != 0 || inset > 0)
         return {content.width() + 2 * inset, content.height() + 2 * inset};
     return content;
 }
 
-NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx)
-{
+NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx) {
     NoDeviceLook look;
     const CanvasManager* canvas = ctx->canvasManager();
     const Device* device = canvas->device();
@@ -51,8 +46,7 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx)
     look.btmLeading = device->btmLeadingRadius();
     if (source) {
         look.cardColor = source->themeColor().value_or(QColor(Qt::blue));
-        if (auto image = source->image())
-            look.image = *image;
+        if (auto image = source->image()) look.image = *image;
     }
     look.cropping = canvas->isCropping();
 
@@ -62,16 +56,13 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx)
     for (const auto& blur : blurs)
         look.blurAreas << blur->rect().translated(-origin);
     const bool drawingBlur = qobject_cast<DrawableBlur*>(shapes->darwingShape().get()) != nullptr;
-    if (drawingBlur)
-        look.blurAreas << shapes->darwingShape()->rect().translated(-origin);
+    if (drawingBlur) look.blurAreas << shapes->darwingShape()->rect().translated(-origin);
     look.showBlur = (!look.cropping && !blurs.isEmpty()) || drawingBlur;
-    if (look.cropping && !drawingBlur)
-        look.blurAreas.clear();
+    if (look.cropping && !drawingBlur) look.blurAreas.clear();
     return look;
 }
 
-QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br, double bl)
-{
+QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br, double bl) {
     const double limit = std::min(r.width(), r.height()) / 2;
     auto clampRadius = [limit](double v) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
     tl = clampRadius(tl);
@@ -81,25 +72,20 @@ QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br,
     QPainterPath path;
     path.moveTo(r.left() + tl, r.top());
     path.lineTo(r.right() - tr, r.top());
-    if (tr > 0)
-        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    if (tr > 0) path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
     path.lineTo(r.right(), r.bottom() - br);
-    if (br > 0)
-        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    if (br > 0) path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
     path.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0)
-        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    if (bl > 0) path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
     path.lineTo(r.left(), r.top() + tl);
-    if (tl > 0)
-        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    if (tl > 0) path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
     path.closeSubpath();
     return path;
 }
 
 namespace {
 
-double painterScale(const QPainter& painter)
-{
+double painterScale(const QPainter& painter) {
     const QTransform t = painter.deviceTransform();
     return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
 }
@@ -112,8 +98,7 @@ struct ShadowBitmap {
     QRectF target;
 };
 
-ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale)
-{
+ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale) {
     const QSizeF framed(look.content.width() + 2 * look.inset,
                         look.content.height() + 2 * look.inset);
     const double sigma = sigmaForBlurRadius(look.shadowBlurRadius());
@@ -136,14 +121,12 @@ ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale)
                             .arg(look.btmLeading)
                             .arg(scale);
     static QCache<QString, QImage> cache(64 * 1024); // kilobytes
-    if (const QImage* hit = cache.object(key))
-        return {*hit, target};
+    if (const QImage* hit = cache.object(key)) return {*hit, target};
 
     const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
                        std::max(1, int(std::ceil(target.height() * scale))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
@@ -151,11 +134,11 @@ ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale)
         p.scale(scale, scale);
         p.translate(margin, margin);
         const QRectF unmoved(QPointF(0, 0), framed);
-        const QPainterPath clip = look.inset != 0
-                                      ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
-                                                          look.insetRadius, look.insetRadius)
-                                      : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
-                                                          look.btmTrailing, look.btmLeading);
+        const QPainterPath clip =
+            look.inset != 0 ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
+                                                look.insetRadius, look.insetRadius)
+                            : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
+                                                look.btmTrailing, look.btmLeading);
         // The rectangle is drawn moved down but clipped where it was laid out.
         QPainterPath moved;
         moved.addRect(unmoved.translated(0, look.shadowOffset()));
@@ -168,8 +151,7 @@ ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale)
 
 } // namespace
 
-void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look)
-{
+void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look) {
     const double W = look.content.width();
     const double H = look.content.height();
     const double i = look.inset;

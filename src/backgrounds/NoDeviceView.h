@@ -14,13 +14,13 @@ class ImagePaletteContext;
 // Everything the plain frame draws, read from the palette's models at one moment. Sizes are
 // in points; blur areas are in the content's own coordinates (origin at the shot's corner).
 struct NoDeviceLook {
-    QSizeF content;             // the shot's size, W x H
-    double inset = 0;           // i
-    double shadowRadius = 0;    // s
-    double insetRadius = 0;     // R
+    QSizeF content;          // the shot's size, W x H
+    double inset = 0;        // i
+    double shadowRadius = 0; // s
+    double insetRadius = 0;  // R
     double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
     QColor cardColor = Qt::blue; // the theme colour, blue when the source has none
-    QImage image;               // the shot; null for a source without a bitmap
+    QImage image;                // the shot; null for a source without a bitmap
     bool cropping = false;
     bool showBlur = false;
     QList<QRectF> blurAreas;
@@ -34,9 +34,7 @@ struct NoDeviceLook {
 
     static NoDeviceLook of(const ImagePaletteContext* ctx);
     // The same look with the layout numbers of an easing canvas.
-    template <class Geometry>
-    NoDeviceLook withGeometry(const Geometry& g) const
-    {
+    template <class Geometry> NoDeviceLook withGeometry(const Geometry& g) const {
         NoDeviceLook look = *this;
         look.inset = std::max(0.0, g.inset);
         look.insetRadius = std::max(0.0, g.insetRadius);
@@ -58,7 +56,6 @@ QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double top
 void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look);
 
 // Blur radii are the visible spread; the Gaussian under them has half that deviation.
-inline double sigmaForBlurRadius(double radius)
-{
+inline double sigmaForBlurRadius(double radius) {
     return radius / 2;
 }

@@ -455,7 +455,8 @@ void CroppingMaskHost::update() {
         m_host);
     m_mask->setGeometry(m_host->rect());
     m_mask->show();
-    m_mask->raise();
+    // Under the host's own controls (the dock with its crop switch), over its drawing.
+    m_mask->lower();
 }
 
 bool CroppingMaskHost::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// 200 points of background picker below 20 points of padding.
+constexpr int kHeaderHeight = 200 + 20;
+
 // A grouped form section: a title over a rounded plate holding the rows.
 QWidget* section(const QString& title, QVBoxLayout** rows, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -83,7 +86,7 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     layout->setSpacing(0);
 
     auto* header = new QWidget(this);
-    header->setFixedHeight(200 + 20);
+    header->setFixedHeight(kHeaderHeight);
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(20, 20, 20, 0);
     auto* title = inspectorSectionTitle(QStringLiteral("Background"), header);
@@ -126,6 +129,11 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
 
 PropertiesInspector::~PropertiesInspector() = default;
 
+QSize PropertiesInspector::sizeHint() const {
+    const QWidget* content = m_scrollLayout->parentWidget();
+    return {columnWidth, kHeaderHeight + content->sizeHint().height() + 2};
+}
+
 QWidget* PropertiesInspector::makeDeviceInspector(ImagePaletteContext* ctx, Device* device,
                                                   QWidget* parent) {
     if (!qobject_cast<NoDevice*>(device)) return nullptr; // the laptop brings no inspector
@@ -141,4 +149,5 @@ void PropertiesInspector::rebuildDeviceInspector() {
     QWidget* content = m_scrollLayout->parentWidget();
     m_deviceInspector = makeDeviceInspector(m_ctx, m_ctx->device(), content);
     if (m_deviceInspector) m_scrollLayout->insertWidget(1, m_deviceInspector);
+    updateGeometry();
 }

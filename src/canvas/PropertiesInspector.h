@@ -52,6 +52,9 @@ public:
 
     static constexpr int columnWidth = 230;
 
+    // As tall as the header and the whole form; a shorter column scrolls the form.
+    QSize sizeHint() const override;
+
     DeviceCtrl* deviceCtrl() const { return m_deviceCtrl; }
     PaddingCtrl* paddingCtrl() const { return m_paddingCtrl; }
     // The current frame's inspector: a DefaultImageInspector, a code card's inspector, or null

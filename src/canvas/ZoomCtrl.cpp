@@ -13,17 +13,13 @@
 namespace {
 
 // The start value of a canvas: the double just above 1 whose bits end in 5.
-double canvasStartScale()
-{
+double canvasStartScale() {
     return std::bit_cast<double>(std::uint64_t(0x3FF0000000000005));
 }
 
 } // namespace
 
-ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent)
-    : QComboBox(parent)
-    , m_ctx(ctx)
-{
+ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent) : QComboBox(parent), m_ctx(ctx) {
     setFocusPolicy(Qt::NoFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QFont f = font();
@@ -32,28 +28,27 @@ ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent)
     setFrame(false);
     connect(this, &QComboBox::activated, this, &ScaleCtrl::choose);
     if (ctx)
-        connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this, &ScaleCtrl::rebuild);
+        connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this,
+                &ScaleCtrl::rebuild);
     rebuild();
 }
 
-const QList<double>& ScaleCtrl::presetScales()
-{
-    static const QList<double> scales{0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8,
-                                      0.9, 1.0, canvasStartScale(), 1.25, 1.5, 2.0};
+const QList<double>& ScaleCtrl::presetScales() {
+    static const QList<double> scales{
+        0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, canvasStartScale(), 1.25, 1.5, 2.0};
     return scales;
 }
 
-const QList<QPair<QString, double>>& ScaleCtrl::fixedEntries()
-{
+const QList<QPair<QString, double>>& ScaleCtrl::fixedEntries() {
     static const QList<QPair<QString, double>> entries{
-        {"20%", 0.2},  {"30%", 0.3},  {"40%", 0.4},  {"50%", 0.5},
-        {"60%", 0.6},  {"70%", 0.7},  {"80%", 0.8},  {"90%", 0.9},
-        {"100%", canvasStartScale()}, {"125%", 1.25}, {"150%", 1.5}, {"200%", 2.0}};
+        {"20%", 0.2},   {"30%", 0.3},  {"40%", 0.4},
+        {"50%", 0.5},   {"60%", 0.6},  {"70%", 0.7},
+        {"80%", 0.8},   {"90%", 0.9},  {"100%", canvasStartScale()},
+        {"125%", 1.25}, {"150%", 1.5}, {"200%", 2.0}};
     return entries;
 }
 
-QString ScaleCtrl::percentText(double t)
-{
+QString ScaleCtrl::percentText(double t) {
     const double rounded = QString::number(t, 'f', 2).toDouble();
     QString text = QString::number(rounded, 'f', 2);
     while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
@@ -61,46 +56,38 @@ QString ScaleCtrl::percentText(double t)
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
-QStringList ScaleCtrl::entryLabels() const
-{
+QStringList ScaleCtrl::entryLabels() const {
     QStringList labels;
     for (int i = 0; i < count(); ++i)
         labels << itemText(i);
     return labels;
 }
 
-void ScaleCtrl::rebuild()
-{
-    if (!m_ctx)
-        return;
+void ScaleCtrl::rebuild() {
+    if (!m_ctx) return;
     const double scale = m_ctx->canvasManager()->canvasScale();
     m_rebuilding = true;
     clear();
-    if (!presetScales().contains(scale))
-        addItem(percentText(scale * 100) + u'%', scale);
+    if (!presetScales().contains(scale)) addItem(percentText(scale * 100) + u'%', scale);
     int selected = -1;
     for (const auto& [label, value] : fixedEntries()) {
-        if (value == scale)
-            selected = count();
+        if (value == scale) selected = count();
         addItem(label, value);
     }
-    if (!presetScales().contains(scale))
-        selected = 0;
+    if (!presetScales().contains(scale)) selected = 0;
     setCurrentIndex(selected);
     m_rebuilding = false;
     updateGeometry();
 }
 
-void ScaleCtrl::choose(int index)
-{
-    if (m_rebuilding || !m_ctx || index < 0)
-        return;
+void ScaleCtrl::choose(int index) {
+    if (m_rebuilding || !m_ctx || index < 0) return;
     const double value = itemData(index).toDouble();
-    withAnimation(SpringSpec{0.5, 1.0, 0.0}, [&] { m_ctx->canvasManager()->setCanvasScale(value); });
+    withAnimation(SpringSpec{0.5, 1.0, 0.0},
+                  [&] { m_ctx->canvasManager()->setCanvasScale(value); });
 }
 
-void ScaleCtrl::paintEvent(QPaintEvent*)
-{
+void ScaleCtrl::paintEvent(QPaintEvent*) {
     // A quiet label on a translucent rounded plate rather than a raised combo box.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -116,6 +103,7 @@ void ScaleCtrl::paintEvent(QPaintEvent*)
     chevron.moveTo(c + QPointF(-3, -1.5));
     chevron.lineTo(c + QPointF(0, 1.5));
     chevron.lineTo(c + QPointF(3, -1.5));
-    p.setPen(QPen(palette().color(QPalette::WindowText), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1.4, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     p.drawPath(chevron);
 }

@@ -55,12 +55,13 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 
 // Kinds of content and annotation that other parts of the palette draw register here, by
 // their class; the most derived registration wins.
-using ShapePainter = std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*)>;
+using ShapePainter =
+    std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*)>;
 void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
 // Draws a device frame and its content centred in the given rectangle; returns false to leave
 // the content to the next painter (finally the built-in plain frame).
-using PreviewPainter = std::function<bool(QPainter&, const Device&, const ImagePaletteContext*,
-                                          const QRectF& canvas)>;
+using PreviewPainter =
+    std::function<bool(QPainter&, const Device&, const ImagePaletteContext*, const QRectF& canvas)>;
 void registerPreviewPainter(PreviewPainter painter);
 // Overlays (selection frames, handles) drawn on screen only, above everything.
 using OverlayPainter = std::function<void(QPainter&, const ImagePaletteContext*)>;

@@ -28,40 +28,33 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host)
-    : QObject(host)
-    , m_ctx(ctx)
-    , m_appCtx(appCtx)
-    , m_host(host)
-    , m_annotations(new AnnotationLayer(ctx, appCtx, this))
-{
+    : QObject(host), m_ctx(ctx), m_appCtx(appCtx), m_host(host),
+      m_annotations(new AnnotationLayer(ctx, appCtx, this)) {
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
     auto* notifications = CanvasNotifications::instance();
-    connect(notifications, &CanvasNotifications::downloadCanvas, this, &ImageCanvas::onDownloadCanvas,
-            Qt::DirectConnection);
+    connect(notifications, &CanvasNotifications::downloadCanvas, this,
+            &ImageCanvas::onDownloadCanvas, Qt::DirectConnection);
     connect(notifications, &CanvasNotifications::copyCanvas, this, &ImageCanvas::onCopyCanvas,
             Qt::DirectConnection);
 }
 
 ImageCanvas::~ImageCanvas() = default;
 
-void ImageCanvas::paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry) const
-{
-    if (!m_ctx)
-        return;
-    CanvasRenderer::render(painter, m_ctx,
-                           {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
+void ImageCanvas::paint(QPainter& painter,
+                        const std::optional<CanvasRenderer::Geometry>& geometry) const {
+    if (!m_ctx) return;
+    CanvasRenderer::render(
+        painter, m_ctx,
+        {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
 }
 
-void ImageCanvas::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
+void ImageCanvas::setBusy(bool busy) {
+    if (m_busy == busy) return;
     m_busy = busy;
     Q_EMIT busyChanged();
 }
 
-void ImageCanvas::holdWindowOpen()
-{
+void ImageCanvas::holdWindowOpen() {
     m_holdOpen = true;
     QWidget* window = m_host ? m_host->window() : nullptr;
     if (window && window != m_filteredWindow) {
@@ -70,8 +63,7 @@ void ImageCanvas::holdWindowOpen()
     }
 }
 
-bool ImageCanvas::eventFilter(QObject* watched, QEvent* event)
-{
+bool ImageCanvas::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_filteredWindow && event->type() == QEvent::Close && m_holdOpen) {
         event->ignore();
         return true;
@@ -79,17 +71,13 @@ bool ImageCanvas::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void ImageCanvas::closePalette()
-{
+void ImageCanvas::closePalette() {
     m_holdOpen = false;
-    if (!m_ctx)
-        return;
-    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID()))
-        window->close();
+    if (!m_ctx) return;
+    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID())) window->close();
 }
 
-void ImageCanvas::finish(bool ok, const QString& title, const QString& reason)
-{
+void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
     setBusy(false);
     if (ok) {
         closePalette();
@@ -103,10 +91,8 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason)
     });
 }
 
-void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender)
-{
-    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy)
-        return;
+void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
+    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not save the image");
     {
@@ -146,10 +132,8 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender)
     watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image));
 }
 
-void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender)
-{
-    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy)
-        return;
+void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender) {
+    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not copy the image");
     {
@@ -172,20 +156,21 @@ void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender)
     // elsewhere then costs no encoding while the other application waits.
     setBusy(true);
     auto* watcher = new QFutureWatcher<ImageCodecs::Encoded>(this);
-    connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this, [this, watcher, image, title] {
-        const ImageCodecs::Encoded png = watcher->result();
-        watcher->deleteLater();
-        if (!png.ok()) {
-            Q_EMIT copyFailed(png.error);
-            finish(false, title, png.error);
-            return;
-        }
-        auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("image/png"), png.data);
-        mime->setImageData(image);
-        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-        Q_EMIT copied();
-        finish(true, title, {});
-    });
+    connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this,
+            [this, watcher, image, title] {
+                const ImageCodecs::Encoded png = watcher->result();
+                watcher->deleteLater();
+                if (!png.ok()) {
+                    Q_EMIT copyFailed(png.error);
+                    finish(false, title, png.error);
+                    return;
+                }
+                auto* mime = new QMimeData;
+                mime->setData(QStringLiteral("image/png"), png.data);
+                mime->setImageData(image);
+                QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+                Q_EMIT copied();
+                finish(true, title, {});
+            });
     watcher->setFuture(QtConcurrent::run([image] { return ImageCodecs::encodePNG(image); }));
 }

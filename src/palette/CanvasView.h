@@ -32,7 +32,8 @@ public:
     AppContext* appCtx() const { return m_appCtx; }
 
     // Draws with the model's layout, or with an easing one the view passes.
-    void paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry = {}) const;
+    void paint(QPainter& painter,
+               const std::optional<CanvasRenderer::Geometry>& geometry = {}) const;
 
     // The annotations' views and the current tool's canvas input; the image view feeds it
     // presses in canvas points.

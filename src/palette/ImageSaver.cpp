@@ -20,25 +20,21 @@ namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, writerPool)
 
-QString reason(int error)
-{
+QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString failure(const QString& path, const QString& why)
-{
+QString failure(const QString& path, const QString& why) {
     return QStringLiteral("Could not save “%1”: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
-bool writeAll(int fd, const QByteArray& data, int* error)
-{
+bool writeAll(int fd, const QByteArray& data, int* error) {
     const char* p = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             *error = errno;
             return false;
         }
@@ -54,14 +50,12 @@ bool writeAll(int fd, const QByteArray& data, int* error)
 
 // Gives the finished temporary file the name `target` only when nothing (not even a dangling
 // symbolic link) has that name yet. Returns 0, EEXIST, or another errno.
-int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray& data)
-{
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray& data) {
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return 0;
     int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
-        return error;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
 
     // File systems without no-replace renames: a hard link fails on any existing name too.
     if (::link(temp.constData(), target.constData()) == 0) {
@@ -69,14 +63,12 @@ int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray
         return 0;
     }
     error = errno;
-    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
-        return error;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return error;
 
     // No hard links either (FAT and friends): create the name exclusively and copy.
-    const int fd = ::open(target.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
+    const int fd =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
     int writeError = 0;
     const bool ok = writeAll(fd, data, &writeError);
     ::close(fd);
@@ -90,8 +82,7 @@ int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray
 
 } // namespace
 
-SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data)
-{
+SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data) {
     const QFileInfo info(path);
     const QString folder = info.path();
     const QFileInfo folderInfo(folder);
@@ -102,14 +93,12 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
 
     QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.Tessarin-XXXXXX.part"));
     const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
-    if (fd < 0)
-        return {false, {}, failure(path, reason(errno))};
+    if (fd < 0) return {false, {}, failure(path, reason(errno))};
     // mkstemp makes the file private; a saved picture is an ordinary document.
     ::fchmod(fd, 0644);
     int error = 0;
     const bool written = writeAll(fd, data, &error);
-    if (::close(fd) != 0 && written)
-        error = errno;
+    if (::close(fd) != 0 && written) error = errno;
     if (!written || error != 0) {
         ::unlink(temp.constData());
         return {false, {}, failure(path, reason(error))};
@@ -117,15 +106,15 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
 
     // Split on the last dot only: the time in the name has dots of its own.
     const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? info.fileName()
-                                          : info.fileName().chopped(suffix.size() + 1);
+    const QString base =
+        suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size() + 1);
     const QString dot = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
     for (int n = 1; n <= 9999; ++n) {
-        const QString name = n == 1 ? base + dot : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(dot);
+        const QString name =
+            n == 1 ? base + dot : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(dot);
         const QString candidate = folder + u'/' + name;
         const int result = claimName(temp, QFile::encodeName(candidate), data);
-        if (result == 0)
-            return {true, candidate, {}};
+        if (result == 0) return {true, candidate, {}};
         if (result != EEXIST) {
             ::unlink(temp.constData());
             return {false, {}, failure(path, reason(result))};
@@ -136,8 +125,7 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
 }
 
 SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat format,
-                                   const QImage& image)
-{
+                                   const QImage& image) {
     ImageCodecs::Format codec = ImageCodecs::Format::png;
     switch (format) {
     case ImageStorageFormat::png:
@@ -151,24 +139,20 @@ SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat forma
         break;
     }
     const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec);
-    if (!encoded.ok())
-        return {false, {}, failure(path, encoded.error)};
+    if (!encoded.ok()) return {false, {}, failure(path, encoded.error)};
     return writeNewFile(path, encoded.data);
 }
 
-SaveOutcome ImageSaver::writePNG(const QImage& image, const QString& path)
-{
+SaveOutcome ImageSaver::writePNG(const QImage& image, const QString& path) {
     return writeImage(path, ImageStorageFormat::png, image);
 }
 
-SaveOutcome ImageSaver::writeWebP(const QImage& image, const QString& path)
-{
+SaveOutcome ImageSaver::writeWebP(const QImage& image, const QString& path) {
     return writeImage(path, ImageStorageFormat::webp, image);
 }
 
 QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageFormat format,
-                                           const QImage& image)
-{
+                                           const QImage& image) {
     static const bool hooked = [] {
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app,
@@ -176,13 +160,10 @@ QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageForm
         return true;
     }();
     Q_UNUSED(hooked);
-    return QtConcurrent::run(writerPool(), [path, format, image] {
-        return writeImage(path, format, image);
-    });
+    return QtConcurrent::run(writerPool(),
+                             [path, format, image] { return writeImage(path, format, image); });
 }
 
-void ImageSaver::waitForPendingWrites()
-{
-    if (!writerPool.isDestroyed())
-        writerPool()->waitForDone();
+void ImageSaver::waitForPendingWrites() {
+    if (!writerPool.isDestroyed()) writerPool()->waitForDone();
 }

@@ -5,8 +5,7 @@
 
 namespace PaletteSymbols {
 
-void xmark(QPainter& painter, const QRectF& box, const QColor& colour)
-{
+void xmark(QPainter& painter, const QRectF& box, const QColor& colour) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = box.width() * 0.16;
@@ -18,8 +17,7 @@ void xmark(QPainter& painter, const QRectF& box, const QColor& colour)
     painter.restore();
 }
 
-void saveToFile(QPainter& painter, const QRectF& box, const QColor& colour)
-{
+void saveToFile(QPainter& painter, const QRectF& box, const QColor& colour) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double u = box.width() / 20;
@@ -46,24 +44,24 @@ void saveToFile(QPainter& painter, const QRectF& box, const QColor& colour)
     painter.restore();
 }
 
-void copyCards(QPainter& painter, const QRectF& box, const QColor& colour)
-{
+void copyCards(QPainter& painter, const QRectF& box, const QColor& colour) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double u = box.width() / 20;
     QPainterPath back;
-    back.addRoundedRect(QRectF(box.left() + 6 * u, box.top() + 3 * u, 11 * u, 10 * u), 2 * u, 2 * u);
+    back.addRoundedRect(QRectF(box.left() + 6 * u, box.top() + 3 * u, 11 * u, 10 * u), 2 * u,
+                        2 * u);
     QColor faint = colour;
     faint.setAlphaF(colour.alphaF() * 0.55);
     painter.fillPath(back, faint);
     QPainterPath front;
-    front.addRoundedRect(QRectF(box.left() + 3 * u, box.top() + 7 * u, 11 * u, 10 * u), 2 * u, 2 * u);
+    front.addRoundedRect(QRectF(box.left() + 3 * u, box.top() + 7 * u, 11 * u, 10 * u), 2 * u,
+                         2 * u);
     painter.fillPath(front, colour);
     painter.restore();
 }
 
-QColor material(const QColor& window, int alpha)
-{
+QColor material(const QColor& window, int alpha) {
     QColor c = window;
     c.setAlpha(alpha);
     return c;

@@ -4,6 +4,7 @@
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "canvas/PropertiesInspector.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
@@ -19,17 +20,17 @@
 
 namespace {
 
-ImagePalette::InspectorFactory& inspectorFactory()
-{
-    static ImagePalette::InspectorFactory factory;
+ImagePalette::InspectorFactory& inspectorFactory() {
+    static ImagePalette::InspectorFactory factory = [](ImagePaletteContext* ctx,
+                                                      QWidget* parent) -> QWidget* {
+        return new PropertiesInspector(ctx, parent);
+    };
     return factory;
 }
 
 class CloseButton : public QAbstractButton {
 public:
-    explicit CloseButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(22, 22);
         setFocusPolicy(Qt::NoFocus);
         setToolTip(QObject::tr("Close"));
@@ -42,23 +43,21 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        p.fillPath(plate, PaletteSymbols::material(palette().color(QPalette::Window), isDown() ? 255 : 215));
-        PaletteSymbols::xmark(p, QRectF(rect()).adjusted(2, 2, -2, -2), palette().color(QPalette::WindowText));
+        p.fillPath(plate, PaletteSymbols::material(palette().color(QPalette::Window),
+                                                   isDown() ? 255 : 215));
+        PaletteSymbols::xmark(p, QRectF(rect()).adjusted(2, 2, -2, -2),
+                              palette().color(QPalette::WindowText));
     }
 };
 
 } // namespace
 
-Toolbar::Toolbar(ImagePaletteContext* ctx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-{
+Toolbar::Toolbar(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(5);
@@ -75,19 +74,13 @@ Toolbar::Toolbar(ImagePaletteContext* ctx, QWidget* parent)
     connect(m_close, &QAbstractButton::clicked, this, &Toolbar::close);
 }
 
-void Toolbar::close()
-{
-    if (!m_ctx)
-        return;
-    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID()))
-        window->close();
+void Toolbar::close() {
+    if (!m_ctx) return;
+    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID())) window->close();
 }
 
 ImagePalette::ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-    , m_appCtx(appCtx)
-{
+    : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
     ctx->setParent(this);
     setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);
@@ -102,20 +95,16 @@ ImagePalette::ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget
 
 ImagePalette::~ImagePalette() = default;
 
-void ImagePalette::setInspectorFactory(InspectorFactory factory)
-{
+void ImagePalette::setInspectorFactory(InspectorFactory factory) {
     inspectorFactory() = std::move(factory);
 }
 
-QSizeF ImagePalette::rootSize(QSizeF paletteSize, bool pinned)
-{
+QSizeF ImagePalette::rootSize(QSizeF paletteSize, bool pinned) {
     return {paletteSize.width() + (pinned ? 200 : 430), paletteSize.height() + 200};
 }
 
-void ImagePalette::applyLayout()
-{
-    if (!m_ctx)
-        return;
+void ImagePalette::applyLayout() {
+    if (!m_ctx) return;
     const bool pinned = m_ctx->isPinned();
     const QSizeF palette = m_ctx->paletteSize();
     // Pinning drops the column; unpinning brings back a fresh inspector.
@@ -136,8 +125,7 @@ void ImagePalette::applyLayout()
         m_inspector->show();
     }
     m_imageView->setFixedSize(QSizeF(palette.width() + 200, palette.height() + 200).toSize());
-    if (m_inspector)
-        m_inspector->setFixedSize(QSizeF(230, palette.height() + 200).toSize());
+    if (m_inspector) m_inspector->setFixedSize(QSizeF(230, palette.height() + 200).toSize());
     setFixedSize(rootSize(palette, pinned).toSize());
     if (QWidget* w = window(); w != this) {
         w->setFixedSize(size());
@@ -145,8 +133,7 @@ void ImagePalette::applyLayout()
     update();
 }
 
-void ImagePalette::paintEvent(QPaintEvent*)
-{
+void ImagePalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
@@ -162,10 +149,8 @@ void ImagePalette::paintEvent(QPaintEvent*)
     }
 }
 
-void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight)
-{
-    if (!ctx)
-        return;
+void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight) {
+    if (!ctx) return;
     const Device* device = ctx->canvasManager()->device();
     const double w = device->width();
     const double h = device->height();
@@ -176,8 +161,7 @@ void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedH
         ctx->canvasManager()->setCanvasScale(std::min(width / w, height / h));
 }
 
-CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx)
-{
+CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx) {
     auto* root = new ImagePalette(ctx, appCtx);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     window->setFixedSize(root->size());

@@ -17,54 +17,46 @@ namespace {
 const char* const kBehaviorProperty = "tessarinCollectionBehavior";
 }
 
-int collectionBehavior(const QWidget* window)
-{
+int collectionBehavior(const QWidget* window) {
     return window ? window->property(kBehaviorProperty).toInt() : 0;
 }
 
-void setCollectionBehavior(QWidget* window, int behavior)
-{
-    if (!window)
-        return;
+void setCollectionBehavior(QWidget* window, int behavior) {
+    if (!window) return;
     window->setProperty(kBehaviorProperty, behavior);
     // Told every time: a level change may have given the window a new native handle.
     WindowBehavior::setOnAllWorkspaces(window, behavior & CollectionBehavior::canJoinAllSpaces);
 }
 
-static void setLevelAndMovability(QWidget* window, bool floating)
-{
+static void setLevelAndMovability(QWidget* window, bool floating) {
     if (auto* panel = qobject_cast<MyPanel*>(window)) {
         panel->setFloating(floating);
         panel->setMovableByBackground(floating);
     } else {
         const bool visible = window->isVisible();
         window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-        if (visible)
-            window->show();
+        if (visible) window->show();
     }
 }
 
-static void bringToFront(QWidget* window)
-{
+static void bringToFront(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-void unpinWindow(QWidget* window)
-{
-    if (!window)
-        return;
+void unpinWindow(QWidget* window) {
+    if (!window) return;
     bringToFront(window);
     setLevelAndMovability(window, false);
-    setCollectionBehavior(window, collectionBehavior(window) & ~CollectionBehavior::canJoinAllSpaces);
-    setCollectionBehavior(window, collectionBehavior(window) & ~CollectionBehavior::fullScreenAuxiliary);
+    setCollectionBehavior(window,
+                          collectionBehavior(window) & ~CollectionBehavior::canJoinAllSpaces);
+    setCollectionBehavior(window,
+                          collectionBehavior(window) & ~CollectionBehavior::fullScreenAuxiliary);
 }
 
-void togglePin(ImagePaletteContext* ctx, QWidget* window)
-{
-    if (!ctx || !window)
-        return;
+void togglePin(ImagePaletteContext* ctx, QWidget* window) {
+    if (!ctx || !window) return;
     if (ctx->isPinned()) {
         unpinWindow(window);
         UnanimatedChange plain;
@@ -78,26 +70,20 @@ void togglePin(ImagePaletteContext* ctx, QWidget* window)
     withAnimation(Springs::canvas, [&] { ctx->shapeManager()->setSelectedShape(nullptr); });
 }
 
-PinButton::PinButton(ImagePaletteContext* ctx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-{
+PinButton::PinButton(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    if (ctx)
-        connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &PinButton::refresh);
+    if (ctx) connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &PinButton::refresh);
     m_opacity = targetOpacity();
 }
 
-double PinButton::targetOpacity() const
-{
+double PinButton::targetOpacity() const {
     const bool pinned = m_ctx && m_ctx->isPinned();
     return pinned || !m_isNotHovering ? 1.0 : 0.2;
 }
 
-void PinButton::refresh()
-{
+void PinButton::refresh() {
     const double fromOpacity = m_opacity;
     const double fromScale = m_scale;
     const double toOpacity = targetOpacity();
@@ -109,40 +95,33 @@ void PinButton::refresh()
     });
 }
 
-void PinButton::setHovering(bool hovering)
-{
-    if (m_isNotHovering == !hovering)
-        return;
+void PinButton::setHovering(bool hovering) {
+    if (m_isNotHovering == !hovering) return;
     m_isNotHovering = !hovering;
     refresh();
 }
 
-void PinButton::enterEvent(QEnterEvent* event)
-{
+void PinButton::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     setHovering(true);
 }
 
-void PinButton::leaveEvent(QEvent* event)
-{
+void PinButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovering(false);
 }
 
-void PinButton::mousePressEvent(QMouseEvent* event)
-{
+void PinButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void PinButton::mouseReleaseEvent(QMouseEvent* event)
-{
+void PinButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         togglePin(m_ctx, window());
     event->accept();
 }
 
-void PinButton::paintEvent(QPaintEvent*)
-{
+void PinButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);

@@ -14,9 +14,7 @@ class SymbolButton : public QAbstractButton {
 public:
     using Draw = void (*)(QPainter&, const QRectF&, const QColor&);
     SymbolButton(Draw draw, const QString& tip, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_draw(draw)
-    {
+        : QAbstractButton(parent), m_draw(draw) {
         setToolTip(tip);
         setAccessibleName(tip);
         setFixedSize(32, 32);
@@ -26,8 +24,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() && isEnabled()) {
@@ -49,9 +46,7 @@ private:
 } // namespace
 
 SaveCopyDock::SaveCopyDock(ImagePaletteContext* ctx, ImageCanvas* canvas, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-{
+    : QWidget(parent), m_ctx(ctx) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(4);
@@ -62,12 +57,10 @@ SaveCopyDock::SaveCopyDock(ImagePaletteContext* ctx, ImageCanvas* canvas, QWidge
     row->addWidget(m_save);
     row->addWidget(m_copy);
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (m_ctx)
-            m_ctx->downloadCanvas();
+        if (m_ctx) m_ctx->downloadCanvas();
     });
     connect(m_copy, &QAbstractButton::clicked, this, [this] {
-        if (m_ctx)
-            m_ctx->copyCanvas();
+        if (m_ctx) m_ctx->copyCanvas();
     });
     if (canvas) {
         connect(canvas, &ImageCanvas::busyChanged, this, [this, canvas] {
@@ -78,8 +71,7 @@ SaveCopyDock::SaveCopyDock(ImagePaletteContext* ctx, ImageCanvas* canvas, QWidge
     adjustSize();
 }
 
-void SaveCopyDock::paintEvent(QPaintEvent*)
-{
+void SaveCopyDock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;

@@ -11,17 +11,13 @@
 #include <QPainterPath>
 
 DragHandler::DragHandler(ImagePaletteContext* ctx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-    , m_look(lookFor(true, true))
-{
+    : QWidget(parent), m_ctx(ctx), m_look(lookFor(true, true)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ClosedHandCursor);
     setFixedSize(sizeHint());
 }
 
-DragHandler::Look DragHandler::lookFor(bool isNotHovering, bool isNotDragging)
-{
+DragHandler::Look DragHandler::lookFor(bool isNotHovering, bool isNotDragging) {
     Look look;
     if (!isNotDragging) {
         look.spacing = 3;
@@ -37,45 +33,36 @@ DragHandler::Look DragHandler::lookFor(bool isNotHovering, bool isNotDragging)
     return look;
 }
 
-QSize DragHandler::sizeHint() const
-{
+QSize DragHandler::sizeHint() const {
     // Room for the largest look: hovered, 3 x 8 + 2 x 8 + 2 x 12 by 8 + 2 x 12, scaled 1.1.
     return {72, 36};
 }
 
-MyPanel* DragHandler::paletteWindow() const
-{
-    if (!m_ctx)
-        return nullptr;
+MyPanel* DragHandler::paletteWindow() const {
+    if (!m_ctx) return nullptr;
     return qobject_cast<MyPanel*>(findWindowByIdentifier(m_ctx->windowID()));
 }
 
-void DragHandler::enterEvent(QEnterEvent* event)
-{
+void DragHandler::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     hover(true);
 }
 
-void DragHandler::leaveEvent(QEvent* event)
-{
+void DragHandler::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     hover(false);
 }
 
-void DragHandler::hover(bool entered)
-{
+void DragHandler::hover(bool entered) {
     // A pinned palette keeps the movability pinning gave it.
     if (m_ctx && !m_ctx->isPinned()) {
-        if (MyPanel* window = paletteWindow())
-            window->setMovableByBackground(entered);
+        if (MyPanel* window = paletteWindow()) window->setMovableByBackground(entered);
     }
     setFlags(!entered, m_isNotDragging);
 }
 
-void DragHandler::setFlags(bool isNotHovering, bool isNotDragging)
-{
-    if (isNotHovering == m_isNotHovering && isNotDragging == m_isNotDragging)
-        return;
+void DragHandler::setFlags(bool isNotHovering, bool isNotDragging) {
+    if (isNotHovering == m_isNotHovering && isNotDragging == m_isNotDragging) return;
     m_isNotHovering = isNotHovering;
     m_isNotDragging = isNotDragging;
     const Look from = m_look;
@@ -89,8 +76,7 @@ void DragHandler::setFlags(bool isNotHovering, bool isNotDragging)
     });
 }
 
-void DragHandler::mousePressEvent(QMouseEvent* event)
-{
+void DragHandler::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -103,8 +89,7 @@ void DragHandler::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void DragHandler::mouseMoveEvent(QMouseEvent* event)
-{
+void DragHandler::mouseMoveEvent(QMouseEvent* event) {
     // Moving the window ourselves keeps the release coming back here, so the pressed look
     // always ends (a window-manager move would swallow it).
     if (m_moving && (event->buttons() & Qt::LeftButton)) {
@@ -114,8 +99,7 @@ void DragHandler::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
-void DragHandler::mouseReleaseEvent(QMouseEvent* event)
-{
+void DragHandler::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_moving = false;
         setFlags(m_isNotHovering, true);
@@ -123,8 +107,7 @@ void DragHandler::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-void DragHandler::paintEvent(QPaintEvent*)
-{
+void DragHandler::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_look.opacity);

@@ -8,6 +8,7 @@
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
+#include "canvas/CroppingMask.h"
 #include "canvas/ZoomCtrl.h"
 #include "palette/CanvasView.h"
 #include "palette/ImagePaletteContext.h"
@@ -33,13 +34,11 @@
 namespace {
 
 // Connects every signal of `object` to the receiver's repaint.
-QList<QMetaObject::Connection> repaintOnAnySignal(QObject* object, QWidget* receiver)
-{
+QList<QMetaObject::Connection> repaintOnAnySignal(QObject* object, QWidget* receiver) {
     QList<QMetaObject::Connection> connections;
-    if (!object)
-        return connections;
-    const QMetaMethod update = receiver->metaObject()->method(
-        receiver->metaObject()->indexOfSlot("update()"));
+    if (!object) return connections;
+    const QMetaMethod update =
+        receiver->metaObject()->method(receiver->metaObject()->indexOfSlot("update()"));
     const QMetaObject* meta = object->metaObject();
     for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
         const QMetaMethod m = meta->method(i);
@@ -55,10 +54,7 @@ constexpr double kDockShownOffset = -20;
 } // namespace
 
 ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
-    : QWidget(parent)
-    , m_ctx(ctx)
-    , m_appCtx(appCtx)
-{
+    : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -79,29 +75,28 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     m_displayedScale = ctx->canvasManager()->canvasScale();
     m_geometry = CanvasRenderer::Geometry::of(ctx);
     watchModels();
-    connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this, &ImageView::followScale);
+    connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this,
+            &ImageView::followScale);
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
     connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, &ImageView::watchShapes);
     connect(ctx->shapeManager(), &ShapeManager::darwingShapeChanged, this, &ImageView::watchShapes);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
+    CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
 }
 
 ImageView::~ImageView() = default;
 
-QSize ImageView::sizeHint() const
-{
+QSize ImageView::sizeHint() const {
     const QSizeF palette = m_ctx ? m_ctx->paletteSize() : QSizeF();
     return QSizeF(palette.width() + 200, palette.height() + 200).toSize();
 }
 
-void ImageView::watchModels()
-{
+void ImageView::watchModels() {
     for (const auto& c : std::as_const(m_modelConnections))
         disconnect(c);
     m_modelConnections.clear();
-    if (!m_ctx)
-        return;
+    if (!m_ctx) return;
     CanvasManager* canvas = m_ctx->canvasManager();
     m_modelConnections << repaintOnAnySignal(m_ctx, this) << repaintOnAnySignal(canvas, this)
                        << repaintOnAnySignal(canvas->backgroundManager(), this)
@@ -111,27 +106,26 @@ void ImageView::watchModels()
                         &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
         m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
     if (Device* device = canvas->device()) {
-        for (auto signal : {&Device::insetChanged, &Device::insetRadiusChanged, &Device::topLeadingRadiusChanged,
-                            &Device::topTrailingRadiusChanged, &Device::btmTrailingRadiusChanged,
-                            &Device::btmLeadingRadiusChanged, &Device::shadowRadiusChanged, &Device::sizeChanged})
+        for (auto signal :
+             {&Device::insetChanged, &Device::insetRadiusChanged, &Device::topLeadingRadiusChanged,
+              &Device::topTrailingRadiusChanged, &Device::btmTrailingRadiusChanged,
+              &Device::btmLeadingRadiusChanged, &Device::shadowRadiusChanged, &Device::sizeChanged})
             m_modelConnections << connect(device, signal, this, &ImageView::followGeometry);
         m_modelConnections << repaintOnAnySignal(device->source(), this);
-        m_modelConnections << connect(device, &Device::sourceChanged, this, &ImageView::watchModels);
+        m_modelConnections << connect(device, &Device::sourceChanged, this,
+                                      &ImageView::watchModels);
     }
     update();
 }
 
-void ImageView::watchShapes()
-{
+void ImageView::watchShapes() {
     for (const auto& c : std::as_const(m_shapeConnections))
         disconnect(c);
     m_shapeConnections.clear();
-    if (!m_ctx)
-        return;
+    if (!m_ctx) return;
     const ShapeManager* shapes = m_ctx->shapeManager();
     QList<ShapePtr> all = shapes->shapeSet().values();
-    if (shapes->darwingShape())
-        all << shapes->darwingShape();
+    if (shapes->darwingShape()) all << shapes->darwingShape();
     for (const ShapePtr& shape : all) {
         m_shapeConnections << repaintOnAnySignal(shape.get(), this)
                            << repaintOnAnySignal(shape->drawableColor(), this);
@@ -139,10 +133,8 @@ void ImageView::watchShapes()
     update();
 }
 
-void ImageView::followScale()
-{
-    if (!m_ctx)
-        return;
+void ImageView::followScale() {
+    if (!m_ctx) return;
     const double target = m_ctx->canvasManager()->canvasScale();
     const std::optional<SpringSpec> spring = currentChangeAnimation();
     if (!spring) {
@@ -159,10 +151,8 @@ void ImageView::followScale()
                   });
 }
 
-void ImageView::followGeometry()
-{
-    if (!m_ctx)
-        return;
+void ImageView::followGeometry() {
+    if (!m_ctx) return;
     const CanvasRenderer::Geometry target = CanvasRenderer::Geometry::of(m_ctx);
     const std::optional<SpringSpec> spring = currentChangeAnimation();
     if (!spring || target == m_geometry) {
@@ -177,16 +167,14 @@ void ImageView::followGeometry()
                       // Aim at the model as it is now: it may have moved on mid-flight.
                       m_geometry = t >= 1 ? CanvasRenderer::Geometry::of(m_ctx)
                                           : CanvasRenderer::Geometry::interpolate(
-                                              from, CanvasRenderer::Geometry::of(m_ctx), t);
+                                                from, CanvasRenderer::Geometry::of(m_ctx), t);
                       update();
                   });
 }
 
-QTransform ImageView::canvasToView() const
-{
+QTransform ImageView::canvasToView() const {
     QTransform t;
-    if (!m_ctx)
-        return t;
+    if (!m_ctx) return t;
     const QTransform pan = m_ctx->canvasTransform();
     t.translate(width() / 2.0 + pan.dx(), height() / 2.0 + pan.dy());
     t.scale(m_displayedScale, m_displayedScale);
@@ -195,16 +183,13 @@ QTransform ImageView::canvasToView() const
     return t;
 }
 
-QRectF ImageView::canvasRectInView() const
-{
-    if (!m_ctx)
-        return {};
+QRectF ImageView::canvasRectInView() const {
+    if (!m_ctx) return {};
     const CanvasManager* canvas = m_ctx->canvasManager();
     return canvasToView().mapRect(QRectF(0, 0, canvas->canvasWidth(), canvas->canvasHeight()));
 }
 
-void ImageView::paintEvent(QPaintEvent*)
-{
+void ImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The palette's rounded outline, in this widget's coordinates.
@@ -213,8 +198,7 @@ void ImageView::paintEvent(QPaintEvent*)
     outline.addRoundedRect(QRectF(mapFrom(root, QPoint(0, 0)), root->size()), 10, 10);
     p.setClipPath(outline);
     p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
-    if (!m_ctx)
-        return;
+    if (!m_ctx) return;
     // Drawn with the easing layout, centred where the model's canvas is.
     const CanvasManager* canvas = m_ctx->canvasManager();
     p.setTransform(canvasToView(), true);
@@ -223,21 +207,20 @@ void ImageView::paintEvent(QPaintEvent*)
     m_canvas->paint(p, m_geometry);
 }
 
-void ImageView::resizeEvent(QResizeEvent* event)
-{
+void ImageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutOverlays();
 }
 
-void ImageView::layoutOverlays()
-{
+void ImageView::layoutOverlays() {
     const bool pinned = m_ctx && m_ctx->isPinned();
     m_toolbar->setGeometry(0, 0, width(), 48);
     m_toolbar->setVisible(m_isHovering);
 
     m_toolDock->adjustSize();
-    const double dockOffset = pinned ? kDockHiddenOffset
-                                     : kDockHiddenOffset + (kDockShownOffset - kDockHiddenOffset) * m_hoverProgress;
+    const double dockOffset =
+        pinned ? kDockHiddenOffset
+               : kDockHiddenOffset + (kDockShownOffset - kDockHiddenOffset) * m_hoverProgress;
     m_toolDock->move((width() - m_toolDock->width()) / 2,
                      int(height() - m_toolDock->height() + dockOffset));
 
@@ -253,46 +236,38 @@ void ImageView::layoutOverlays()
     m_toolbar->raise();
 }
 
-void ImageView::setHovering(bool hovering)
-{
-    if (m_isHovering == hovering)
-        return;
+void ImageView::setHovering(bool hovering) {
+    if (m_isHovering == hovering) return;
     m_isHovering = hovering;
-    animateSpring(this, "hover", m_hoverProgress, hovering ? 1.0 : 0.0, Spring{0.2, 1.0}, [this](double v) {
-        m_hoverProgress = v;
-        layoutOverlays();
-    });
+    animateSpring(this, "hover", m_hoverProgress, hovering ? 1.0 : 0.0, Spring{0.2, 1.0},
+                  [this](double v) {
+                      m_hoverProgress = v;
+                      layoutOverlays();
+                  });
     layoutOverlays();
 }
 
-void ImageView::enterEvent(QEnterEvent* event)
-{
+void ImageView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     setHovering(true);
 }
 
-void ImageView::leaveEvent(QEvent* event)
-{
+void ImageView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     // A popup of the zoom picker keeps the controls up while it is open.
-    if (m_scaleCtrl->view() && m_scaleCtrl->view()->isVisible())
-        return;
+    if (m_scaleCtrl->view() && m_scaleCtrl->view()->isVisible()) return;
     // So do the tool dock's popovers.
-    if (m_toolDock->state()->isAnyPopoverShown())
-        return;
+    if (m_toolDock->state()->isAnyPopoverShown()) return;
     setHovering(false);
 }
 
-void ImageView::deselect()
-{
-    if (!m_ctx)
-        return;
+void ImageView::deselect() {
+    if (!m_ctx) return;
     UnanimatedChange plain;
     m_ctx->shapeManager()->setSelectedShape(nullptr);
 }
 
-void ImageView::mousePressEvent(QMouseEvent* event)
-{
+void ImageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_ctx) {
         QWidget::mousePressEvent(event);
         return;
@@ -330,8 +305,7 @@ void ImageView::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void ImageView::mouseMoveEvent(QMouseEvent* event)
-{
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
     if (m_press == Press::none || m_press == Press::window || !m_ctx) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -341,18 +315,18 @@ void ImageView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF delta = event->position() - m_pressPos;
-    if (!m_moved && delta.isNull())
-        return;
+    if (!m_moved && delta.isNull()) return;
     m_moved = true;
     deselect();
     if (m_ctx->canMoveCanvas())
-        m_ctx->canvasManager()->setDraggableTransform(QTransform::fromTranslate(delta.x(), delta.y()));
+        m_ctx->canvasManager()->setDraggableTransform(
+            QTransform::fromTranslate(delta.x(), delta.y()));
 }
 
-void ImageView::mouseReleaseEvent(QMouseEvent* event)
-{
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     const Press press = std::exchange(m_press, Press::none);
-    if (event->button() != Qt::LeftButton || press == Press::none || press == Press::window || !m_ctx) {
+    if (event->button() != Qt::LeftButton || press == Press::none || press == Press::window ||
+        !m_ctx) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
@@ -373,8 +347,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void ImageView::keyPressEvent(QKeyEvent* event)
-{
+void ImageView::keyPressEvent(QKeyEvent* event) {
     if (!m_ctx) {
         QWidget::keyPressEvent(event);
         return;
@@ -383,21 +356,18 @@ void ImageView::keyPressEvent(QKeyEvent* event)
         m_ctx->undoManager()->undo();
         return;
     }
-    if (event->matches(QKeySequence::Redo)
-        || (event->key() == Qt::Key_Z
-            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    if (event->matches(QKeySequence::Redo) ||
+        (event->key() == Qt::Key_Z &&
+         event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
         m_ctx->undoManager()->redo();
         return;
     }
-    if (m_canvas->annotations()->keyPress(event->key()))
-        return;
+    if (m_canvas->annotations()->keyPress(event->key())) return;
     QWidget::keyPressEvent(event);
 }
 
-void ImageView::handleScroll(QPointF delta, bool zoomModifier)
-{
-    if (!m_isHovering || !m_ctx)
-        return;
+void ImageView::handleScroll(QPointF delta, bool zoomModifier) {
+    if (!m_isHovering || !m_ctx) return;
     CanvasManager* canvas = m_ctx->canvasManager();
     if (zoomModifier) {
         const double f = delta.y() / 400 + 1;
@@ -408,22 +378,18 @@ void ImageView::handleScroll(QPointF delta, bool zoomModifier)
     canvas->setXform(QTransform::fromTranslate(x.dx() + delta.x(), x.dy() + delta.y()));
 }
 
-void ImageView::wheelEvent(QWheelEvent* event)
-{
+void ImageView::wheelEvent(QWheelEvent* event) {
     // Touchpads report pixels; a wheel notch (120 eighths of a degree) counts as 40 points,
     // so one notch with Ctrl zooms by 10 %.
     QPointF delta = event->pixelDelta();
-    if (delta.isNull())
-        delta = QPointF(event->angleDelta()) / 3.0;
+    if (delta.isNull()) delta = QPointF(event->angleDelta()) / 3.0;
     const bool zoom = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
     handleScroll(delta, zoom);
     event->accept();
 }
 
-void ImageView::handlePinch(double magnification, QPointF anchor)
-{
-    if (!m_ctx)
-        return;
+void ImageView::handlePinch(double magnification, QPointF anchor) {
+    if (!m_ctx) return;
     CanvasManager* canvas = m_ctx->canvasManager();
     switch (m_gestureState) {
     case GestureProgress::inactive:
@@ -441,17 +407,14 @@ void ImageView::handlePinch(double magnification, QPointF anchor)
     }
 }
 
-void ImageView::endPinch(double magnification)
-{
-    if (!m_ctx)
-        return;
+void ImageView::endPinch(double magnification) {
+    if (!m_ctx) return;
     m_ctx->shapeManager()->setCanMoveShape(true);
     m_ctx->canvasManager()->zoom(magnification * m_pinchStartScale, magnification);
     m_gestureState = GestureProgress::inactive;
 }
 
-bool ImageView::event(QEvent* event)
-{
+bool ImageView::event(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
@@ -461,13 +424,12 @@ bool ImageView::event(QEvent* event)
         case Qt::ZoomNativeGesture: {
             m_pinchMagnification *= 1 + gesture->value();
             const QPointF p = gesture->position();
-            handlePinch(m_pinchMagnification,
-                        QPointF(width() > 0 ? p.x() / width() : 0.5, height() > 0 ? p.y() / height() : 0.5));
+            handlePinch(m_pinchMagnification, QPointF(width() > 0 ? p.x() / width() : 0.5,
+                                                      height() > 0 ? p.y() / height() : 0.5));
             return true;
         }
         case Qt::EndNativeGesture:
-            if (m_gestureState != GestureProgress::inactive)
-                endPinch(m_pinchMagnification);
+            if (m_gestureState != GestureProgress::inactive) endPinch(m_pinchMagnification);
             m_pinchMagnification = 1;
             return true;
         default:

@@ -14,16 +14,14 @@ namespace GaussianBlur {
 namespace {
 
 // Box widths whose three successive passes approximate a Gaussian of the given sigma.
-std::array<int, 3> boxRadii(double sigma)
-{
+std::array<int, 3> boxRadii(double sigma) {
     constexpr int n = 3;
     const double wIdeal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
     int wl = int(std::floor(wIdeal));
-    if (wl % 2 == 0)
-        --wl;
+    if (wl % 2 == 0) --wl;
     const int wu = wl + 2;
-    const double mIdeal = (12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n)
-                          / (-4.0 * wl - 4.0);
+    const double mIdeal =
+        (12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0);
     const int m = int(std::lround(mIdeal));
     std::array<int, 3> radii{};
     for (int i = 0; i < n; ++i)
@@ -32,10 +30,8 @@ std::array<int, 3> boxRadii(double sigma)
 }
 
 // One horizontal box pass over a row of premultiplied ARGB pixels, in place.
-void boxRow(quint32* row, int width, int r, bool clamp, std::vector<quint32>& padded)
-{
-    if (r <= 0 || width <= 0)
-        return;
+void boxRow(quint32* row, int width, int r, bool clamp, std::vector<quint32>& padded) {
+    if (r <= 0 || width <= 0) return;
     padded.resize(size_t(width + 2 * r));
     const quint32 left = clamp ? row[0] : 0;
     const quint32 right = clamp ? row[width - 1] : 0;
@@ -57,8 +53,9 @@ void boxRow(quint32* row, int width, int r, bool clamp, std::vector<quint32>& pa
     }
     constexpr quint64 half = quint64(1) << 31;
     for (int i = 0; i < width; ++i) {
-        row[i] = quint32((s0 * inv + half) >> 32) | (quint32((s1 * inv + half) >> 32) << 8)
-                 | (quint32((s2 * inv + half) >> 32) << 16) | (quint32((s3 * inv + half) >> 32) << 24);
+        row[i] = quint32((s0 * inv + half) >> 32) | (quint32((s1 * inv + half) >> 32) << 8) |
+                 (quint32((s2 * inv + half) >> 32) << 16) |
+                 (quint32((s3 * inv + half) >> 32) << 24);
         if (i + 1 < width) {
             const quint32 in = padded[size_t(i + window)];
             const quint32 out = padded[size_t(i)];
@@ -70,20 +67,18 @@ void boxRow(quint32* row, int width, int r, bool clamp, std::vector<quint32>& pa
     }
 }
 
-template <class F>
-void forRowBlocks(int rows, F&& work)
-{
+template <class F> void forRowBlocks(int rows, F&& work) {
     constexpr int block = 64;
     std::vector<int> starts;
     for (int y = 0; y < rows; y += block)
         starts.push_back(y);
-    QtConcurrent::blockingMap(starts, [&](int start) { work(start, std::min(rows, start + block)); });
+    QtConcurrent::blockingMap(starts,
+                              [&](int start) { work(start, std::min(rows, start + block)); });
 }
 
 // Workers get raw row pointers: QImage::scanLine() may detach, which is not thread-safe, so
 // the image is made unique once, here, before the work fans out.
-void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp)
-{
+void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp) {
     const int width = image.width();
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
@@ -97,8 +92,7 @@ void blurRows(QImage& image, const std::array<int, 3>& radii, bool clamp)
     });
 }
 
-QImage transposed(const QImage& src)
-{
+QImage transposed(const QImage& src) {
     QImage dst(src.height(), src.width(), src.format());
     const int w = src.width();
     const int h = src.height();
@@ -127,26 +121,22 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-size_t qHash(const Key& key, size_t seed = 0)
-{
+size_t qHash(const Key& key, size_t seed = 0) {
     return qHashMulti(seed, key.image, key.sigmaMilli, key.edges);
 }
 
 QMutex cacheMutex;
 // Cost in kilobytes; a blurred 5K shot is about 58 MB.
-QCache<Key, QImage>& cache()
-{
+QCache<Key, QImage>& cache() {
     static QCache<Key, QImage> instance(256 * 1024);
     return instance;
 }
 
 } // namespace
 
-QImage blur(const QImage& source, double sigma, Edges edges)
-{
+QImage blur(const QImage& source, double sigma, Edges edges) {
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || !(sigma > 0))
-        return image;
+    if (image.isNull() || !(sigma > 0)) return image;
     const std::array<int, 3> radii = boxRadii(sigma);
     const bool clamp = edges == Edges::opaque;
     blurRows(image, radii, clamp);
@@ -157,22 +147,20 @@ QImage blur(const QImage& source, double sigma, Edges edges)
     return result;
 }
 
-QImage cachedBlur(const QImage& source, double sigma, Edges edges)
-{
+QImage cachedBlur(const QImage& source, double sigma, Edges edges) {
     const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(edges)};
     {
         QMutexLocker lock(&cacheMutex);
-        if (const QImage* hit = cache().object(key))
-            return *hit;
+        if (const QImage* hit = cache().object(key)) return *hit;
     }
     QImage result = blur(source, sigma, edges);
     QMutexLocker lock(&cacheMutex);
-    cache().insert(key, new QImage(result), int(std::max<qsizetype>(1, result.sizeInBytes() / 1024)));
+    cache().insert(key, new QImage(result),
+                   int(std::max<qsizetype>(1, result.sizeInBytes() / 1024)));
     return result;
 }
 
-void clearCache()
-{
+void clearCache() {
     QMutexLocker lock(&cacheMutex);
     cache().clear();
 }

@@ -10,23 +10,19 @@ namespace ImageCodecs {
 
 namespace {
 
-Encoded encodeWithWriter(QImage image, const char* format)
-{
-    if (image.isNull())
-        return {{}, QStringLiteral("There is no image to encode.")};
+Encoded encodeWithWriter(QImage image, const char* format) {
+    if (image.isNull()) return {{}, QStringLiteral("There is no image to encode.")};
     image.setDotsPerMeterX(dotsPerMeter144Dpi);
     image.setDotsPerMeterY(dotsPerMeter144Dpi);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(image))
-        return {{}, writer.errorString()};
+    if (!writer.write(image)) return {{}, writer.errorString()};
     return {bytes, {}};
 }
 
-int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture)
-{
+int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
     auto* out = static_cast<QByteArray*>(picture->custom_ptr);
     out->append(reinterpret_cast<const char*>(data), qsizetype(size));
     return 1;
@@ -34,20 +30,16 @@ int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture)
 
 } // namespace
 
-Encoded encodePNG(const QImage& image)
-{
+Encoded encodePNG(const QImage& image) {
     return encodeWithWriter(image, "png");
 }
 
-Encoded encodeJPEG(const QImage& image)
-{
+Encoded encodeJPEG(const QImage& image) {
     return encodeWithWriter(image, "jpeg");
 }
 
-Encoded encodeWebP(const QImage& image)
-{
-    if (image.isNull())
-        return {{}, QStringLiteral("There is no image to encode.")};
+Encoded encodeWebP(const QImage& image) {
+    if (image.isNull()) return {{}, QStringLiteral("There is no image to encode.")};
     WebPConfig config;
     if (!WebPConfigInit(&config))
         return {{}, QStringLiteral("The WebP encoder could not be set up.")};
@@ -72,13 +64,11 @@ Encoded encodeWebP(const QImage& image)
     const bool ok = WebPEncode(&config, &picture);
     const int code = picture.error_code;
     WebPPictureFree(&picture);
-    if (!ok)
-        return {{}, QStringLiteral("WebP encoding failed (error %1).").arg(code)};
+    if (!ok) return {{}, QStringLiteral("WebP encoding failed (error %1).").arg(code)};
     return {out, {}};
 }
 
-Encoded encode(const QImage& image, Format format)
-{
+Encoded encode(const QImage& image, Format format) {
     switch (format) {
     case Format::png:
         return encodePNG(image);
@@ -90,27 +80,22 @@ Encoded encode(const QImage& image, Format format)
     return {{}, QStringLiteral("Unknown image format.")};
 }
 
-std::optional<QByteArray> webPData(const QImage& image)
-{
+std::optional<QByteArray> webPData(const QImage& image) {
     Encoded encoded = encodeWebP(image);
-    if (!encoded.ok())
-        return std::nullopt;
+    if (!encoded.ok()) return std::nullopt;
     return encoded.data;
 }
 
-QImage decodeWebP(const QByteArray& data)
-{
+QImage decodeWebP(const QByteArray& data) {
     int width = 0;
     int height = 0;
     if (!WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
                      &width, &height))
         return {};
     QImage image(width, height, QImage::Format_RGBA8888);
-    if (image.isNull())
-        return {};
-    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(data.constData()),
-                            size_t(data.size()), image.bits(),
-                            size_t(image.sizeInBytes()), int(image.bytesPerLine())))
+    if (image.isNull()) return {};
+    if (!WebPDecodeRGBAInto(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
+                            image.bits(), size_t(image.sizeInBytes()), int(image.bytesPerLine())))
         return {};
     return image;
 }

@@ -8,8 +8,7 @@ using GaussianBlur::Edges;
 class TestBlur : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void spreadMatchesSigma_data()
-    {
+    void spreadMatchesSigma_data() {
         QTest::addColumn<double>("sigma");
         QTest::newRow("3") << 3.0;
         QTest::newRow("10") << 10.0;
@@ -18,8 +17,7 @@ private Q_SLOTS:
 
     // An opaque square spreads by a bell of variance sigma squared (added to the square's
     // own), and no coverage is lost or gained.
-    void spreadMatchesSigma()
-    {
+    void spreadMatchesSigma() {
         QFETCH(double, sigma);
         const int size = int(sigma * 10) | 1;
         QImage impulse(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -38,15 +36,15 @@ private Q_SLOTS:
                 varX += a * (x - size / 2) * (x - size / 2);
                 varY += a * (y - size / 2) * (y - size / 2);
             }
-        QVERIFY2(qAbs(total - 255 * side * side) < 255 * side * side * 0.05, qPrintable(QString::number(total)));
+        QVERIFY2(qAbs(total - 255 * side * side) < 255 * side * side * 0.05,
+                 qPrintable(QString::number(total)));
         const double spreadX = std::sqrt(varX / total - 10);
         const double spreadY = std::sqrt(varY / total - 10);
         QVERIFY2(qAbs(spreadX - sigma) < sigma * 0.1, qPrintable(QString::number(spreadX)));
         QVERIFY2(qAbs(spreadY - sigma) < sigma * 0.1, qPrintable(QString::number(spreadY)));
     }
 
-    void edgesModes()
-    {
+    void edgesModes() {
         QImage flat(120, 80, QImage::Format_ARGB32_Premultiplied);
         flat.fill(qRgb(200, 40, 10));
 
@@ -60,8 +58,7 @@ private Q_SLOTS:
         QVERIFY(qAlpha(faded.pixel(0, 40)) < 160);
     }
 
-    void zeroSigmaAndCache()
-    {
+    void zeroSigmaAndCache() {
         QImage flat(30, 20, QImage::Format_ARGB32_Premultiplied);
         flat.fill(qRgb(1, 2, 3));
         flat.setPixel(5, 5, qRgb(250, 250, 250));

@@ -13,8 +13,7 @@ Q_DECLARE_METATYPE(ImageStorageFormat)
 
 namespace {
 
-QImage sample(int w = 64, int h = 48)
-{
+QImage sample(int w = 64, int h = 48) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -22,8 +21,7 @@ QImage sample(int w = 64, int h = 48)
     return image;
 }
 
-QStringList visibleFiles(const QString& folder)
-{
+QStringList visibleFiles(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
@@ -32,8 +30,7 @@ QStringList visibleFiles(const QString& folder)
 class TestImageFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void writtenFilesReadBack_data()
-    {
+    void writtenFilesReadBack_data() {
         QTest::addColumn<ImageStorageFormat>("format");
         QTest::addColumn<bool>("carriesDpi");
         QTest::newRow("png") << ImageStorageFormat::png << true;
@@ -41,8 +38,7 @@ private Q_SLOTS:
         QTest::newRow("webp") << ImageStorageFormat::webp << false;
     }
 
-    void writtenFilesReadBack()
-    {
+    void writtenFilesReadBack() {
         QFETCH(ImageStorageFormat, format);
         QFETCH(bool, carriesDpi);
         QTemporaryDir dir;
@@ -73,18 +69,19 @@ private Q_SLOTS:
         const QRgb want = sample(800, 600).pixel(40, 30);
         const QRgb got = back.pixel(40, 30);
         const int tolerance = format == ImageStorageFormat::png ? 0 : 12;
-        QVERIFY2(qAbs(qRed(want) - qRed(got)) <= tolerance && qAbs(qGreen(want) - qGreen(got)) <= tolerance
-                     && qAbs(qBlue(want) - qBlue(got)) <= tolerance,
+        QVERIFY2(qAbs(qRed(want) - qRed(got)) <= tolerance &&
+                     qAbs(qGreen(want) - qGreen(got)) <= tolerance &&
+                     qAbs(qBlue(want) - qBlue(got)) <= tolerance,
                  qPrintable(QString::number(got, 16)));
     }
 
-    void takenNamesGetANumberBeforeTheExtension()
-    {
+    void takenNamesGetANumberBeforeTheExtension() {
         QTemporaryDir dir;
         const QString path = dir.path() + "/Tessarin-2026-01-02 03.04.05.png";
         QStringList written;
         for (int i = 0; i < 3; ++i) {
-            const SaveOutcome outcome = ImageSaver::writeNewFile(path, QByteArray("file") + char('0' + i));
+            const SaveOutcome outcome =
+                ImageSaver::writeNewFile(path, QByteArray("file") + char('0' + i));
             QVERIFY2(outcome.ok, qPrintable(outcome.error));
             written << QFileInfo(outcome.path).fileName();
         }
@@ -97,8 +94,7 @@ private Q_SLOTS:
         QCOMPARE(visibleFiles(dir.path()).size(), 3); // no temporary file left behind
     }
 
-    void existingLinksAreNeitherFollowedNorReplaced()
-    {
+    void existingLinksAreNeitherFollowedNorReplaced() {
         QTemporaryDir dir;
         const QString victim = dir.path() + "/victim.txt";
         QFile v(victim);
@@ -117,8 +113,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.path() + "/nowhere"));
     }
 
-    void failuresAreReportedWithAReason()
-    {
+    void failuresAreReportedWithAReason() {
         QTemporaryDir dir;
         SaveOutcome missing = ImageSaver::writeImage(dir.path() + "/gone/shot.png",
                                                      ImageStorageFormat::png, sample());
@@ -133,8 +128,8 @@ private Q_SLOTS:
         QVERIFY(!notAFolder.ok);
         QVERIFY(!notAFolder.error.isEmpty());
 
-        SaveOutcome empty = ImageSaver::writeImage(dir.path() + "/shot.webp",
-                                                   ImageStorageFormat::webp, QImage());
+        SaveOutcome empty =
+            ImageSaver::writeImage(dir.path() + "/shot.webp", ImageStorageFormat::webp, QImage());
         QVERIFY(!empty.ok);
         QVERIFY(!QFileInfo::exists(dir.path() + "/shot.webp"));
 
@@ -150,8 +145,7 @@ private Q_SLOTS:
         QCOMPARE(visibleFiles(dir.path()), QStringList{"plain"});
     }
 
-    void pendingWritesFinishWhenWaitedFor()
-    {
+    void pendingWritesFinishWhenWaitedFor() {
         QTemporaryDir dir;
         QList<QFuture<SaveOutcome>> futures;
         for (int i = 0; i < 4; ++i)
@@ -169,8 +163,7 @@ private Q_SLOTS:
     }
 
     // Quitting with a save still being written lets it finish before the event loop ends.
-    void quitWaitsForPendingWrites()
-    {
+    void quitWaitsForPendingWrites() {
         QTemporaryDir dir;
         QFuture<SaveOutcome> future;
         QTimer::singleShot(0, [&] {

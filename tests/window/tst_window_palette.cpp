@@ -7,9 +7,9 @@
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
-#include "palette/CanvasRenderer.h"
-#include "capture/SelectionContext.h"
 #include "canvas/ZoomCtrl.h"
+#include "capture/SelectionContext.h"
+#include "palette/CanvasRenderer.h"
 #include "palette/CanvasView.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
@@ -35,18 +35,18 @@ Q_DECLARE_METATYPE(ImageStorageFormat)
 
 namespace {
 
-ImagePaletteContext* makeContext(QSizeF points, const QString& id = QString())
-{
+ImagePaletteContext* makeContext(QSizeF points, const QString& id = QString()) {
     QImage pixels((points * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     pixels.fill(qRgb(20, 120, 220));
     auto* source = new ImageSource(pixels);
     source->setScaleFactory(2);
-    return new ImagePaletteContext(id.isEmpty() ? "canvas " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : id,
-                                   source, QDateTime::currentDateTime());
+    return new ImagePaletteContext(
+        id.isEmpty() ? "canvas " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                     : id,
+        source, QDateTime::currentDateTime());
 }
 
-QStringList files(const QString& folder)
-{
+QStringList files(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
@@ -59,8 +59,7 @@ class TestPalette : public QObject {
     std::unique_ptr<AppContext> m_app;
     QStringList m_alerts;
 
-    CanvasPanel* open(QSizeF points = {200, 100})
-    {
+    CanvasPanel* open(QSizeF points = {200, 100}) {
         ImagePaletteContext* ctx = makeContext(points);
         fitPaletteSize(ctx, 1000, 800);
         return presentPalette(m_app.get(), ctx);
@@ -69,14 +68,12 @@ class TestPalette : public QObject {
     static ImagePaletteContext* ctxOf(QWidget* window) { return root(window)->ctx(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         setSpringAnimationsEnabled(false);
         setAlertHandler([this](const QString& m, const QString& i) { m_alerts << m + " | " + i; });
     }
 
-    void init()
-    {
+    void init() {
         m_alerts.clear();
         m_app = std::make_unique<AppContext>(nullptr, nullptr);
         auto* config = new Config(m_app.get());
@@ -87,19 +84,16 @@ private Q_SLOTS:
             QFile::remove(m_dir.path() + "/" + f);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<CanvasPanel*>(w))
-                windows << w;
+            if (qobject_cast<CanvasPanel*>(w)) windows << w;
         for (const QPointer<QWidget>& w : windows)
             delete w.data();
         m_app.reset();
     }
 
-    void openPaletteForACapture()
-    {
+    void openPaletteForACapture() {
         SelectionContext selection(m_app.get());
         m_app->openPalette(&selection); // no result: nothing
         QImage shot(1800, 1200, QImage::Format_ARGB32_Premultiplied);
@@ -110,8 +104,7 @@ private Q_SLOTS:
         auto palettes = [] {
             QList<CanvasPanel*> list;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<CanvasPanel*>(w); p && p->isVisible())
-                    list << p;
+                if (auto* p = qobject_cast<CanvasPanel*>(w); p && p->isVisible()) list << p;
             return list;
         };
         QCOMPARE(palettes().size(), 0);
@@ -130,13 +123,12 @@ private Q_SLOTS:
         QCOMPARE(open[0]->identifier(), ctx->windowID());
         QCOMPARE(ctx->source()->scaleFactory(), 2.0);
         QCOMPARE(ctx->source()->themeColor(), std::optional<QColor>(QColor(200, 10, 10)));
-        QCOMPARE(ctx->paletteSize(), QSizeF(630, 460)); // 900 x 600 points of shot
+        QCOMPARE(ctx->paletteSize(), QSizeF(630, 460));             // 900 x 600 points of shot
         QCOMPARE(ctx->canvasManager()->canvasScale(), 630.0 / 900); // the width is the tighter side
         QCOMPARE(collectionBehavior(open[0]), 257);
     }
 
-    void fitPaletteSizeRule_data()
-    {
+    void fitPaletteSizeRule_data() {
         QTest::addColumn<QSizeF>("content");
         QTest::addColumn<QSizeF>("palette");
         QTest::addColumn<double>("scale"); // 0 = unchanged
@@ -147,8 +139,7 @@ private Q_SLOTS:
         QTest::newRow("only too wide") << QSizeF(1260, 100) << QSizeF(630, 460) << 0.5;
     }
 
-    void fitPaletteSizeRule()
-    {
+    void fitPaletteSizeRule() {
         QFETCH(QSizeF, content);
         QFETCH(QSizeF, palette);
         QFETCH(double, scale);
@@ -159,8 +150,7 @@ private Q_SLOTS:
         QCOMPARE(ctx->canvasManager()->canvasScale(), scale == 0 ? before : scale);
     }
 
-    void layoutFollowsPinning()
-    {
+    void layoutFollowsPinning() {
         CanvasPanel* window = open();
         ImagePalette* palette = root(window);
         QCOMPARE(palette->size(), QSize(550 + 430, 460 + 200));
@@ -181,12 +171,12 @@ private Q_SLOTS:
         QVERIFY(palette->inspectorColumn());
     }
 
-    void pinningActsOnThePalettesOwnWindow()
-    {
+    void pinningActsOnThePalettesOwnWindow() {
         CanvasPanel* window = open();
         CanvasPanel* other = open();
         ImagePaletteContext* ctx = ctxOf(window);
-        auto shape = std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(0, 0, 10, 10), nullptr);
+        auto shape =
+            std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(0, 0, 10, 10), nullptr);
         ctx->addShape(shape);
         ctx->shapeManager()->setSelectedShape(shape);
         QCOMPARE(collectionBehavior(window), 257);
@@ -219,8 +209,7 @@ private Q_SLOTS:
         QVERIFY(ctx->isPinned());
     }
 
-    void dragHandleGovernsMovability()
-    {
+    void dragHandleGovernsMovability() {
         CanvasPanel* window = open();
         ImagePaletteContext* ctx = ctxOf(window);
         DragHandler* grip = window->findChild<DragHandler*>();
@@ -245,8 +234,7 @@ private Q_SLOTS:
         QVERIFY(window->isMovableByBackground()); // pinned keeps it
     }
 
-    void zoomPicker()
-    {
+    void zoomPicker() {
         QCOMPARE(ScaleCtrl::percentText(150), QString("150"));
         QCOMPARE(ScaleCtrl::percentText(137.5), QString("137.5"));
         QCOMPARE(ScaleCtrl::percentText(33.333), QString("33.33"));
@@ -275,8 +263,7 @@ private Q_SLOTS:
         QCOMPARE(canvas->canvasScale(), 1.000000000000001);
     }
 
-    void scrollPansAndZoomsOnlyWhileHovered()
-    {
+    void scrollPansAndZoomsOnlyWhileHovered() {
         CanvasPanel* window = open();
         ImageView* view = root(window)->imageView();
         CanvasManager* canvas = ctxOf(window)->canvasManager();
@@ -298,13 +285,13 @@ private Q_SLOTS:
         QVERIFY(qAbs(canvas->canvasScale() - start * 1.1 * 0.9) < 1e-12);
     }
 
-    void dragsPanTheCanvasUnlessPinned()
-    {
+    void dragsPanTheCanvasUnlessPinned() {
         CanvasPanel* window = open();
         ImagePaletteContext* ctx = ctxOf(window);
         ImageView* view = root(window)->imageView();
         CanvasManager* canvas = ctx->canvasManager();
-        auto shape = std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(0, 0, 10, 10), nullptr);
+        auto shape =
+            std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(0, 0, 10, 10), nullptr);
         ctx->addShape(shape);
         ctx->shapeManager()->setSelectedShape(shape);
 
@@ -330,8 +317,7 @@ private Q_SLOTS:
     }
 
     // A change made with a spring eases on screen; one made without jumps. Files never ease.
-    void layoutChangesEaseOnScreen()
-    {
+    void layoutChangesEaseOnScreen() {
         CanvasPanel* window = open();
         ImagePaletteContext* ctx = ctxOf(window);
         ImageView* view = root(window)->imageView();
@@ -352,8 +338,7 @@ private Q_SLOTS:
         QCOMPARE(view->displayedGeometry(), CanvasRenderer::Geometry::of(ctx));
     }
 
-    void pinchZoomsFromItsStart()
-    {
+    void pinchZoomsFromItsStart() {
         CanvasPanel* window = open();
         ImagePaletteContext* ctx = ctxOf(window);
         ImageView* view = root(window)->imageView();
@@ -373,8 +358,7 @@ private Q_SLOTS:
         QCOMPARE(view->gestureState(), GestureProgress::inactive);
     }
 
-    void closeButtonClosesItsOwnPalette()
-    {
+    void closeButtonClosesItsOwnPalette() {
         QPointer<CanvasPanel> first = open();
         QPointer<CanvasPanel> second = open();
         Toolbar* bar = first->findChild<Toolbar*>();
@@ -386,16 +370,14 @@ private Q_SLOTS:
         QVERIFY(orphan); // pending deletion: the button of a gone window does nothing
     }
 
-    void saveWritesOneFileAndClosesOnlyItsPalette_data()
-    {
+    void saveWritesOneFileAndClosesOnlyItsPalette_data() {
         QTest::addColumn<ImageStorageFormat>("format");
         QTest::newRow("png") << ImageStorageFormat::png;
         QTest::newRow("jpg") << ImageStorageFormat::jpg;
         QTest::newRow("webp") << ImageStorageFormat::webp;
     }
 
-    void saveWritesOneFileAndClosesOnlyItsPalette()
-    {
+    void saveWritesOneFileAndClosesOnlyItsPalette() {
         QFETCH(ImageStorageFormat, format);
         m_app->imageConfig()->setFormatOnStorage(format);
         QPointer<CanvasPanel> saving = open({200, 100}); // canvas 400 x 300 points at 2x
@@ -430,17 +412,18 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(800, 600));
     }
 
-    void failedSaveKeepsThePaletteOpenAndSaysWhy_data()
-    {
+    void failedSaveKeepsThePaletteOpenAndSaysWhy_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << "folder" << "does not exist";
-        QTest::newRow("no settings") << "settings" << "settings";
-        QTest::newRow("canvas too large") << "size" << "too large";
+        QTest::newRow("missing folder") << "folder"
+                                        << "does not exist";
+        QTest::newRow("no settings") << "settings"
+                                     << "settings";
+        QTest::newRow("canvas too large") << "size"
+                                          << "too large";
     }
 
-    void failedSaveKeepsThePaletteOpenAndSaysWhy()
-    {
+    void failedSaveKeepsThePaletteOpenAndSaysWhy() {
         QFETCH(QString, failure);
         QFETCH(QString, reason);
         QPointer<CanvasPanel> window = open();
@@ -456,7 +439,8 @@ private Q_SLOTS:
         QSignalSpy failed(canvas, &ImageCanvas::saveFailed);
         ctx->downloadCanvas();
         QTRY_COMPARE(m_alerts.size(), 1);
-        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") && m_alerts[0].contains(reason),
+        QVERIFY2(m_alerts[0].startsWith("Could not save the image | ") &&
+                     m_alerts[0].contains(reason),
                  qPrintable(m_alerts[0]));
         QCOMPARE(failed.count(), 1);
         QTest::qWait(20);
@@ -474,8 +458,7 @@ private Q_SLOTS:
         QCOMPARE(files(m_dir.path()).size(), 1);
     }
 
-    void copyFillsTheClipboardFromThePostingPalette()
-    {
+    void copyFillsTheClipboardFromThePostingPalette() {
         QPointer<CanvasPanel> copying = open({200, 100});
         QPointer<CanvasPanel> other = open({300, 300});
         QSignalSpy copied(root(copying)->imageView()->canvas(), &ImageCanvas::copied);
@@ -491,8 +474,7 @@ private Q_SLOTS:
         QVERIFY(files(m_dir.path()).isEmpty());
     }
 
-    void failedCopyKeepsThePaletteOpen()
-    {
+    void failedCopyKeepsThePaletteOpen() {
         QPointer<CanvasPanel> window = open();
         ctxOf(window)->canvasManager()->setPadding(20000);
         QGuiApplication::clipboard()->setText("before");

@@ -19,40 +19,36 @@ const QRgb shotColour = qRgb(30, 160, 90);
 struct Palette {
     std::unique_ptr<ImagePaletteContext> ctx;
 
-    explicit Palette(QSizeF points = {200, 100}, QImage pixels = {})
-    {
+    explicit Palette(QSizeF points = {200, 100}, QImage pixels = {}) {
         if (pixels.isNull()) {
             pixels = QImage((points * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
             pixels.fill(shotColour);
         }
         auto* source = new ImageSource(pixels);
         source->setScaleFactory(2);
-        ctx = std::make_unique<ImagePaletteContext>("canvas test", source, QDateTime::currentDateTime());
+        ctx = std::make_unique<ImagePaletteContext>("canvas test", source,
+                                                    QDateTime::currentDateTime());
     }
     CanvasManager* canvas() const { return ctx->canvasManager(); }
     Device* device() const { return canvas()->device(); }
-    void selectBackground(const QString& id) const
-    {
+    void selectBackground(const QString& id) const {
         auto* bg = canvas()->backgroundManager();
         bg->setBackgroudView(bg->background(id));
     }
-    QImage render() const
-    {
+    QImage render() const {
         auto rendering = CanvasRenderer::renderImage(ctx.get(), 2);
         return rendering.image;
     }
 };
 
 // Pixel at a point of the canvas, rendered at scale 2.
-QRgb at(const QImage& image, double x, double y)
-{
+QRgb at(const QImage& image, double x, double y) {
     return image.pixel(int(x * 2), int(y * 2));
 }
 
-bool near(QRgb a, QRgb b, int tolerance = 3)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
+bool near(QRgb a, QRgb b, int tolerance = 3) {
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 } // namespace
@@ -60,8 +56,7 @@ bool near(QRgb a, QRgb b, int tolerance = 3)
 class TestRender : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void sizeIsCanvasTimesScale()
-    {
+    void sizeIsCanvasTimesScale() {
         Palette p; // 200 x 100 points with the default padding of 100 on each side
         QCOMPARE(p.canvas()->canvasWidth(), 400.0);
         QCOMPARE(p.canvas()->canvasHeight(), 300.0);
@@ -70,8 +65,7 @@ private Q_SLOTS:
     }
 
     // Background only where the canvas is larger than the framed shot.
-    void backgroundAndLayers_data()
-    {
+    void backgroundAndLayers_data() {
         QTest::addColumn<double>("padding");
         QTest::addColumn<double>("inset");
         QTest::addColumn<QPointF>("probe");
@@ -79,16 +73,17 @@ private Q_SLOTS:
         const QString red = "background", clear = "clear", blue = "card", shot = "shot";
         QTest::newRow("padding shows background") << 100.0 << 0.0 << QPointF(5, 5) << red;
         QTest::newRow("padding, shot in the middle") << 100.0 << 0.0 << QPointF(200, 150) << shot;
-        QTest::newRow("no padding: no background at the corner") << 0.0 << 0.0 << QPointF(0.5, 0.5) << clear;
+        QTest::newRow("no padding: no background at the corner")
+            << 0.0 << 0.0 << QPointF(0.5, 0.5) << clear;
         QTest::newRow("no padding: shot edge") << 0.0 << 0.0 << QPointF(100, 1) << shot;
         QTest::newRow("inset only: no background") << 0.0 << 20.0 << QPointF(0.5, 0.5) << clear;
         QTest::newRow("inset only: blue card") << 0.0 << 20.0 << QPointF(10, 70) << blue;
         QTest::newRow("inset only: shot inside") << 0.0 << 20.0 << QPointF(120, 70) << shot;
-        QTest::newRow("inset and padding: card then background") << 50.0 << 20.0 << QPointF(60, 120) << blue;
+        QTest::newRow("inset and padding: card then background")
+            << 50.0 << 20.0 << QPointF(60, 120) << blue;
     }
 
-    void backgroundAndLayers()
-    {
+    void backgroundAndLayers() {
         QFETCH(double, padding);
         QFETCH(double, inset);
         QFETCH(QPointF, probe);
@@ -104,13 +99,13 @@ private Q_SLOTS:
             {"card", QColor(Qt::blue).rgba()},
             {"shot", shotColour}};
         const QImage image = p.render();
-        QCOMPARE(image.size(), QSize(int((200 + 2 * inset + 2 * padding) * 2), int((100 + 2 * inset + 2 * padding) * 2)));
+        QCOMPARE(image.size(), QSize(int((200 + 2 * inset + 2 * padding) * 2),
+                                     int((100 + 2 * inset + 2 * padding) * 2)));
         QVERIFY2(near(at(image, probe.x(), probe.y()), colours[expected]),
                  qPrintable(QString::number(at(image, probe.x(), probe.y()), 16)));
     }
 
-    void cornerRadiiClipTheShot()
-    {
+    void cornerRadiiClipTheShot() {
         Palette p;
         p.device()->setShadowRadius(0);
         p.canvas()->setPadding(0);
@@ -121,23 +116,22 @@ private Q_SLOTS:
         QVERIFY(near(at(p.render(), 199.5, 99.5), shotColour));
     }
 
-    void shadowFallsBelowTheFrame()
-    {
+    void shadowFallsBelowTheFrame() {
         Palette p; // clear background, padding 100, shadow 5
         const QImage withShadow = p.render();
         const int below = qAlpha(at(withShadow, 200, 100 + 100 + 8));
         const int above = qAlpha(at(withShadow, 200, 100 - 8));
         const int side = qAlpha(at(withShadow, 100 - 8, 150));
         QVERIFY2(below > 8, qPrintable(QString::number(below)));
-        QVERIFY2(below > above && below >= side, qPrintable(QString("%1 %2 %3").arg(below).arg(above).arg(side)));
+        QVERIFY2(below > above && below >= side,
+                 qPrintable(QString("%1 %2 %3").arg(below).arg(above).arg(side)));
         QCOMPARE(qAlpha(at(withShadow, 2, 2)), 0); // beyond the blur's reach
 
         p.device()->setShadowRadius(0);
         QCOMPARE(qAlpha(at(p.render(), 200, 208)), 0);
     }
 
-    void blurAreaBlursOnlyItsPartOfTheShot()
-    {
+    void blurAreaBlursOnlyItsPartOfTheShot() {
         QImage stripes(400, 200, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 400; ++x)
@@ -145,7 +139,8 @@ private Q_SLOTS:
         Palette p({200, 100}, stripes);
         p.device()->setAllCornerRadii(0);
         // Canvas point (100 + 0, 100 + 0) is the shot's corner; blur its left 50 x 40 points.
-        auto blur = std::make_shared<DrawableBlur>(p.ctx->undoManager(), QRectF(100, 100, 50, 40), nullptr);
+        auto blur =
+            std::make_shared<DrawableBlur>(p.ctx->undoManager(), QRectF(100, 100, 50, 40), nullptr);
         p.ctx->addShape(blur);
         const QImage image = p.render();
         auto contrast = [&](double x, double y) {
@@ -162,8 +157,7 @@ private Q_SLOTS:
         QVERIFY(contrast(120, 160) > 200); // below the area
     }
 
-    void overlaysNeverReachARendering()
-    {
+    void overlaysNeverReachARendering() {
         CanvasRenderer::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext*) {
             painter.fillRect(QRectF(0, 0, 10000, 10000), Qt::magenta);
         });
@@ -179,8 +173,7 @@ private Q_SLOTS:
         QCOMPARE(screen.pixel(200, 150), QColor(Qt::magenta).rgba());
     }
 
-    void unrenderableCanvasesSayWhy()
-    {
+    void unrenderableCanvasesSayWhy() {
         Palette p;
         const auto huge = CanvasRenderer::renderImage(p.ctx.get(), 200);
         QVERIFY(huge.image.isNull());

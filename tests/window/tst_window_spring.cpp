@@ -5,8 +5,7 @@
 class TestSpring : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void constantsOfTheStandardSpring()
-    {
+    void constantsOfTheStandardSpring() {
         const Spring s = Spring::standard();
         QVERIFY(qAbs(s.stiffness() - 157.91367041742973) < 1e-9);
         QVERIFY(qAbs(s.damping() - 25.132741228718345) < 1e-9);
@@ -15,8 +14,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(back.dampingFraction - 1.0) < 1e-9);
     }
 
-    void shapeOfTheMotion_data()
-    {
+    void shapeOfTheMotion_data() {
         QTest::addColumn<double>("damping");
         QTest::addColumn<bool>("overshoots");
         QTest::newRow("critical") << 1.0 << false;
@@ -24,8 +22,7 @@ private Q_SLOTS:
         QTest::newRow("over") << 1.5 << false;
     }
 
-    void shapeOfTheMotion()
-    {
+    void shapeOfTheMotion() {
         QFETCH(double, damping);
         QFETCH(bool, overshoots);
         const Spring s{0.3, damping};
@@ -45,8 +42,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(s.value(s.settlingTime()) - 1) <= 1e-3);
     }
 
-    void animationReachesItsTargetAndRetargets()
-    {
+    void animationReachesItsTargetAndRetargets() {
         QObject owner;
         double seen = 0;
         setSpringAnimationsEnabled(false);

@@ -7,7 +7,10 @@
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "palette/CanvasView.h"
+#include "palette/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
+#include "palette/PinButton.h"
+#include "palette/Source.h"
 #include "palette/ToolDockActions.h"
 #include "palette/ZoomableImageView.h"
 #include "platform/GlobalShortcuts.h"
@@ -15,9 +18,6 @@
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowBehavior.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/PinButton.h"
-#include "palette/Source.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,29 +29,24 @@
 
 namespace {
 
-void xdotool(const QStringList& arguments)
-{
+void xdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
     QCOMPARE(process.exitCode(), 0);
 }
 
-QList<CanvasPanel*> openPalettes()
-{
+QList<CanvasPanel*> openPalettes() {
     QList<CanvasPanel*> list;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<CanvasPanel*>(w); p && p->isVisible())
-            list << p;
+        if (auto* p = qobject_cast<CanvasPanel*>(w); p && p->isVisible()) list << p;
     return list;
 }
 
-QList<MyPanel*> openMasks()
-{
+QList<MyPanel*> openMasks() {
     QList<MyPanel*> list;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<MaskPanel*>(w); p && p->isVisible())
-            list << p;
+        if (auto* p = qobject_cast<MaskPanel*>(w); p && p->isVisible()) list << p;
     return list;
 }
 
@@ -62,8 +57,7 @@ class TestX11WindowSave : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void areaShortcutToSavedFile()
-    {
+    void areaShortcutToSavedFile() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         const QString folder = m_dir.filePath("shots");
         QVERIFY(QDir().mkpath(folder));
@@ -128,7 +122,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(openPalettes().isEmpty(), 10000);
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files[0].startsWith("Tessarin-") && files[0].endsWith(".png"), qPrintable(files[0]));
+        QVERIFY2(files[0].startsWith("Tessarin-") && files[0].endsWith(".png"),
+                 qPrintable(files[0]));
         QImageReader reader(QDir(folder).filePath(files[0]));
         const QImage image = reader.read();
         const double scale = QGuiApplication::primaryScreen()->devicePixelRatio();
@@ -138,12 +133,12 @@ private Q_SLOTS:
     }
 
     // Palettes show on every workspace until unpinned; pinning brings that back.
-    void workspacesFollowPinning()
-    {
+    void workspacesFollowPinning() {
         AppContext app(ModelContainer::open(m_dir.filePath("store2.sqlite"), nullptr), nullptr);
         QImage shot(200, 100, QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::darkCyan);
-        auto* ctx = new ImagePaletteContext("canvas X11", new ImageSource(shot), QDateTime::currentDateTime());
+        auto* ctx = new ImagePaletteContext("canvas X11", new ImageSource(shot),
+                                            QDateTime::currentDateTime());
         fitPaletteSize(ctx, 800, 600);
         QPointer<CanvasPanel> window = presentPalette(&app, ctx);
         QVERIFY(QTest::qWaitForWindowExposed(window));

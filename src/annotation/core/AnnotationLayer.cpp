@@ -118,15 +118,18 @@ AnnotationLayer::PressTarget AnnotationLayer::press(QPointF location) {
     m_start = location;
     m_moved = false;
     const QList<ShapeView*> views = viewsInDrawingOrder();
-    for (auto it = views.crbegin(); it != views.crend(); ++it) {
-        const int target = (*it)->hitTest(location);
-        if (target < 0) continue;
-        m_pressed = PressTarget::shape;
-        m_activeView = *it;
-        m_activeTarget = target;
-        if (OnlySupportGesture* gesture = (*it)->targets().at(target).gesture)
-            gesture->press(location);
-        return m_pressed;
+    // Raised parts first: they lie above every annotation.
+    for (const bool raised : {true, false}) {
+        for (auto it = views.crbegin(); it != views.crend(); ++it) {
+            const int target = raised ? (*it)->hitTestRaised(location) : (*it)->hitTest(location);
+            if (target < 0) continue;
+            m_pressed = PressTarget::shape;
+            m_activeView = *it;
+            m_activeTarget = target;
+            if (OnlySupportGesture* gesture = (*it)->targets().at(target).gesture)
+                gesture->press(location);
+            return m_pressed;
+        }
     }
     m_pressed = PressTarget::canvas;
     return m_pressed;

@@ -28,6 +28,21 @@ int ShapeView::hitTest(QPointF point) const {
     return -1;
 }
 
+bool ShapeView::isRaised(int) const {
+    return false;
+}
+
+int ShapeView::hitTestRaised(QPointF point) const {
+    if (!isHitTestable()) return -1;
+    for (int i = int(m_targets.size()) - 1; i >= 0; --i) {
+        if (!isRaised(i)) continue;
+        const ShapeTarget& t = m_targets.at(i);
+        if (t.opacity && !(t.opacity() > 0)) continue;
+        if (t.contains && t.contains(point)) return i;
+    }
+    return -1;
+}
+
 void ShapeView::tap(int target) {
     if (target >= 0 && target < m_targets.size() && m_targets.at(target).onTap) {
         // Copy: the tap may change the view's parts.

@@ -44,6 +44,10 @@ public:
     const QList<ShapeTarget>& targets() const { return m_targets; }
     // The topmost part under the point, or -1. Nothing is hit while the view takes no hits.
     int hitTest(QPointF point) const;
+    // Parts stacked above every annotation (a blur area's frame): the layer hits these before
+    // any other part, whatever the drawing order.
+    virtual bool isRaised(int target) const;
+    int hitTestRaised(QPointF point) const;
 
     // The view-wide tap (SelectableModifier) and whether the view takes hits at all.
     void setTapAction(std::function<void()> action) { m_tapAction = std::move(action); }

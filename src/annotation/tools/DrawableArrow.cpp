@@ -1,6 +1,6 @@
 #include "annotation/tools/DrawableArrow.h"
 
-#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "palette/ImagePaletteContext.h"
 #include "platform/UndoManager.h"
 
@@ -15,7 +15,7 @@ DrawableArrow::DrawableArrow(DrawableColor* color, UndoManager* undoManager,
                              const QRectF& rect)
     : DrawableShape(undoManager, rect, color), m_startDirectionX(startDirectionX),
       m_startDirectionY(startDirectionY) {
-    ToolPainters::ensureRegistered();
+    ToolRegistry::ensureRegistered();
     setDragPoint(midpoint(startPoint(), endPoint()));
 }
 

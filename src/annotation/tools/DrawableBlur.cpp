@@ -1,7 +1,13 @@
 #include "annotation/tools/DrawableBlur.h"
 
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolRules.h"
 #include "palette/ImagePaletteContext.h"
+
+DrawableBlur::DrawableBlur(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
+    : DrawableShape(undoManager, rect, color) {
+    ToolRegistry::ensureRegistered();
+}
 
 BlurBrush::BlurBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 

@@ -10,7 +10,7 @@
 class DrawableBlur : public DrawableShape {
     Q_OBJECT
 public:
-    using DrawableShape::DrawableShape;
+    DrawableBlur(UndoManager* undoManager, const QRectF& rect, DrawableColor* color);
 };
 
 // Marks a blur area from the drag's start to the pointer.

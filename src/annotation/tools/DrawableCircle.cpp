@@ -1,12 +1,12 @@
 #include "annotation/tools/DrawableCircle.h"
 
-#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolRules.h"
 #include "palette/ImagePaletteContext.h"
 
 DrawableCircle::DrawableCircle(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
     : DrawableShape(undoManager, rect, color) {
-    ToolPainters::ensureRegistered();
+    ToolRegistry::ensureRegistered();
 }
 
 CircleBrush::CircleBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}

@@ -1,6 +1,6 @@
 #include "annotation/tools/DrawableLine.h"
 
-#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "palette/ImagePaletteContext.h"
 #include "platform/UndoManager.h"
 
@@ -16,7 +16,7 @@ DrawableLine::DrawableLine(DrawableColor* color, UndoManager* undoManager,
                            Direction startDirectionX, Direction startDirectionY, const QRectF& rect)
     : DrawableShape(undoManager, rect, color), m_startDirectionX(startDirectionX),
       m_startDirectionY(startDirectionY) {
-    ToolPainters::ensureRegistered();
+    ToolRegistry::ensureRegistered();
 }
 
 QPointF DrawableLine::startPoint() const {

@@ -1,6 +1,6 @@
 #include "annotation/tools/DrawableRect.h"
 
-#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolRules.h"
 #include "palette/ImagePaletteContext.h"
 
@@ -14,7 +14,7 @@ constexpr double rectRadius = 8;
 
 DrawableRect::DrawableRect(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
     : DrawableShape(undoManager, rect, color) {
-    ToolPainters::ensureRegistered();
+    ToolRegistry::ensureRegistered();
 }
 
 RectBrush::RectBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}

@@ -1,6 +1,6 @@
 #include "annotation/tools/DrawableText.h"
 
-#include "annotation/tools/ToolPainters.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolRules.h"
 #include "backgrounds/NamedColors.h"
 #include "palette/ImagePaletteContext.h"
@@ -20,7 +20,7 @@ ShapePtr makeLabel(ImagePaletteContext* ctx, QPointF origin) {
 DrawableText::DrawableText(UndoManager* undoManager, const QRectF& rect, DrawableColor* color,
                            const QString& text)
     : DrawableShape(undoManager, rect, color), m_text(text) {
-    ToolPainters::ensureRegistered();
+    ToolRegistry::ensureRegistered();
 }
 
 void DrawableText::setText(const QString& value) {

@@ -1,0 +1,74 @@
+#include "annotation/tools/ToolRegistry.h"
+
+#include "annotation/core/AnnotationLayer.h"
+#include "annotation/tools/ToolViews.h"
+
+#include "annotation/tools/ArrowShape.h"
+#include "annotation/tools/DrawableCircle.h"
+#include "annotation/tools/DrawableRect.h"
+#include "annotation/tools/LineShape.h"
+#include "annotation/tools/TextShape.h"
+#include "palette/CanvasRenderer.h"
+
+namespace ToolRegistry {
+
+void ensureRegistered() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    CanvasRenderer::registerShapePainter(
+        &DrawableRect::staticMetaObject,
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+            strokeOrFill(painter, rectOutline, shape.rect(), *shape.drawableColor());
+        });
+    CanvasRenderer::registerShapePainter(
+        &DrawableCircle::staticMetaObject,
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+            strokeOrFill(painter, circleOutline, shape.rect(), *shape.drawableColor());
+        });
+    CanvasRenderer::registerShapePainter(
+        &DrawableArrow::staticMetaObject,
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx) {
+            ArrowShape::paint(painter, static_cast<const DrawableArrow&>(shape), ctx);
+        });
+    CanvasRenderer::registerShapePainter(
+        &DrawableLine::staticMetaObject,
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx) {
+            LineShape::paint(painter, static_cast<const DrawableLine&>(shape), ctx);
+        });
+    CanvasRenderer::registerShapePainter(
+        &DrawableText::staticMetaObject,
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+            TextShape::paintLabel(painter, static_cast<const DrawableText&>(shape));
+        });
+
+    AnnotationLayer::registerViewFactory(
+        &DrawableRect::staticMetaObject, [](ImagePaletteContext* ctx, const ShapePtr& shape) {
+            return new BoxShapeView(ctx, shape, BoxShapeView::Outline::roundedRect);
+        });
+    AnnotationLayer::registerViewFactory(
+        &DrawableCircle::staticMetaObject, [](ImagePaletteContext* ctx, const ShapePtr& shape) {
+            return new BoxShapeView(ctx, shape, BoxShapeView::Outline::ellipse);
+        });
+    AnnotationLayer::registerViewFactory(&DrawableBlur::staticMetaObject,
+                                         [](ImagePaletteContext* ctx, const ShapePtr& shape) {
+                                             return new BlurShapeView(ctx, shape);
+                                         });
+    AnnotationLayer::registerViewFactory(
+        &DrawableArrow::staticMetaObject,
+        [](ImagePaletteContext* ctx, const ShapePtr& shape) -> ShapeView* {
+            return new ArrowShapeView(ctx, std::static_pointer_cast<DrawableArrow>(shape));
+        });
+    AnnotationLayer::registerViewFactory(
+        &DrawableLine::staticMetaObject,
+        [](ImagePaletteContext* ctx, const ShapePtr& shape) -> ShapeView* {
+            return new LineShapeView(ctx, std::static_pointer_cast<DrawableLine>(shape));
+        });
+    AnnotationLayer::registerViewFactory(
+        &DrawableText::staticMetaObject,
+        [](ImagePaletteContext* ctx, const ShapePtr& shape) -> ShapeView* {
+            return new TextShapeView(ctx, std::static_pointer_cast<DrawableText>(shape));
+        });
+}
+
+} // namespace ToolRegistry

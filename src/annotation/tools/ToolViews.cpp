@@ -1,0 +1,228 @@
+#include "annotation/tools/ToolViews.h"
+
+#include "annotation/core/Brush.h"
+#include "annotation/core/FrameController.h"
+#include "annotation/core/ShapeManager.h"
+#include "annotation/core/ShapeModifiers.h"
+#include "annotation/tools/DrawableCircle.h"
+#include "annotation/tools/DrawableRect.h"
+#include "annotation/tools/TextEditorPopover.h"
+#include "app/Panels.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/ZoomableImageView.h"
+
+#include <QPainterPathStroker>
+
+namespace {
+constexpr double frameLineWidth = 10;
+constexpr double borderWidth = 4;
+
+bool isSelected(const ImagePaletteContext* ctx, const ShapePtr& shape) {
+    if (!ctx || !shape) return false;
+    const ShapePtr selected = ctx->shapeManager()->selectedShape();
+    return selected && selected->id() == shape->id();
+}
+
+FrameController::ContentShape continuousOutline() {
+    return [](const QRectF& rect, qreal radius) { return continuousRoundedRect(rect, radius); };
+}
+} // namespace
+
+BoxShapeView::BoxShapeView(ImagePaletteContext* ctx, const ShapePtr& shape, Outline outline)
+    : ShapeView(ctx, shape), m_outline(outline), m_memo(new Memo(this)) {
+    MovableModifier* movable = this->movable(m_memo);
+    ShapeTarget content;
+    content.contains = [this](QPointF p) { return contentContains(p); };
+    content.gesture = movable->gesture();
+    addTarget(content);
+    m_frame = new FrameController(this, m_memo, frameLineWidth,
+                                  outline == Outline::ellipse
+                                      ? FrameController::ContentShape(FrameController::ellipse)
+                                      : continuousOutline());
+    selectable();
+    deletable();
+}
+
+bool BoxShapeView::contentContains(QPointF point) const {
+    const DrawableShape* s = shape().get();
+    if (!s) return false;
+    const QRectF bounds = s->rect().normalized();
+    const auto outline = [this](const QRectF& r, double inset) {
+        return m_outline == Outline::ellipse ? circleOutline(r, inset) : rectOutline(r, inset);
+    };
+    if (s->drawableColor()->type() == DrawableColorType::fill)
+        return outline(bounds, 0).contains(point);
+    // An outline takes the pointer on its border only, as it is drawn.
+    QPainterPathStroker stroker;
+    stroker.setWidth(borderWidth);
+    return stroker.createStroke(outline(bounds, borderWidth / 2)).contains(point);
+}
+
+BlurShapeView::BlurShapeView(ImagePaletteContext* ctx, const ShapePtr& shape)
+    : ShapeView(ctx, shape), m_memo(new Memo(this)) {
+    MovableModifier* movable = this->movable(m_memo);
+    ShapeTarget area;
+    area.contains = [this](QPointF p) {
+        return isInteractive() && this->shape() && rectOutline(this->shape()->rect()).contains(p);
+    };
+    area.gesture = movable->gesture();
+    addTarget(area);
+    m_frame = new FrameController(this, m_memo, frameLineWidth, continuousOutline());
+    selectable();
+    deletable();
+}
+
+bool BlurShapeView::isInteractive() const {
+    if (isSelected(ctx(), shape())) return true;
+    const BrushType type = ctx() ? ctx()->brushManager()->currentType() : BrushType::common;
+    return type == BrushType::common || type == BrushType::blur;
+}
+
+bool BlurShapeView::isRaised(int target) const {
+    // Target 0 is the hit area; the frame's outline and knobs follow it.
+    return target > 0 && isInteractive();
+}
+
+ArrowShapeView::ArrowShapeView(ImagePaletteContext* ctx,
+                               const std::shared_ptr<DrawableArrow>& arrow)
+    : ShapeView(ctx, arrow), m_memo(new ArrowMemo(this)),
+      m_controller(std::make_unique<ArrowFrameController>(ctx, arrow, m_memo)) {
+    MovableModifier* movable = this->movable(m_memo);
+    const std::weak_ptr<DrawableArrow> weak = arrow;
+    ShapeTarget body;
+    body.contains = [weak](QPointF p) {
+        const auto a = weak.lock();
+        return a && ArrowShape::hitArea(*a).contains(p);
+    };
+    body.opacity = [this, weak] {
+        const auto a = weak.lock();
+        return a ? ArrowShape::haloOpacity(*a, this->ctx()) : 0.0;
+    };
+    body.gesture = movable->gesture();
+    addTarget(body);
+
+    const FrameOperator knob{ArrowFrameController::knobSize, ArrowFrameController::knobSize};
+    ArrowFrameController* controller = m_controller.get();
+    ShapeTarget start;
+    start.contains = [controller, knob](QPointF p) {
+        return knob.contains(controller->startKnobCentre(), p);
+    };
+    start.opacity = [controller] {
+        return controller->handleOpacity(controller->isDraggingStart());
+    };
+    start.gesture = &controller->startGesture;
+    ShapeTarget end;
+    end.contains = [controller, knob](QPointF p) {
+        return knob.contains(controller->endKnobCentre(), p);
+    };
+    end.opacity = [controller] { return controller->handleOpacity(controller->isDraggingEnd()); };
+    end.gesture = &controller->endGesture;
+    // A knob press that does not drag does nothing, rather than select through the view.
+    start.onTap = end.onTap = [] {};
+    addTarget(start);
+    addTarget(end);
+    addOverlay([controller](QPainter& painter) { controller->paint(painter); });
+    connect(arrow.get(), &DrawableArrow::startDirectionXChanged, this, &ShapeView::needsRepaint);
+    connect(arrow.get(), &DrawableArrow::startDirectionYChanged, this, &ShapeView::needsRepaint);
+    selectable();
+    deletable();
+}
+
+LineShapeView::LineShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableLine>& line)
+    : ShapeView(ctx, line), m_memo(new LineMemo(this)),
+      m_controller(std::make_unique<LineFrameController>(ctx, line, m_memo)) {
+    MovableModifier* movable = this->movable(m_memo);
+    const std::weak_ptr<DrawableLine> weak = line;
+    ShapeTarget body;
+    body.contains = [weak](QPointF p) {
+        const auto l = weak.lock();
+        return l && LineShape::hitArea(*l).contains(p);
+    };
+    body.opacity = [this, weak] {
+        const auto l = weak.lock();
+        return l ? LineShape::haloOpacity(*l, this->ctx()) : 0.0;
+    };
+    body.gesture = movable->gesture();
+    addTarget(body);
+
+    LineFrameController* controller = m_controller.get();
+    const FrameOperator knob{LineFrameController::knobSize, LineFrameController::knobSize};
+    const auto handle = [&](QPointF (LineFrameController::*centre)() const,
+                            OnlySupportGesture* gesture) {
+        ShapeTarget target;
+        target.contains = [controller, knob, centre](QPointF p) {
+            return knob.contains((controller->*centre)(), p);
+        };
+        target.opacity = [controller] { return controller->handleOpacity(); };
+        target.gesture = gesture;
+        target.onTap = [] {};
+        addTarget(target);
+    };
+    handle(&LineFrameController::startHandleCentre, &controller->startGesture);
+    handle(&LineFrameController::curveHandleCentre, &controller->curveGesture);
+    handle(&LineFrameController::endHandleCentre, &controller->endGesture);
+    addOverlay([controller](QPainter& painter) { controller->paint(painter); });
+    for (auto signal :
+         {&DrawableLine::startDirectionXChanged, &DrawableLine::startDirectionYChanged,
+          &DrawableLine::dragPointChanged, &DrawableLine::hasDraggedChanged})
+        connect(line.get(), signal, this, &ShapeView::needsRepaint);
+    selectable();
+    deletable();
+}
+
+TextShapeView::TextShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableText>& label)
+    : ShapeView(ctx, label), m_text(new TextShape(
+                                 ctx, label, [] { return 36.0; }, 10, this)) {
+    // The label's own click must work while it is selected: its drag never masks it.
+    MovableModifier* movable = this->movable(m_text->memo(), [](bool) { return GestureMask::all; });
+    const std::weak_ptr<DrawableText> weak = label;
+    ShapeTarget body;
+    body.contains = [weak](QPointF p) {
+        const auto l = weak.lock();
+        if (!l) return false;
+        const QRectF r = l->rect();
+        return QRectF(r.x(), r.y(), std::abs(r.width()),
+                      TextShape::labelHeight(l->text(), r.width()))
+            .contains(p);
+    };
+    body.gesture = movable->gesture();
+    TextShape* text = m_text;
+    body.onTap = [text] { text->handleTap(); };
+    addTarget(body);
+
+    const FrameOperator knob{TextShape::knobSize, TextShape::knobSize};
+    ShapeTarget left;
+    left.contains = [text, knob](QPointF p) { return knob.contains(text->leftKnobCentre(), p); };
+    left.opacity = [text] { return text->editOverlayOpacity(); };
+    left.gesture = &text->leftGesture;
+    left.onTap = [] {};
+    ShapeTarget right = left;
+    right.contains = [text, knob](QPointF p) { return knob.contains(text->rightKnobCentre(), p); };
+    right.gesture = &text->rightGesture;
+    addTarget(left);
+    addTarget(right);
+    addOverlay([text](QPainter& painter) { text->paintEditFrame(painter); });
+    connect(label.get(), &DrawableText::textChanged, this, &ShapeView::needsRepaint);
+    connect(m_text, &TextShape::isPopovedChanged, this, [this] {
+        if (m_text->isPopoved()) showEditor();
+    });
+    deletable();
+    // The label is shown now: from here on its box follows the drawn height.
+    m_text->measureHeight();
+}
+
+TextShapeView::~TextShapeView() {
+    if (m_editor) m_editor->deleteLater();
+}
+
+void TextShapeView::showEditor() {
+    if (m_editor) return;
+    QWidget* window = ctx() ? findWindowByIdentifier(ctx()->windowID()) : nullptr;
+    QRect onScreen;
+    if (auto* view = window ? window->findChild<ImageView*>() : nullptr) {
+        const QRectF label = view->canvasToView().mapRect(m_text->shape()->rect());
+        onScreen = QRect(view->mapToGlobal(label.topLeft().toPoint()), label.size().toSize());
+    }
+    m_editor = TextEditorPopover::open(m_text, window, onScreen);
+    if (!m_editor) m_text->setIsPopoved(false);
+}
