@@ -29,6 +29,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
@@ -176,7 +177,8 @@ QTransform ImageView::canvasToView() const {
     QTransform t;
     if (!m_ctx) return t;
     const QTransform pan = m_ctx->canvasTransform();
-    t.translate(width() / 2.0 + pan.dx(), height() / 2.0 + pan.dy());
+    t.translate(width() / 2.0 + pan.dx() + m_scrollLag.x(),
+                height() / 2.0 + pan.dy() + m_scrollLag.y());
     t.scale(m_displayedScale, m_displayedScale);
     const CanvasManager* canvas = m_ctx->canvasManager();
     t.translate(-canvas->canvasWidth() / 2, -canvas->canvasHeight() / 2);
@@ -376,6 +378,25 @@ void ImageView::handleScroll(QPointF delta, bool zoomModifier) {
     }
     const QTransform x = canvas->xform();
     canvas->setXform(QTransform::fromTranslate(x.dx() + delta.x(), x.dy() + delta.y()));
+    // The model moves at once; the picture glides there in a tenth of a second.
+    m_scrollLag -= delta;
+    if (!springAnimationsEnabled()) {
+        m_scrollLag = {};
+        return;
+    }
+    if (!m_scrollGlide) {
+        m_scrollGlide = new QVariantAnimation(this);
+        m_scrollGlide->setDuration(100);
+        m_scrollGlide->setStartValue(1.0);
+        m_scrollGlide->setEndValue(0.0);
+        connect(m_scrollGlide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_scrollLag = m_scrollLagStart * v.toDouble();
+            update();
+        });
+    }
+    m_scrollLagStart = m_scrollLag;
+    m_scrollGlide->stop();
+    m_scrollGlide->start();
 }
 
 void ImageView::wheelEvent(QWheelEvent* event) {

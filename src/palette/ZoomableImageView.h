@@ -95,6 +95,11 @@ private:
     QPointF m_pressPos;
     bool m_moved = false;
 
+    // How far the picture still trails the model's pan after a wheel step.
+    QPointF m_scrollLag;
+    QPointF m_scrollLagStart;
+    class QVariantAnimation* m_scrollGlide = nullptr;
+
     GestureProgress m_gestureState = GestureProgress::inactive;
     double m_pinchStartScale = 1; // the memo of the pinch
     double m_pinchMagnification = 1;

@@ -566,7 +566,7 @@ Worker* worker() {
     QMutexLocker lock(&workerMutex);
     if (!sharedWorker) {
         sharedWorker = new Worker;
-        sharedWorker->start(QThread::LowPriority);
+        sharedWorker->start();
         // The engine has to go before the application object does.
         qAddPostRoutine(stopSharedWorker);
     }

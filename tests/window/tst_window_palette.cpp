@@ -285,6 +285,20 @@ private Q_SLOTS:
         QVERIFY(qAbs(canvas->canvasScale() - start * 1.1 * 0.9) < 1e-12);
     }
 
+    void wheelPanGlides()
+    {
+        CanvasPanel* window = open();
+        ImageView* view = root(window)->imageView();
+        const QPointF before = view->canvasToView().map(QPointF(0, 0));
+        setSpringAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        view->setHovering(true);
+        view->handleScroll({0, 40}, false);
+        QCOMPARE(ctxOf(window)->canvasManager()->xform().dy(), 40.0);
+        QVERIFY(view->canvasToView().map(QPointF(0, 0)).y() < before.y() + 40); // on its way
+        QTRY_COMPARE(view->canvasToView().map(QPointF(0, 0)).y(), before.y() + 40);
+    }
+
     void dragsPanTheCanvasUnlessPinned() {
         CanvasPanel* window = open();
         ImagePaletteContext* ctx = ctxOf(window);
