@@ -1,9 +1,10 @@
 #pragma once
 
+#include "backgrounds/Device.h"
+
 #include <QPointer>
 #include <QWidget>
 
-class Device;
 class DeviceCtrl;
 class ImagePaletteContext;
 class InsetCtrl;
