@@ -7,10 +7,12 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -28,7 +30,7 @@ struct TestWindowSpec {
     bool customCursor = false;
 };
 
-// A client window as the child reports it once it is exposed.
+// A client window of the child, once the window manager manages it.
 struct ShownWindow {
     quint32 id = 0;
     QRect client; // root coordinates, X pixels
@@ -38,8 +40,8 @@ class TestWindows {
 public:
     ~TestWindows() { stop(); }
 
-    // Starts the child showing `specs` in order (the last one on top); returns once all are
-    // exposed, or an empty list on failure.
+    // Starts the child showing `specs` in order (the last one on top); returns once the
+    // window manager manages all of them, or an empty list on failure.
     QList<ShownWindow> show(const QList<TestWindowSpec>& specs) {
         QStringList args{QStringLiteral("--show-windows")};
         for (const TestWindowSpec& s : specs)
@@ -61,17 +63,55 @@ public:
         while (shown.size() < specs.size() && m_process.waitForReadyRead(10000)) {
             while (m_process.canReadLine()) {
                 const QList<QByteArray> f = m_process.readLine().trimmed().split(' ');
-                if (f.size() == 5)
-                    shown.append({f[0].toUInt(),
-                                  QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt())});
+                if (f.size() == 1 && !f[0].isEmpty())
+                    shown.append(ShownWindow{f[0].toUInt(), QRect()});
             }
         }
-        // Let the window manager finish framing and stacking, then ask the server where each
-        // client area ended up.
-        QTest::qWait(300);
+        // openbox announces itself a moment before it manages new windows, and a window
+        // mapped in that moment stays unmapped for good: map again until all are managed.
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        for (int round = 0; round < 8 && !allManaged(shown);) {
+            QTest::qWait(50);
+            // Long enough for a loaded machine: a map again while openbox is still framing
+            // the window would only start it over.
+            if (sinceShown.elapsed() > 3000) {
+                m_process.write("reshow\n");
+                sinceShown.restart();
+                ++round;
+            }
+        }
+        if (!allManaged(shown)) {
+            X11Connection* x = X11Connection::instance();
+            auto lock = x->lock();
+            qWarning() << "window manager never managed the test windows; clients:"
+                       << x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)
+                       << "child running:" << (m_process.state() == QProcess::Running);
+            return {};
+        }
+        // Let the window manager finish framing and stacking and the child paint, then ask
+        // the server where each client area ended up.
+        QTest::qWait(400);
         for (ShownWindow& w : shown)
             w.client = clientRect(w.id);
         return shown;
+    }
+
+    static bool allManaged(const QList<ShownWindow>& windows) {
+        X11Connection* x = X11Connection::instance();
+        auto lock = x->lock();
+        xcb_connection_t* c = x->connection();
+        const QList<uint32_t> clients =
+            x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        for (const ShownWindow& w : windows) {
+            if (!clients.contains(w.id)) return false;
+            auto a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w.id), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable) return false;
+        }
+        return true;
     }
 
     void stop() {
@@ -126,19 +166,23 @@ inline int runTestWindowsChild(int argc, char** argv) {
         }
         windows.append(w);
     }
-    // openbox announces itself a moment before it manages new windows; a window mapped in
-    // that moment stays unmapped for good. Give it a second before showing anything.
-    QTimer::singleShot(1000, [&] {
+    for (QWidget* w : windows) {
+        w->show();
+        std::printf("%llu\n", static_cast<unsigned long long>(w->winId()));
+    }
+    std::fflush(stdout);
+    // "reshow" on stdin maps every window again, in the same order.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            input.setEnabled(false);
+            return;
+        }
+        for (QWidget* w : windows)
+            w->hide();
         for (QWidget* w : windows)
             w->show();
-    });
-    QTimer::singleShot(1600, [&] {
-        for (QWidget* w : windows) {
-            const QRect g(w->mapToGlobal(QPoint(0, 0)), w->size());
-            std::printf("%llu %d %d %d %d\n", static_cast<unsigned long long>(w->winId()), g.x(),
-                        g.y(), g.width(), g.height());
-        }
-        std::fflush(stdout);
     });
     return app.exec();
 }
