@@ -63,8 +63,8 @@ void DockPopover::setSpacing(int spacing) {
 
 void DockPopover::present() {
     adjustSize();
-    const QPoint below = m_anchor->mapToGlobal(
-        QPoint(m_anchor->width() / 2 - width() / 2, m_anchor->height() + 2));
+    const QPoint below =
+        m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2 - width() / 2, m_anchor->height() + 2));
     move(below);
     show();
 }
