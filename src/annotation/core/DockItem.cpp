@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
 
 DockItem::DockItem(const QString& name, QSize size, Paint paint, std::function<void()> action,
                    QWidget* parent)
