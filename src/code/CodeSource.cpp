@@ -1,5 +1,6 @@
 #include "code/CodeSource.h"
 #include "code/CommonIndentation.h"
+#include "code/CodeView.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -29,6 +30,7 @@ CodeSource::CodeSource(const QString& text, QObject* parent)
     m_leadingWhitespaceCount = m_text.left(prefix);
     setScaleFactory(3.0);
     updateSize();
+    CodeCard::ensureRegistered();
 }
 
 void CodeSource::setScheme(CodeViewScheme value) {
