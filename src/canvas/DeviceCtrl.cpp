@@ -29,6 +29,9 @@ DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(pare
     for (Devices kind : {Devices::None, Devices::MacBookPro2023})
         m_picker->addItem(deviceLabel(kind), QVariant::fromValue(int(kind)));
     m_picker->setCurrentIndex(0);
+    // Sized by the row, not by its longest entry, so the row fits the inspector column.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(4);
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) setSelectedDeviceType(Devices(m_picker->itemData(index).toInt()));
     });

@@ -109,6 +109,10 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     m_scrollLayout = new QVBoxLayout(content);
     m_scrollLayout->setContentsMargins(0, 0, 0, 10);
     m_scrollLayout->setSpacing(0);
+    // The column has a fixed width: rows share it rather than pushing the content wider than
+    // the viewport, where their right edge (values, pickers) would be cut off.
+    m_scrollLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     QVBoxLayout* imageRows = nullptr;
     m_scrollLayout->addWidget(section(QStringLiteral("Image"), &imageRows, content));
