@@ -122,7 +122,7 @@ double InsetRadiusCtrl::clampInsetRadius(double value) {
     return value;
 }
 
-InsetRadiusCtrl::InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent)
+InsetRadiusCtrl::InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent, bool appliedOnAppear)
     : QWidget(parent), m_ctx(ctx) {
     auto* icon = new GlyphWidget(QSize(30, 30), InspectorGlyphs::insetRadius, this);
     auto* caption = inspectorCaption(QStringLiteral("Inset Radius"), 8, 30, this);
@@ -138,7 +138,7 @@ InsetRadiusCtrl::InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent)
     if (!ctx) return;
     {
         UnanimatedChange plain;
-        setTempInsetRadius(clampInsetRadius(ctx->device()->insetRadius()));
+        setTempInsetRadius(clampInsetRadius(ctx->device()->insetRadius()), appliedOnAppear);
     }
     new DeviceFollower(ctx, this, [this](Device* device) {
         modelInsetRadiusChanged();

@@ -81,7 +81,12 @@ private:
 class InsetRadiusCtrl : public QWidget {
     Q_OBJECT
 public:
-    explicit InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent = nullptr);
+    // appliedOnAppear: coming on screen applies the model's inset radius once (the shot's
+    // corners become the radius minus the inset), as when the row appears because the inset
+    // rose above 0. A row built with an inspector that is merely shown again only reads it, so
+    // showing the inspector never changes the corners the user set.
+    explicit InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent = nullptr,
+                             bool appliedOnAppear = true);
     ~InsetRadiusCtrl() override;
 
     double tempInsetRadius() const { return m_tempInsetRadius; }

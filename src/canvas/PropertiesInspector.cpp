@@ -54,10 +54,11 @@ DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* d
     m_rows->addWidget(m_shadow);
     if (!ctx) return;
     // The condition reads the palette's current frame, not the one this form was made for.
+    updateInsetRadiusRow(true);
     new DeviceFollower(ctx, this, [this](Device* current) {
         updateInsetRadiusRow();
-        return QList<QMetaObject::Connection>{connect(
-            current, &Device::insetChanged, this, &DefaultImageInspector::updateInsetRadiusRow)};
+        return QList<QMetaObject::Connection>{
+            connect(current, &Device::insetChanged, this, [this] { updateInsetRadiusRow(); })};
     });
 }
 
@@ -67,11 +68,11 @@ InsetRadiusCtrl* DefaultImageInspector::insetRadiusCtrl() const {
     return m_insetRadius;
 }
 
-void DefaultImageInspector::updateInsetRadiusRow() {
+void DefaultImageInspector::updateInsetRadiusRow(bool building) {
     const bool wanted = m_ctx && m_ctx->device() && m_ctx->device()->inset() > 0;
     if (wanted && !m_insetRadius) {
         // A fresh row each time it comes on screen: it reads the model as it appears.
-        m_insetRadius = new InsetRadiusCtrl(m_ctx, this);
+        m_insetRadius = new InsetRadiusCtrl(m_ctx, this, !building);
         m_rows->insertWidget(1, m_insetRadius);
     } else if (!wanted && m_insetRadius) {
         delete m_insetRadius;

@@ -31,7 +31,7 @@ public:
     ShadowCtrl* shadowCtrl() const { return m_shadow; }
 
 private:
-    void updateInsetRadiusRow();
+    void updateInsetRadiusRow(bool building = false);
 
     QPointer<ImagePaletteContext> m_ctx;
     QPointer<Device> m_device;

@@ -100,8 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("glyph");
         QTest::addColumn<int>("popover");
         QTest::addColumn<int>("tool");
-        QTest::newRow("rectangle") << "rect" << int(ToolbarState::Popover::rect)
-                                   << int(DockTool::rect);
+        QTest::newRow("rectangle")
+            << "rect" << int(ToolbarState::Popover::rect) << int(DockTool::rect);
         QTest::newRow("ellipse") << "circle" << int(ToolbarState::Popover::circle)
                                  << int(DockTool::circle);
     }

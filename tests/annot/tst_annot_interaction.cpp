@@ -333,6 +333,42 @@ private Q_SLOTS:
         QVERIFY(p.layer.viewFor(shape->id()));
     }
 
+    void shapeRemovedMidDragOrGrabLost() {
+        Palette p;
+        const ShapePtr shape = p.addFramed({100, 100, 60, 40});
+        // Undo (the add) while the shape is being dragged: the drag just ends.
+        p.layer.press({95, 120});
+        p.layer.move({120, 130});
+        p.layer.move({130, 140});
+        p.undo->undo();
+        QVERIFY(!p.layer.viewFor(shape->id()));
+        p.layer.move({140, 150});
+        p.layer.release({140, 150});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!p.layer.isPressed());
+
+        // A move whose grab is lost is still committed as one step.
+        p.undo->redo();
+        p.undo->closeGroup();
+        const QRectF before = shape->rect();
+        const int steps = p.undo->undoCount();
+        p.layer.press(before.topLeft() + QPointF(-5, 20));
+        p.layer.move(before.topLeft() + QPointF(5, 20));
+        p.layer.move(before.topLeft() + QPointF(15, 20));
+        p.layer.cancel();
+        p.undo->closeGroup();
+        QCOMPARE(shape->rect(), before.translated(20, 0));
+        QCOMPARE(p.undo->undoCount(), steps + 1);
+        // A drawing drag that loses its grab leaves nothing behind.
+        p.useBrush();
+        p.layer.press({300, 250});
+        p.layer.move({350, 280});
+        QVERIFY(p.shapes->darwingShape());
+        p.layer.cancel();
+        QVERIFY(!p.shapes->darwingShape());
+        QCOMPARE(p.layer.canvasInput()->shapeOpacity(), 0.5);
+    }
+
     // --- The selection frame.
 
     void frameOpacityAndHits() {

@@ -66,6 +66,19 @@ private Q_SLOTS:
         QVERIFY(!labelTexts(inspector).contains(QStringLiteral("Inset Radius")));
     }
 
+    // Showing the inspector again (after a pin, say) leaves the corners the user set.
+    void rebuiltInspectorKeepsCorners() {
+        auto ctx = makePalette();
+        ctx->updateInset(20, true);
+        ctx->device()->setAllCornerRadii(40);
+        PropertiesInspector inspector(ctx.get());
+        auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        QVERIFY(effect && effect->insetRadiusCtrl());
+        QCOMPARE(effect->insetRadiusCtrl()->tempInsetRadius(), 10.0);
+        QCOMPARE(ctx->device()->topLeadingRadius(), 40.0);
+        QCOMPARE(ctx->device()->btmLeadingRadius(), 40.0);
+    }
+
     void choosingAFrameStartsFromDefaults() {
         auto ctx = makePalette();
         PropertiesInspector inspector(ctx.get());

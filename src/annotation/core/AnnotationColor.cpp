@@ -20,9 +20,9 @@ void applyAnnotationColor(ImagePaletteContext* ctx, const QColor& color) {
 
 const QList<QColor>& annotationSwatches() {
     static const QList<QColor> swatches{
-        NamedColors::black(),  NamedColors::white(), NamedColors::gray(),   NamedColors::red(),
+        NamedColors::black(),  NamedColors::white(),  NamedColors::gray(),   NamedColors::red(),
         NamedColors::pink(),   NamedColors::orange(), NamedColors::yellow(), NamedColors::green(),
-        NamedColors::mint(),   NamedColors::teal(),  NamedColors::blue(),   NamedColors::indigo(),
+        NamedColors::mint(),   NamedColors::teal(),   NamedColors::blue(),   NamedColors::indigo(),
         NamedColors::purple(),
     };
     return swatches;

@@ -10,8 +10,8 @@ namespace DockGlyphs {
 
 void commonCursor(QPainter& p, const QRectF& box) {
     // The pointer in a 16 x 24 design grid, centred in the box.
-    static const QPointF outline[] = {{0, 0},   {0, 17},   {4, 13},  {7, 20}, {10, 18.8},
-                                      {7, 12.2}, {12.5, 12.2}};
+    static const QPointF outline[] = {{0, 0},     {0, 17},   {4, 13},     {7, 20},
+                                      {10, 18.8}, {7, 12.2}, {12.5, 12.2}};
     const qreal scale = std::min(box.width() / 16, box.height() / 24) * 0.8;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -109,8 +109,8 @@ void blurGrid(QPainter& p, const QRectF& box, bool dark) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath mask;
     const qreal m = cell * 3 * (22.0 / 24.0);
-    mask.addRoundedRect(QRectF(box.center() - QPointF(m / 2, m / 2), QSizeF(m, m)),
-                        cell * 0.5, cell * 0.5);
+    mask.addRoundedRect(QRectF(box.center() - QPointF(m / 2, m / 2), QSizeF(m, m)), cell * 0.5,
+                        cell * 0.5);
     p.setClipPath(mask);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
@@ -127,10 +127,11 @@ void rainbowDisc(QPainter& p, const QRectF& box) {
     // Qt's conical gradient runs anticlockwise from 3 o'clock; the stops are mirrored so the
     // hues follow each other clockwise, as on the button's design.
     QConicalGradient gradient(box.center(), 0);
-    const QColor stops[] = {NamedColors::red(),  NamedColors::orange(),  NamedColors::yellow(),
-                            NamedColors::green(), NamedColors::blue(), QColor(88, 86, 214),
+    const QColor stops[] = {NamedColors::red(),    NamedColors::orange(), NamedColors::yellow(),
+                            NamedColors::green(),  NamedColors::blue(),   QColor(88, 86, 214),
                             NamedColors::purple(), NamedColors::red()};
-    for (int i = 0; i < 8; ++i) gradient.setColorAt(1.0 - i / 7.0, stops[i]);
+    for (int i = 0; i < 8; ++i)
+        gradient.setColorAt(1.0 - i / 7.0, stops[i]);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

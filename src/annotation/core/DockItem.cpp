@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
 
 DockItem::DockItem(const QString& name, QSize size, Paint paint, std::function<void()> action,
                    QWidget* parent)
@@ -63,8 +66,8 @@ void DockPopover::setSpacing(int spacing) {
 
 void DockPopover::present() {
     adjustSize();
-    const QPoint below = m_anchor->mapToGlobal(
-        QPoint(m_anchor->width() / 2 - width() / 2, m_anchor->height() + 2));
+    const QPoint below =
+        m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2 - width() / 2, m_anchor->height() + 2));
     move(below);
     show();
 }

@@ -19,9 +19,9 @@ const QColor& frameBlue() {
 
 constexpr double shadowRadius = 10;
 constexpr double shadowOpacity = 0.33;
-// Shadows of frames zoomed beyond this many device pixels are skipped: the frame is then far
-// larger than the window and the shadow would cost more than it shows.
-constexpr qint64 maxShadowPixels = 4096LL * 4096LL;
+constexpr double maxShadowPixels = 1024.0 * 1024.0;
+// The shadow's blur in pixels of the bitmap it is made in.
+constexpr double shadowSigmaPixels = 2.5;
 
 } // namespace
 
@@ -164,29 +164,43 @@ void FrameController::paint(QPainter& painter) const {
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
 
-    // The shadow: the frame's own silhouette, blurred, in black at 0.33.
+    // The shadow: the frame's own silhouette, blurred, in black at 0.33. A shadow is soft, so
+    // it is made at a resolution where its blur spans only a few pixels (and never above about
+    // a megapixel) and drawn scaled up. It depends only on the frame's size and the zoom, so a
+    // move drag reuses it.
     const qreal reach = m_lineWidth + m_knob.width / 2 + shadowRadius * 1.5;
     const QRectF bounds = shapeRect().adjusted(-reach, -reach, reach, reach);
     const QTransform xf = painter.transform();
-    const QRect device = xf.mapRect(bounds).toAlignedRect();
-    if (!device.isEmpty() && qint64(device.width()) * device.height() <= maxShadowPixels) {
-        QImage silhouette(device.size(), QImage::Format_ARGB32_Premultiplied);
-        silhouette.fill(Qt::transparent);
-        {
-            QPainter p(&silhouette);
-            p.setTransform(xf * QTransform::fromTranslate(-device.left(), -device.top()));
-            drawFrame(p);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.resetTransform();
-            p.fillRect(silhouette.rect(), QColor(0, 0, 0));
+    const QRectF device = xf.mapRect(bounds);
+    const double devicePixels = device.width() * device.height();
+    const double zoom = std::sqrt(std::abs(xf.determinant()));
+    if (devicePixels >= 1 && std::isfinite(devicePixels) && zoom > 0) {
+        const double sigma = shadowRadius / 2 * zoom;
+        const double f =
+            std::min({1.0, std::sqrt(maxShadowPixels / devicePixels), shadowSigmaPixels / sigma});
+        const QSize size(std::max(1, int(std::ceil(device.width() * f))),
+                         std::max(1, int(std::ceil(device.height() * f))));
+        const ShadowKey key{shapeRect().size(), xf.m11(), xf.m12(), xf.m21(), xf.m22()};
+        if (!(key == m_shadowKey) || m_shadow.isNull()) {
+            QImage silhouette(size, QImage::Format_ARGB32_Premultiplied);
+            silhouette.fill(Qt::transparent);
+            {
+                QPainter p(&silhouette);
+                p.setTransform(xf * QTransform::fromTranslate(-device.left(), -device.top()) *
+                               QTransform::fromScale(f, f));
+                drawFrame(p);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.resetTransform();
+                p.fillRect(silhouette.rect(), QColor(0, 0, 0));
+            }
+            m_shadow = GaussianBlur::blur(silhouette, sigma * f, GaussianBlur::Edges::transparent);
+            m_shadowKey = key;
         }
-        const double scale = std::sqrt(std::abs(xf.determinant()));
-        const QImage shadow = GaussianBlur::blur(silhouette, shadowRadius / 2 * scale,
-                                                 GaussianBlur::Edges::transparent);
         painter.save();
         painter.resetTransform();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setOpacity(painter.opacity() * shadowOpacity);
-        painter.drawImage(device.topLeft(), shadow);
+        painter.drawImage(QRectF(device.topLeft(), QSizeF(m_shadow.size()) / f), m_shadow);
         painter.restore();
     }
     drawFrame(painter);

@@ -3,6 +3,7 @@
 #include "annotation/core/FrameOperator.h"
 #include "annotation/core/OnlySupportGesture.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
@@ -65,4 +66,12 @@ private:
     MovableModifier* m_movable = nullptr;
     std::array<OnlySupportGesture, 4> m_knobs;
     FrameOperator m_knob{20, 20};
+
+    struct ShadowKey {
+        QSizeF size;
+        qreal m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+        bool operator==(const ShadowKey&) const = default;
+    };
+    mutable ShadowKey m_shadowKey;
+    mutable QImage m_shadow;
 };

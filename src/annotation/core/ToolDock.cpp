@@ -258,11 +258,10 @@ void ToolDock::buildPopovers() {
     rect->addItem(option(QStringLiteral("rectFill"), {36, 36}, false, true, DockTool::rect,
                          DrawableColorType::fill));
     m_rectPopover = rect;
-    auto* circle =
-        new DockPopover(m_circleGlyph, [this] { m_state->setShowCirclePopover(false); });
+    auto* circle = new DockPopover(m_circleGlyph, [this] { m_state->setShowCirclePopover(false); });
     circle->setObjectName(QStringLiteral("circlePopover"));
-    circle->addItem(option(QStringLiteral("circleStroke"), {38, 38}, true, false,
-                           DockTool::circle, DrawableColorType::stroke));
+    circle->addItem(option(QStringLiteral("circleStroke"), {38, 38}, true, false, DockTool::circle,
+                           DrawableColorType::stroke));
     circle->addItem(option(QStringLiteral("circleFill"), {40, 40}, true, true, DockTool::circle,
                            DrawableColorType::fill));
     m_circlePopover = circle;
@@ -290,7 +289,8 @@ void ToolDock::syncPopover(ToolbarState::Popover which) {
 }
 
 void ToolDock::watchModels() {
-    for (const auto& c : std::as_const(m_modelConnections)) disconnect(c);
+    for (const auto& c : std::as_const(m_modelConnections))
+        disconnect(c);
     m_modelConnections.clear();
     disconnect(m_brushType);
     if (m_ctx) {
@@ -298,8 +298,7 @@ void ToolDock::watchModels() {
             m_brushType = connect(brush->drawableColor(), &DrawableColor::typeChanged, this,
                                   &ToolDock::refresh);
         if (Device* device = m_ctx->canvasManager()->device())
-            m_modelConnections << connect(device, &Device::sourceChanged, this,
-                                          &ToolDock::refresh);
+            m_modelConnections << connect(device, &Device::sourceChanged, this, &ToolDock::refresh);
     }
     refresh();
 }
@@ -321,9 +320,11 @@ void ToolDock::refresh() {
         m_cropDivider->setVisible(crop);
         adjustSize();
     }
-    for (QWidget* item : std::as_const(m_items)) item->update();
+    for (QWidget* item : std::as_const(m_items))
+        item->update();
     for (QWidget* pop : {m_rectPopover, m_circlePopover})
-        for (QWidget* option : pop->findChildren<DockItem*>()) option->update();
+        for (QWidget* option : pop->findChildren<DockItem*>())
+            option->update();
     update();
 }
 
@@ -387,8 +388,8 @@ void ToolDock::toggleCropping() {
 void ToolDock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin,
-                                                 -shadowMargin);
+    const QRectF plate =
+        QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
     // A soft shadow of radius 4 around the plate.
     for (int i = 4; i >= 1; --i) {
         QPainterPath ring;

@@ -38,7 +38,8 @@ private:
 class ToolbarColorPickButton : public QWidget {
     Q_OBJECT
 public:
-    ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color, QWidget* parent = nullptr);
+    ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color,
+                           QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     void pick();
