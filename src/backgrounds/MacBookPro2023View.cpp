@@ -34,7 +34,7 @@ constexpr double kDeviceHeight = 1286;
 constexpr double kDrawingWidth = 2128;
 constexpr double kLidWidth = D::screenWidth + 2 * D::radiusInner + D::borderWidth; // 1773
 constexpr double kLidHeight =
-    D::screenHeight + 2 * D::radiusInner + D::btm + D::borderWidth; // 1186
+    D::screenHeight + 2 * D::radiusInner + D::btm + D::borderWidth;   // 1186
 constexpr double kBezelWidth = D::screenWidth + 2 * D::radiusInner;   // 1768
 constexpr double kBezelHeight = D::screenHeight + 2 * D::radiusInner; // 1157
 
@@ -56,8 +56,7 @@ QRectF lid() {
 }
 QRectF bezel() {
     const QRectF l = lid();
-    return {l.left() + D::borderWidth / 2, l.top() + D::borderWidth / 2, kBezelWidth,
-            kBezelHeight};
+    return {l.left() + D::borderWidth / 2, l.top() + D::borderWidth / 2, kBezelWidth, kBezelHeight};
 }
 QRectF screen() {
     const QRectF b = bezel();
@@ -128,7 +127,8 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx) {
         QPointF(canvas->expandWidth() + device->inset(), canvas->expandHeight() + device->inset()) +
         MacBookPro2023Geometry::screenOffset();
     const auto blurs = collectBlurShapes(shapes->shapeSet());
-    for (const auto& blur : blurs) look.blurAreas << blur->rect().translated(-screenOrigin);
+    for (const auto& blur : blurs)
+        look.blurAreas << blur->rect().translated(-screenOrigin);
     const ShapePtr drawing = shapes->darwingShape();
     const bool drawingBlur = qobject_cast<DrawableBlur*>(drawing.get()) != nullptr;
     if (drawingBlur) look.blurAreas << drawing->rect().translated(-screenOrigin);
@@ -198,16 +198,14 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
             QPainterPath areas;
             for (const QRectF& area : look.blurAreas)
                 areas.addRect(area.translated(screen.topLeft()));
-            const QPainterPath clip =
-                cornerRoundedRect(screen, look.topLeading, look.topTrailing, look.btmTrailing,
-                                  look.btmLeading)
-                    .intersected(areas.simplified());
+            const QPainterPath clip = cornerRoundedRect(screen, look.topLeading, look.topTrailing,
+                                                        look.btmTrailing, look.btmLeading)
+                                          .intersected(areas.simplified());
             // Radius 10 points of the screen, in the bitmap's own pixels.
             const double pixelsPerPoint =
                 (look.image.width() / screen.width() + look.image.height() / screen.height()) / 2;
-            const QImage blurred =
-                GaussianBlur::cachedBlur(look.image, sigmaForBlurRadius(10) * pixelsPerPoint,
-                                         GaussianBlur::Edges::opaque);
+            const QImage blurred = GaussianBlur::cachedBlur(
+                look.image, sigmaForBlurRadius(10) * pixelsPerPoint, GaussianBlur::Edges::opaque);
             painter.save();
             painter.setClipPath(clip, Qt::IntersectClip);
             painter.drawImage(screen, blurred);

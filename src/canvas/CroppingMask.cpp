@@ -290,7 +290,8 @@ void CroppingMask::paintOverlay(QPainter& p) const {
             p.setBrush(glow);
             p.drawEllipse(c, knobSize / 2 + 10, knobSize / 2 + 10);
         }
-        for (Knob k : knobs) knob.paint(p, knobCentre(k, area));
+        for (Knob k : knobs)
+            knob.paint(p, knobCentre(k, area));
     }
 
     // The hint while there is no area, the size label under the area otherwise.
@@ -302,8 +303,8 @@ void CroppingMask::paintOverlay(QPainter& p) const {
     const QSizeF padding = hasArea ? QSizeF(6, 4) : QSizeF(10, 8);
     const QSizeF box(metrics.horizontalAdvance(text) + 2 * padding.width(),
                      metrics.height() + 2 * padding.height());
-    const QPointF centre = hasArea ? QPointF(area.left() + area.width() / 2, area.bottom() + 20)
-                                   : whole.center();
+    const QPointF centre =
+        hasArea ? QPointF(area.left() + area.width() / 2, area.bottom() + 20) : whole.center();
     p.translate(centre);
     p.scale(m_scale, m_scale);
     const QRectF plate(-box.width() / 2, -box.height() / 2, box.width(), box.height());

@@ -23,7 +23,8 @@ DeviceFollower::DeviceFollower(ImagePaletteContext* ctx, QObject* receiver,
 }
 
 void DeviceFollower::follow() {
-    for (const auto& c : std::as_const(m_connections)) disconnect(c);
+    for (const auto& c : std::as_const(m_connections))
+        disconnect(c);
     m_connections.clear();
     if (m_ctx && m_ctx->device()) m_connections = m_connectTo(m_ctx->device());
 }

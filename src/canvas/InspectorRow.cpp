@@ -19,7 +19,8 @@ QString formatDecimal(double value) {
     if (!std::isfinite(value)) return QString::number(value);
     QString text = QString::number(value, 'f', 3);
     if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
     if (text == QLatin1String("-0")) text = QStringLiteral("0");
@@ -143,8 +144,8 @@ QColor quaternary(const QWidget& w) {
 } // namespace
 
 void padding(QPainter& p, const QWidget& w) {
-    const QRectF box = QRectF(0, 0, 20, 20).translated((w.width() - 20) / 2.0 - 1,
-                                                       (w.height() - 20) / 2.0);
+    const QRectF box =
+        QRectF(0, 0, 20, 20).translated((w.width() - 20) / 2.0 - 1, (w.height() - 20) / 2.0);
     QPainterPath outer;
     outer.addRoundedRect(box, 6, 6);
     p.fillPath(outer, quaternary(w));
@@ -216,7 +217,7 @@ void device(QPainter& p, const QWidget& w) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(2, 5, 15, 10), 1.5, 1.5); // lid
     p.drawLine(QPointF(0.5, 17.5), QPointF(15, 17.5)); // base
-    p.drawRoundedRect(QRectF(18, 8, 5, 10), 1.2, 1.2);  // phone
+    p.drawRoundedRect(QRectF(18, 8, 5, 10), 1.2, 1.2); // phone
     p.restore();
 }
 } // namespace InspectorGlyphs
@@ -288,8 +289,7 @@ void followModelValue(QObject* row, double value, double clamped,
         return;
     }
     QMetaObject::invokeMethod(
-        row, [readClamped = std::move(readClamped), apply = std::move(apply)] {
-            apply(readClamped());
-        },
+        row,
+        [readClamped = std::move(readClamped), apply = std::move(apply)] { apply(readClamped()); },
         Qt::QueuedConnection);
 }

@@ -117,6 +117,5 @@ void layoutSliderRow(QWidget* row, QWidget* icon, QLabel* caption, int leftWidth
 // clamped and applied, after that operation has finished.
 // show(value) updates the row's state without applying; apply(value) applies it to the model.
 void followModelValue(QObject* row, double value, double clamped,
-                      const std::function<void(double)>& show,
-                      std::function<double()> readClamped,
+                      const std::function<void(double)>& show, std::function<double()> readClamped,
                       std::function<void(double)> apply);

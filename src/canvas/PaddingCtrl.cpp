@@ -64,8 +64,7 @@ void PaddingCtrl::modelPaddingChanged() {
     showPadding();
     // Applying the value the model already holds would change nothing once the operation that
     // stored it has finished, and must not run in the middle of it.
-    withAnimation(Springs::canvas,
-                  [&] { setTempValue(m_ctx->canvasManager()->padding(), false); });
+    withAnimation(Springs::canvas, [&] { setTempValue(m_ctx->canvasManager()->padding(), false); });
 }
 
 void PaddingCtrl::showPadding() {

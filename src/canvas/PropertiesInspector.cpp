@@ -30,8 +30,8 @@ QWidget* section(const QString& title, QVBoxLayout** rows, QWidget* parent) {
     v->addWidget(inspectorSectionTitle(title, box));
     auto* plate = new QFrame(box);
     plate->setObjectName(QStringLiteral("inspectorPlate"));
-    plate->setStyleSheet(QStringLiteral(
-        "#inspectorPlate { background: palette(base); border-radius: 8px; }"));
+    plate->setStyleSheet(
+        QStringLiteral("#inspectorPlate { background: palette(base); border-radius: 8px; }"));
     *rows = new QVBoxLayout(plate);
     (*rows)->setContentsMargins(8, 6, 8, 6);
     (*rows)->setSpacing(6);

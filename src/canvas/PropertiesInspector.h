@@ -63,8 +63,7 @@ public:
     QWidget* deviceInspector() const { return m_deviceInspector; }
 
     // The inspector a frame shows below the "Image" section, or null when it has none.
-    static QWidget* makeDeviceInspector(ImagePaletteContext* ctx, Device* device,
-                                        QWidget* parent);
+    static QWidget* makeDeviceInspector(ImagePaletteContext* ctx, Device* device, QWidget* parent);
 
 private:
     void rebuildDeviceInspector();

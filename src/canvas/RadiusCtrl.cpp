@@ -36,8 +36,8 @@ RadiusCtrl::RadiusCtrl(ImagePaletteContext* ctx, QWidget* parent)
     }
     new DeviceFollower(ctx, this, [this](Device* device) {
         modelRadiusChanged();
-        return QList<QMetaObject::Connection>{connect(
-            device, &Device::topLeadingRadiusChanged, this, &RadiusCtrl::modelRadiusChanged)};
+        return QList<QMetaObject::Connection>{connect(device, &Device::topLeadingRadiusChanged,
+                                                      this, &RadiusCtrl::modelRadiusChanged)};
     });
 }
 

@@ -35,8 +35,8 @@ ShadowCtrl::ShadowCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(pare
     }
     new DeviceFollower(ctx, this, [this](Device* device) {
         modelShadowChanged();
-        return QList<QMetaObject::Connection>{connect(device, &Device::shadowRadiusChanged, this,
-                                                      &ShadowCtrl::modelShadowChanged)};
+        return QList<QMetaObject::Connection>{
+            connect(device, &Device::shadowRadiusChanged, this, &ShadowCtrl::modelShadowChanged)};
     });
 }
 

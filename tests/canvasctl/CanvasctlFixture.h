@@ -12,8 +12,7 @@
 #include <memory>
 
 // A palette over a plain shot of w x h points (pixels = points x scale).
-inline std::unique_ptr<ImagePaletteContext> makePalette(int w = 800, int h = 600,
-                                                        double scale = 1,
+inline std::unique_ptr<ImagePaletteContext> makePalette(int w = 800, int h = 600, double scale = 1,
                                                         QColor fill = Qt::gray) {
     QImage image(int(w * scale), int(h * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(fill);

@@ -16,7 +16,8 @@ namespace {
 // One slider drag through the given positions, as the row sees it.
 template <typename Row> void drag(Row& row, std::initializer_list<double> positions) {
     row.dragBegan();
-    for (double p : positions) row.sliderMoved(p);
+    for (double p : positions)
+        row.sliderMoved(p);
     row.dragEnded();
 }
 } // namespace
@@ -323,8 +324,7 @@ private Q_SLOTS:
         else
             radius.commitValue(typed);
         endEvent(*ctx);
-        QTEST(shadow ? ctx->device()->shadowRadius() : ctx->device()->btmLeadingRadius(),
-              "stored");
+        QTEST(shadow ? ctx->device()->shadowRadius() : ctx->device()->btmLeadingRadius(), "stored");
         QCOMPARE(ctx->undoManager()->undoCount(), 0);
     }
 

@@ -20,7 +20,8 @@ struct Overlay {
     }
     // One drag of the overlay through the given points (the first is the press).
     void drag(const QList<QPointF>& points) {
-        for (const QPointF& p : points) mask->handleDragUpdate({points.first(), p});
+        for (const QPointF& p : points)
+            mask->handleDragUpdate({points.first(), p});
         mask->handleDragEnded();
     }
 };
@@ -47,8 +48,7 @@ private Q_SLOTS:
             << QRectF(10, 10, 100, 80) << straight({50, 50}, {900, 900})
             << QRectF(300, 220, 100, 80);
         QTest::newRow("moved past the origin")
-            << QRectF(10, 10, 100, 80) << straight({50, 50}, {-100, -100})
-            << QRectF(0, 0, 100, 80);
+            << QRectF(10, 10, 100, 80) << straight({50, 50}, {-100, -100}) << QRectF(0, 0, 100, 80);
         // The second update only arms the drag, as a drag with minimum distance 0 does.
         QTest::newRow("one move draws nothing")
             << QRectF() << QList<QPointF>{{10, 10}, {60, 60}} << QRectF();
@@ -84,7 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("translation");
         QTest::addColumn<QRectF>("after");
         // From the area (100, 100, 100, 60).
-        QTest::newRow("left inward") << int(Knob::left) << QSizeF(30, 99) << QRectF(130, 100, 70, 60);
+        QTest::newRow("left inward")
+            << int(Knob::left) << QSizeF(30, 99) << QRectF(130, 100, 70, 60);
         QTest::newRow("left past right edge")
             << int(Knob::left) << QSizeF(130, 0) << QRectF(200, 100, 30, 60);
         QTest::newRow("right past left edge")
@@ -197,7 +198,9 @@ private Q_SLOTS:
         QCOMPARE(mask->geometry(), host.rect());
 
         // Shot point p lies at 10 + (100 + p) / 2 in the host.
-        auto at = [](QPointF p) { return ((QPointF(100, 100) + p) / 2 + QPointF(10, 10)).toPoint(); };
+        auto at = [](QPointF p) {
+            return ((QPointF(100, 100) + p) / 2 + QPointF(10, 10)).toPoint();
+        };
         QTest::mousePress(mask, Qt::LeftButton, {}, at({20, 20}));
         QTest::mouseMove(mask, at({60, 40}));
         QTest::mouseMove(mask, at({100, 60}));

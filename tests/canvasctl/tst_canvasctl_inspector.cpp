@@ -24,7 +24,8 @@ public:
 
 QStringList labelTexts(const QWidget& w) {
     QStringList texts;
-    for (const QLabel* label : w.findChildren<QLabel*>()) texts << label->text();
+    for (const QLabel* label : w.findChildren<QLabel*>())
+        texts << label->text();
     return texts;
 }
 } // namespace
@@ -37,8 +38,8 @@ private Q_SLOTS:
         PropertiesInspector inspector(ctx.get());
         QCOMPARE(inspector.width(), PropertiesInspector::columnWidth);
         const QStringList texts = labelTexts(inspector);
-        for (const char* text : {"Background", "Image", "Device", "Padding", "Effect", "Inset",
-                                 "Radius", "Shadow"})
+        for (const char* text :
+             {"Background", "Image", "Device", "Padding", "Effect", "Inset", "Radius", "Shadow"})
             QVERIFY2(texts.contains(QLatin1String(text)), text);
         QVERIFY(!texts.contains(QStringLiteral("Inset Radius")));
         auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
@@ -135,7 +136,8 @@ private Q_SLOTS:
 
     void notOfferedForOtherSources() {
         auto* source = new TextSource;
-        ImagePaletteContext ctx(QStringLiteral("canvas code"), source, QDateTime::currentDateTime());
+        ImagePaletteContext ctx(QStringLiteral("canvas code"), source,
+                                QDateTime::currentDateTime());
         QWidget parent;
         auto* row = new DeviceCtrl(&ctx, &parent);
         parent.show();
@@ -146,10 +148,10 @@ private Q_SLOTS:
     }
 
     void placesFilledByOtherAreas() {
-        InspectorSlots::registerFactory(QStringLiteral("PresetCtrl"), [](ImagePaletteContext*,
-                                                                         QWidget* parent) {
-            return new QLabel(QStringLiteral("Preset"), parent);
-        });
+        InspectorSlots::registerFactory(QStringLiteral("PresetCtrl"),
+                                        [](ImagePaletteContext*, QWidget* parent) {
+                                            return new QLabel(QStringLiteral("Preset"), parent);
+                                        });
         InspectorSlots::registerFactory(QStringLiteral("AspectRatioPanel"),
                                         [](ImagePaletteContext*, QWidget* parent) {
                                             return new QLabel(QStringLiteral("Auto"), parent);

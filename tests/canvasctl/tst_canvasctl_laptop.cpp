@@ -36,7 +36,8 @@ QColor pixel(const QImage& image, QPointF canvasPoint) {
 }
 
 bool near(QColor a, QColor b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -77,11 +78,11 @@ private Q_SLOTS:
         QVERIFY(near(pixel(r.image, area + QPointF(201, 600)), QColor(0xB5, 0xB5, 0xB7))); // rim
         QVERIFY(near(pixel(r.image, area + QPointF(212, 600)), Qt::black));                // bezel
         // The shot fills the whole screen, its bottom corners square.
-        for (QPointF p : {QPointF(864, 558), QPointF(2, 1115), QPointF(1726, 1115),
-                          QPointF(1700, 40)})
+        for (QPointF p :
+             {QPointF(864, 558), QPointF(2, 1115), QPointF(1726, 1115), QPointF(1700, 40)})
             QVERIFY2(near(pixel(r.image, kScreen + p), Qt::red),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        QVERIFY(!near(pixel(r.image, kScreen + QPointF(1, 1)), Qt::red)); // top corners round
+        QVERIFY(!near(pixel(r.image, kScreen + QPointF(1, 1)), Qt::red));    // top corners round
         QVERIFY(near(pixel(r.image, kScreen + QPointF(834, 3)), Qt::black)); // the notch
         const QColor hinge = pixel(r.image, area + QPointF(1000, 1170));
         QVERIFY(hinge.red() < 0x40 && hinge.red() >= 0x11);
@@ -140,16 +141,16 @@ private Q_SLOTS:
         QImage shot(300, 200, QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::white);
         QPainter(&shot).fillRect(0, 0, 150, 200, Qt::black);
-        const QImage expected =
-            GaussianBlur::blur(shot.convertToFormat(QImage::Format_ARGB32), 6,
-                               GaussianBlur::Edges::opaque);
+        const QImage expected = GaussianBlur::blur(shot.convertToFormat(QImage::Format_ARGB32), 6,
+                                                   GaussianBlur::Edges::opaque);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(GaussianBlur::blur(shot, 6, GaussianBlur::Edges::opaque), expected);
     }
 
     void codeCardGetsAMessage() {
         auto* source = new TextSource;
-        ImagePaletteContext ctx(QStringLiteral("canvas code"), source, QDateTime::currentDateTime());
+        ImagePaletteContext ctx(QStringLiteral("canvas code"), source,
+                                QDateTime::currentDateTime());
         ctx.canvasManager()->setDevice(makeDevice(Devices::MacBookPro2023, source));
         const MacBookPro2023Look look = MacBookPro2023Look::of(&ctx);
         QVERIFY(!look.isImage);
