@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AutoUpdateManager;
 
@@ -70,3 +71,7 @@ private:
 // The store every process uses; on failure prints "Could not create ModelContainer: <reason>"
 // and stops the process.
 std::unique_ptr<ModelContainer> makeSharedModelContainer();
+
+// The text selected in whatever window has it: the X11 PRIMARY selection. None when the
+// platform has no selection or nothing is selected.
+std::optional<QString> selectedTextOfFocusedElement();

@@ -1,5 +1,6 @@
 #include "code/CodeSource.h"
 #include "code/CommonIndentation.h"
+#include "code/CodeView.h"
 
 #include <QPromise>
 #include <memory>
@@ -28,6 +29,7 @@ CodeSource::CodeSource(const QString& text, QObject* parent)
     m_leadingWhitespaceCount = m_text.left(prefix);
     setScaleFactory(3.0);
     updateSize();
+    CodeCard::ensureRegistered();
 }
 
 void CodeSource::setScheme(CodeViewScheme value) {

@@ -1,0 +1,334 @@
+#include "code/CodeView.h"
+
+#include "annotation/core/ShapeManager.h"
+#include "annotation/tools/DrawableBlur.h"
+#include "app/ColorHex.h"
+#include "backgrounds/Device.h"
+#include "backgrounds/NoDeviceView.h"
+#include "canvas/CanvasManager.h"
+#include "canvas/InspectorSlots.h"
+#include "code/CodeSource.h"
+#include "code/CodeViewInspector.h"
+#include "palette/CanvasRenderer.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/GaussianBlur.h"
+
+#include <QCache>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool isLineBreak(char16_t u) {
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// One laid-out line per line of the text, each with the runs that fall into it.
+std::vector<std::unique_ptr<QTextLayout>> layoutLines(const AttributedString& text) {
+    std::vector<std::unique_ptr<QTextLayout>> lines;
+    if (text.isEmpty()) return lines;
+    const QFont font = codeCardFont();
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+    const QList<QTextLayout::FormatRange> formats = text.formats();
+    const QString& s = text.text;
+    auto addLine = [&](qsizetype start, qsizetype end) {
+        auto layout = std::make_unique<QTextLayout>(s.mid(start, end - start), font);
+        layout->setTextOption(option);
+        QList<QTextLayout::FormatRange> own;
+        for (const QTextLayout::FormatRange& f : formats) {
+            const qsizetype from = std::max<qsizetype>(f.start, start);
+            const qsizetype to = std::min<qsizetype>(f.start + f.length, end);
+            if (to > from) own.append({int(from - start), int(to - from), f.format});
+        }
+        layout->setFormats(own);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(1e9);
+            line.setPosition({0, 0});
+        }
+        layout->endLayout();
+        lines.push_back(std::move(layout));
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!isLineBreak(s[i].unicode())) continue;
+        addLine(start, i);
+        if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    addLine(start, s.size());
+    return lines;
+}
+
+double lineHeight() {
+    return QFontMetricsF(codeCardFont()).lineSpacing();
+}
+
+QSizeF textSize(const std::vector<std::unique_ptr<QTextLayout>>& lines) {
+    double width = 0;
+    for (const auto& layout : lines)
+        if (layout->lineCount() > 0) width = std::max(width, layout->lineAt(0).naturalTextWidth());
+    return {std::ceil(width), lines.size() * lineHeight()};
+}
+
+double painterScale(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
+}
+
+QPainterPath cardPath(const QRectF& rect, const CodeCardLook& look) {
+    return cornerRoundedRect(rect, look.topLeading, look.topTrailing, look.btmTrailing,
+                             look.btmLeading);
+}
+
+// Text without a colour of its own (the leading whitespace) in a colour that reads on the card.
+QColor plainTextColor(const QColor& background) {
+    return background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// The sharp card with its top-left corner at the painter's origin.
+void paintCard(QPainter& painter, const CodeCardLook& look,
+               const std::vector<std::unique_ptr<QTextLayout>>& lines, const QSizeF& size) {
+    const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
+    // The card's own hairline of shadow: only its antialiased rim shows.
+    painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
+    painter.fillPath(path, look.background);
+    painter.save();
+    painter.setClipPath(path, Qt::IntersectClip);
+    painter.setPen(plainTextColor(look.background));
+    const double step = lineHeight();
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i]->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
+    painter.restore();
+}
+
+QString lookKey(const CodeCardLook& look, const QSizeF& size, double scale) {
+    size_t h = qHash(look.text.text);
+    for (const TextRun& run : look.text.runs) {
+        h = qHashMulti(h, run.start, run.length, run.style.bold, run.style.italic,
+                       run.style.foreground ? run.style.foreground->rgba() : 0u,
+                       run.style.background ? run.style.background->rgba() : 0u);
+    }
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+        .arg(h)
+        .arg(look.background.rgba())
+        .arg(size.width())
+        .arg(size.height())
+        .arg(look.inset)
+        .arg(look.topLeading)
+        .arg(look.topTrailing)
+        .arg(look.btmTrailing)
+        .arg(look.btmLeading)
+        .arg(scale);
+}
+
+struct Bitmap {
+    QImage image;
+    QRectF target; // relative to the card's top-left corner, in points
+};
+
+// The card's shadow, drawn at a resolution that keeps the Gaussian a few pixels wide rather
+// than at full device resolution: a soft shape needs no more.
+Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double deviceScale) {
+    const double sigma = sigmaForBlurRadius(look.shadowRadius);
+    const double margin = std::ceil(3 * sigma);
+    const QRectF target(-margin, -margin + CodeCardLook::shadowOffsetY, size.width() + 2 * margin,
+                        size.height() + 2 * margin);
+    const double wanted = std::min(deviceScale, std::max(4.0 / sigma, 0.05));
+    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(look.shadowRadius)
+                            .arg(look.topLeading)
+                            .arg(look.topTrailing)
+                            .arg(look.btmTrailing)
+                            .arg(look.btmLeading)
+                            .arg(scale);
+    static QCache<QString, QImage> cache(16 * 1024); // kilobytes
+    if (const QImage* hit = cache.object(key)) return {*hit, target};
+    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
+                       std::max(1, int(std::ceil(target.height() * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.fillPath(cardPath(QRectF(QPointF(margin, margin), size), look), look.shadowColor());
+    }
+    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
+    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    return {image, target};
+}
+
+// The whole card blurred, bleeding out past its edges (the blurred copy is not opaque).
+Bitmap blurredCard(const CodeCardLook& look, const std::vector<std::unique_ptr<QTextLayout>>& lines,
+                   const QSizeF& size, double deviceScale) {
+    const double sigma = sigmaForBlurRadius(CodeCardLook::blurRadius);
+    const double margin = std::ceil(3 * sigma);
+    const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
+    // Blurred detail needs little resolution; a bound keeps a long snippet's bitmap small.
+    double scale = std::min(deviceScale, 3.0);
+    const double limit = 4096.0 * 4096.0;
+    if (target.width() * target.height() * scale * scale > limit)
+        scale = std::sqrt(limit / (target.width() * target.height()));
+    const QString key = lookKey(look, size, scale);
+    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
+    if (const QImage* hit = cache.object(key)) return {*hit, target};
+    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
+                       std::max(1, int(std::ceil(target.height() * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(scale, scale);
+        p.translate(margin, margin);
+        paintCard(p, look, lines, size);
+    }
+    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
+    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    return {image, target};
+}
+
+} // namespace
+
+QFont codeCardFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    // Unhinted, so the card has the same proportions on screen at any zoom and in a file.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QSizeF codeTextSize(const AttributedString& text) {
+    return textSize(layoutLines(text));
+}
+
+QSizeF CodeCardLook::cardSize() const {
+    const QSizeF t = codeTextSize(text);
+    return {t.width() + 2 * inset, t.height() + 2 * inset};
+}
+
+QColor CodeCardLook::shadowColor() const {
+    return shadowRadius > 0 ? QColor::fromRgbF(0, 0, 0, 0.6) : QColor(Qt::transparent);
+}
+
+CodeCardLook CodeCardLook::of(const ImagePaletteContext* ctx) {
+    CodeCardLook look;
+    const CanvasManager* canvas = ctx->canvasManager();
+    const Device* device = canvas->device();
+    if (const auto* source = qobject_cast<const CodeSource*>(device->source())) {
+        look.text = source->attributedText();
+        look.background = colorFromHex(source->colors().background);
+    }
+    look.inset = device->inset();
+    look.topLeading = device->topLeadingRadius();
+    look.topTrailing = device->topTrailingRadius();
+    look.btmTrailing = device->btmTrailingRadius();
+    look.btmLeading = device->btmLeadingRadius();
+    look.shadowRadius = device->shadowRadius();
+
+    // The card is centred on the canvas, so the canvas centre is the common origin; this is
+    // the content origin (expandWidth + inset, expandHeight + inset) moved by half the content.
+    const QPointF centre(canvas->canvasWidth() / 2, canvas->canvasHeight() / 2);
+    const ShapeManager* shapes = ctx->shapeManager();
+    for (const auto& blur : collectBlurShapes(shapes->shapeSet()))
+        look.blurAreas << blur->rect().translated(-centre);
+    if (const ShapePtr drawing = shapes->darwingShape())
+        if (qobject_cast<DrawableBlur*>(drawing.get()))
+            look.blurAreas << drawing->rect().translated(-centre);
+    return look;
+}
+
+void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook& look) {
+    const auto lines = layoutLines(look.text);
+    const QSizeF text = textSize(lines);
+    const QSizeF size(text.width() + 2 * look.inset, text.height() + 2 * look.inset);
+    const QPointF topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+    const double deviceScale = painterScale(painter);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (look.shadowRadius > 0 && size.width() > 0 && size.height() > 0) {
+        const Bitmap shadow = shadowBitmap(look, size, deviceScale);
+        if (!shadow.image.isNull())
+            painter.drawImage(shadow.target.translated(topLeft), shadow.image);
+    }
+    painter.save();
+    painter.translate(topLeft);
+    paintCard(painter, look, lines, size);
+    painter.restore();
+
+    if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0) {
+        QPainterPath areas;
+        for (const QRectF& area : look.blurAreas)
+            areas.addRect(area.translated(centre));
+        const Bitmap blurred = blurredCard(look, lines, size, deviceScale);
+        if (!blurred.image.isNull()) {
+            painter.save();
+            painter.setClipPath(areas.simplified(), Qt::IntersectClip);
+            painter.drawImage(blurred.target.translated(topLeft), blurred.image);
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
+
+CodeView::CodeView(Device* device, CodeSource* source) : QObject(device) {
+    setObjectName(QStringLiteral("CodeView"));
+    m_highlighting = source->highlight();
+}
+
+CodeView::~CodeView() {
+    if (m_highlighting.isRunning()) m_highlighting.cancel();
+}
+
+CodeView* CodeView::of(Device* device) {
+    if (!device) return nullptr;
+    auto* source = qobject_cast<CodeSource*>(device->source());
+    if (!source) return nullptr;
+    CodeView* view = device->findChild<CodeView*>(QString(), Qt::FindDirectChildrenOnly);
+    return view ? view : new CodeView(device, source);
+}
+
+namespace CodeCard {
+
+void ensureRegistered() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device& device,
+                                              const ImagePaletteContext* ctx,
+                                              const QRectF& canvas) {
+        if (!qobject_cast<const NoDevice*>(&device) ||
+            !qobject_cast<const CodeSource*>(device.source()))
+            return false;
+        // Drawing the card is its being shown: that starts its first highlighting.
+        CodeView::of(const_cast<Device*>(&device));
+        paintCodeCard(painter, canvas.center(), CodeCardLook::of(ctx));
+        return true;
+    });
+    InspectorSlots::registerFactory(
+        QStringLiteral("CodeViewInspector"), [](ImagePaletteContext* ctx, QWidget* parent) {
+            auto* source = ctx ? qobject_cast<CodeSource*>(ctx->source()) : nullptr;
+            return source ? new CodeViewInspector(ctx, source, parent) : nullptr;
+        });
+}
+
+} // namespace CodeCard

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/SyntaxHighlighter.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+
+class CodeSource;
+class Device;
+class ImagePaletteContext;
+class QPainter;
+
+// Everything the code card draws, read from the palette's models at one moment. Sizes are in
+// points. Blur areas are relative to the canvas centre, the point the card is centred on.
+struct CodeCardLook {
+    AttributedString text;
+    QColor background;
+    double inset = 0;
+    double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
+    double shadowRadius = 0;
+    QList<QRectF> blurAreas;
+
+    static CodeCardLook of(const ImagePaletteContext* ctx);
+
+    // The text's own size plus the inset on every side.
+    QSizeF cardSize() const;
+    // The frame's shadow: 60 % black under a card that casts one, none at radius 0.
+    QColor shadowColor() const;
+    static constexpr double shadowOffsetY = 10;
+    static constexpr double blurRadius = 10;
+};
+
+// The card's typeface: a monospaced face, 13 points.
+QFont codeCardFont();
+// The size the highlighted text takes, one line per line break ("\r\n" is one break).
+QSizeF codeTextSize(const AttributedString& text);
+
+// Draws the card (shadow, card, blurred areas) centred on `centre`, in the painter's current
+// coordinates (points).
+void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook& look);
+
+// The card as the palette shows it: while it exists on a frame over a code source, the first
+// highlighting has been asked for; when the frame goes away, a highlighting still running is
+// dropped.
+class CodeView : public QObject {
+    Q_OBJECT
+public:
+    CodeView(Device* device, CodeSource* source);
+    ~CodeView() override;
+
+    // The view of a frame, made (and its highlighting started) the first time it is shown.
+    static CodeView* of(Device* device);
+
+    QFuture<void> highlighting() const { return m_highlighting; }
+
+private:
+    QFuture<void> m_highlighting;
+};
+
+namespace CodeCard {
+// Puts the card into the canvas renderer and the inspector into the palette's inspector
+// column. Called by every code source, so any palette that shows code can draw it.
+void ensureRegistered();
+} // namespace CodeCard

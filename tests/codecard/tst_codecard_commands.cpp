@@ -1,0 +1,217 @@
+// Code capture and opening an image from the clipboard, through the clipboard of the
+// offscreen platform (which has no selection, like a display without one).
+#include "app/Alert.h"
+#include "app/AppContext.h"
+#include "app/Config.h"
+#include "app/Panels.h"
+#include "backgrounds/Device.h"
+#include "code/CodeSource.h"
+#include "palette/DominantColor.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteWindow.h"
+#include "platform/Spring.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+class TestCodeCardCommands : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppContext> m_app;
+    QStringList m_alerts;
+    QTemporaryDir m_dir;
+
+    static QList<CanvasPanel*> palettes() {
+        QList<CanvasPanel*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
+                found << panel;
+        return found;
+    }
+    static ImagePaletteContext* ctxOf(QWidget* window) {
+        return window->findChild<ImagePalette*>()->ctx();
+    }
+    void useClipboardForCode() {
+        auto* config = new Config(m_app.get());
+        config->setCaptureCodeSource(CaptureCodeSource::clipboard);
+        m_app->setConfig(config);
+    }
+    static void setClipboard(QMimeData* data) {
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+    static QImage picture(int dpi) {
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(QColor(10, 120, 200));
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        return image;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        setSpringAnimationsEnabled(false);
+        setAlertHandler([this](const QString& m, const QString& i) { m_alerts << m + " | " + i; });
+    }
+
+    void init() {
+        m_alerts.clear();
+        m_app = std::make_unique<AppContext>(nullptr, nullptr);
+        QGuiApplication::clipboard()->clear();
+        QCursor::setPos(10, 10);
+    }
+
+    void cleanup() {
+        for (CanvasPanel* panel : palettes())
+            delete panel;
+        m_app.reset();
+    }
+
+    void codeFromTheClipboard_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("code"); // empty: the alert
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("one line of blanks") << QStringLiteral("   \t ") << QString();
+        QTest::newRow("indented block")
+            << QStringLiteral("    if (x)\n        y();") << QStringLiteral("if (x)\n    y();");
+        QTest::newRow("two blank lines of different widths")
+            << QStringLiteral("  \n    ") << QStringLiteral("\n  ");
+    }
+    void codeFromTheClipboard() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, code);
+        useClipboardForCode();
+        if (!clipboard.isNull()) QGuiApplication::clipboard()->setText(clipboard);
+        m_app->captureCode();
+        if (code.isEmpty()) {
+            QCOMPARE(m_alerts, {QStringLiteral("No code found | Please copy some code first")});
+            QVERIFY(palettes().isEmpty());
+            return;
+        }
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(palettes().size(), 1);
+        CanvasPanel* window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QVERIFY(source);
+        QCOMPARE(source->text(), code);
+        QCOMPARE(ctx->device()->inset(), 20.0);
+        QVERIFY(!source->themeColor());
+        QVERIFY(window->identifier().startsWith(QStringLiteral("canvas ")));
+        QCOMPARE(window->identifier().size(), 7 + 36);
+        // The size rule sees the card without its inset: 550 x 460 for a small card.
+        QCOMPARE(ctx->paletteSize(), QSizeF(550, 460));
+    }
+
+    void codeFromTheSelection_data() {
+        QTest::addColumn<bool>("withConfig");
+        QTest::newRow("no settings row") << false;
+        QTest::newRow("selection chosen") << true;
+    }
+    void codeFromTheSelection() {
+        // The clipboard holds code, but the selection is asked, and there is none here.
+        QFETCH(bool, withConfig);
+        if (withConfig) m_app->setConfig(new Config(m_app.get()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("int main();"));
+        m_app->captureCode();
+        QCOMPARE(m_alerts, {QStringLiteral("No code found | Please select some code first")});
+        QVERIFY(palettes().isEmpty());
+    }
+
+    void codeWithNoScreenUnderThePointerOpensNothing() {
+        useClipboardForCode();
+        QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+        QCursor::setPos(-10000, -10000);
+        if (QCursor::pos() != QPoint(-10000, -10000)) QSKIP("the platform keeps the pointer");
+        m_app->captureCode();
+        QVERIFY(palettes().isEmpty());
+        QVERIFY(m_alerts.isEmpty());
+    }
+
+    void clipboardImageOpensWithItsOwnScale() {
+        const QImage image = picture(144);
+        auto* data = new QMimeData;
+        data->setImageData(image);
+        setClipboard(data);
+        m_app->openImageFromClipboard();
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(palettes().size(), 1);
+        ImagePaletteContext* ctx = ctxOf(palettes().first());
+        auto* source = qobject_cast<ImageSource*>(ctx->source());
+        QVERIFY(source);
+        QCOMPARE(source->scaleFactory(), 2.0);
+        QCOMPARE(source->width(), 20.0);
+        QCOMPARE(source->themeColor(), dominantColor(image));
+        QCOMPARE(ctx->device()->inset(), 0.0);
+    }
+
+    void fileNamedOnTheClipboard_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("picture file") << true << 72;
+        QTest::newRow("unreadable file, image beside it") << false << 72;
+    }
+    void fileNamedOnTheClipboard() {
+        QFETCH(bool, readable);
+        QFETCH(int, dpi);
+        const QString path = m_dir.filePath(QStringLiteral("shot.png"));
+        if (readable)
+            QVERIFY(picture(dpi).save(path));
+        else
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly)); // empty: no picture in it
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QImage other(8, 8, QImage::Format_ARGB32);
+        other.fill(Qt::red);
+        data->setImageData(other);
+        setClipboard(data);
+        m_app->openImageFromClipboard();
+        if (!readable) {
+            // The named file decides; the image beside it is not tried.
+            QCOMPARE(m_alerts, {QStringLiteral("No image in your clipboard | ")});
+            QVERIFY(palettes().isEmpty());
+            QFile::remove(path);
+            return;
+        }
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(palettes().size(), 1);
+        auto* source = qobject_cast<ImageSource*>(ctxOf(palettes().first())->source());
+        QCOMPARE(source->bitmap().size(), QSize(40, 20));
+        QCOMPARE(source->scaleFactory(), 1.0);
+        QFile::remove(path);
+    }
+
+    void noImageShowsTheAlert_data() {
+        QTest::addColumn<QString>("clipboardText");
+        QTest::addColumn<bool>("offScreen");
+        QTest::newRow("empty clipboard") << QString() << false;
+        QTest::newRow("text only") << QStringLiteral("not a picture") << false;
+        QTest::newRow("no screen under the pointer") << QString() << true;
+        QTest::newRow("remote address") << QStringLiteral("http://127.0.0.1:9/a.png") << false;
+    }
+    void noImageShowsTheAlert() {
+        QFETCH(QString, clipboardText);
+        QFETCH(bool, offScreen);
+        auto* data = new QMimeData;
+        if (clipboardText.startsWith(QStringLiteral("http")))
+            data->setUrls({QUrl(clipboardText)});
+        else if (!clipboardText.isEmpty())
+            data->setText(clipboardText);
+        if (offScreen) {
+            data->setImageData(picture(72));
+            QCursor::setPos(-10000, -10000);
+            if (QCursor::pos() != QPoint(-10000, -10000)) QSKIP("the platform keeps the pointer");
+        }
+        setClipboard(data);
+        m_app->openImageFromClipboard();
+        QCOMPARE(m_alerts, {QStringLiteral("No image in your clipboard | ")});
+        QVERIFY(palettes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCodeCardCommands)
+#include "tst_codecard_commands.moc"

@@ -1,0 +1,210 @@
+// The code card as the canvas draws it: size, colours, corners, shadow, blur areas, and the
+// first highlighting that showing it starts.
+#include "annotation/core/ShapeManager.h"
+#include "annotation/tools/DrawableBlur.h"
+#include "app/ColorHex.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "code/CodeSource.h"
+#include "code/CodeView.h"
+#include "palette/CanvasRenderer.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/Spring.h"
+
+#include <QDateTime>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct CodePalette {
+    std::unique_ptr<ImagePaletteContext> ctx;
+    CodeSource* source = nullptr;
+
+    explicit CodePalette(const QString& text) {
+        source = new CodeSource(text);
+        ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("canvas test"), source,
+                                                    QDateTime::currentDateTime());
+        // No expansion: the canvas has no background, so whatever is not card is transparent.
+        ctx->canvasManager()->setPadding(0);
+        Device* device = ctx->device();
+        device->setInset(20);
+        device->setShadowRadius(0);
+        device->setAllCornerRadii(0);
+    }
+    QImage render() const { return CanvasRenderer::renderImage(ctx.get(), 1).image; }
+    // The card's rectangle on the canvas, from the text's own size.
+    QRectF card() const {
+        const QSizeF text = codeTextSize(source->attributedText());
+        const double inset = ctx->device()->inset();
+        const QSizeF size(text.width() + 2 * inset, text.height() + 2 * inset);
+        const QPointF centre(ctx->canvasManager()->canvasWidth() / 2,
+                             ctx->canvasManager()->canvasHeight() / 2);
+        return {centre - QPointF(size.width() / 2, size.height() / 2), size};
+    }
+    bool highlighted() {
+        render(); // being shown starts the highlighting
+        return QTest::qWaitFor([this] { return !source->attributedText().isEmpty(); }, 60000);
+    }
+};
+
+QRgb at(const QImage& image, QPointF p) {
+    return image.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+} // namespace
+
+class TestCodeCardView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setSpringAnimationsEnabled(false); }
+
+    void showingTheCardHighlightsItWithItsLeadingWhitespace() {
+        CodePalette p(QStringLiteral("\n\n  x = 1"));
+        QVERIFY(p.source->attributedText().isEmpty());
+        QVERIFY(p.highlighted());
+        QVERIFY(p.source->attributedText().text.startsWith(QStringLiteral("\n\n  x")));
+        // The card is the text's size plus the inset, in the theme's background colour.
+        const QImage image = p.render();
+        const QRectF card = p.card();
+        QVERIFY(card.width() > 40 && card.height() > 40);
+        const QColor background = colorFromHex(p.source->colors().background);
+        QCOMPARE(QColor(at(image, card.topLeft() + QPointF(2, 2))), background);
+        QCOMPARE(QColor(at(image, card.bottomRight() - QPointF(2, 2))), background);
+        QCOMPARE(qAlpha(at(image, card.topLeft() - QPointF(2, 2))), 0);
+        QCOMPARE(qAlpha(at(image, card.bottomRight() + QPointF(2, 2))), 0);
+    }
+
+    void beforeHighlightingTheCardIsThePaddedBackgroundAlone() {
+        CodePalette p(QStringLiteral("int x;"));
+        const QImage image = p.render();
+        const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+        const QColor background = colorFromHex(p.source->colors().background);
+        QCOMPARE(QColor(at(image, centre + QPointF(-18, -18))), background);
+        QCOMPARE(qAlpha(at(image, centre + QPointF(-22, 0))), 0);
+        QCOMPARE(qAlpha(at(image, centre + QPointF(0, 22))), 0);
+    }
+
+    void darkSchemeChangesTheBackgroundBeforeTheNewText() {
+        CodePalette p(QStringLiteral("let a = 1"));
+        QVERIFY(p.highlighted());
+        const AttributedString lightText = p.source->attributedText();
+        p.source->setScheme(CodeViewScheme::dark);
+        p.source->setTheme(p.source->theme());
+        QCOMPARE(p.source->attributedText(), lightText); // the new text is still on its way
+        const QImage image = p.render();
+        const QColor dark =
+            colorFromHex(p.source->highlighter()->darkColors(p.source->theme()).background);
+        QVERIFY(dark !=
+                colorFromHex(p.source->highlighter()->lightColors(p.source->theme()).background));
+        QCOMPARE(QColor(at(image, p.card().topLeft() + QPointF(2, 2))), dark);
+    }
+
+    void shadow_data() {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<bool>("casts");
+        QTest::newRow("none at radius 0") << 0.0 << false;
+        QTest::newRow("radius 5") << 5.0 << true;
+    }
+    void shadow() {
+        QFETCH(double, radius);
+        QFETCH(bool, casts);
+        CodePalette p(QStringLiteral("a\nb\nc"));
+        QVERIFY(p.highlighted());
+        p.ctx->device()->setShadowRadius(radius);
+        const QImage image = p.render();
+        const QRectF card = p.card();
+        const QPointF below(card.center().x(), card.bottom() + 8);
+        const QPointF above(card.center().x(), card.top() - 8);
+        if (!casts) {
+            QCOMPARE(qAlpha(at(image, below)), 0);
+            QCOMPARE(qAlpha(at(image, above)), 0);
+            return;
+        }
+        // Black, moved 10 points down: heavier below the card than above it.
+        const QRgb under = at(image, below);
+        QVERIFY2(qAlpha(under) > 60, qPrintable(QString::number(qAlpha(under))));
+        QCOMPARE(qRed(under), 0);
+        QVERIFY(qAlpha(at(image, above)) < qAlpha(under) / 4);
+    }
+
+    void cornersFollowTheFrame() {
+        CodePalette p(QStringLiteral("fn main() {}\n// two lines"));
+        QVERIFY(p.highlighted());
+        Device* device = p.ctx->device();
+        device->setTopLeadingRadius(0);
+        device->setTopTrailingRadius(0);
+        device->setBtmLeadingRadius(20);
+        device->setBtmTrailingRadius(20);
+        const QImage image = p.render();
+        const QRectF card = p.card();
+        QCOMPARE(qAlpha(at(image, card.topLeft() + QPointF(1.5, 1.5))), 255);
+        QCOMPARE(qAlpha(at(image, card.topRight() + QPointF(-2.5, 1.5))), 255);
+        QCOMPARE(qAlpha(at(image, card.bottomLeft() + QPointF(1, -1.5))), 0);
+        QCOMPARE(qAlpha(at(image, card.bottomRight() + QPointF(-1.5, -1.5))), 0);
+    }
+
+    void blurAreas_data() {
+        QTest::addColumn<bool>("beingDrawn");
+        QTest::newRow("in the shape set") << false;
+        QTest::newRow("being dragged out") << true;
+    }
+    void blurAreas() {
+        QFETCH(bool, beingDrawn);
+        CodePalette p(QStringLiteral("const answer = 42;\nconsole.log(answer);"));
+        QVERIFY(p.highlighted());
+        const QImage sharp = p.render();
+        // The left half of the text lines; the canvas rect is the annotation's own.
+        const QRectF card = p.card();
+        const QRectF area(card.left() + 20, card.top() + 20, (card.width() - 40) / 2,
+                          card.height() - 40);
+        auto blur = std::make_shared<DrawableBlur>(p.ctx->undoManager(), area, nullptr);
+        ShapeManager* shapes = p.ctx->shapeManager();
+        if (beingDrawn)
+            shapes->setDarwingShape(blur);
+        else
+            shapes->setShapeSet({{blur->id(), blur}});
+        const QImage blurred = p.render();
+        int changedInside = 0;
+        for (int y = int(area.top()) + 1; y < int(area.bottom()) - 1; ++y)
+            for (int x = int(area.left()) + 1; x < int(area.right()) - 1; ++x)
+                changedInside += sharp.pixel(x, y) != blurred.pixel(x, y);
+        QVERIFY2(changedInside > 20, qPrintable(QString::number(changedInside)));
+        // Outside the area the card stays sharp.
+        for (int y = int(card.top()); y < int(card.bottom()); ++y)
+            for (int x = int(area.right()) + 2; x < int(card.right()); ++x)
+                QCOMPARE(blurred.pixel(x, y), sharp.pixel(x, y));
+    }
+
+    void blurAreaFollowsTheContentOrigin() {
+        // With expansions of 0 and an inset of 20, canvas point (20, 20) is the content's
+        // corner: an area there of the content's size covers the card's middle.
+        CodePalette p(QStringLiteral("abc\ndef"));
+        QVERIFY(p.highlighted());
+        const QImage sharp = p.render();
+        const Device* device = p.ctx->device();
+        const QRectF content(20, 20, device->width(), device->height());
+        auto blur = std::make_shared<DrawableBlur>(p.ctx->undoManager(), content, nullptr);
+        p.ctx->shapeManager()->setShapeSet({{blur->id(), blur}});
+        const QImage blurred = p.render();
+        const QRectF card = p.card();
+        QVERIFY(content.contains(card.center()));
+        QVERIFY(sharp.copy(card.toAlignedRect()) != blurred.copy(card.toAlignedRect()));
+    }
+
+    void leavingTheFrameDropsItsHighlighting() {
+        CodePalette p(QStringLiteral("x"));
+        CodeView* view = CodeView::of(p.ctx->device());
+        QVERIFY(view);
+        QCOMPARE(CodeView::of(p.ctx->device()), view); // once per appearance
+        QFuture<void> task = view->highlighting();
+        delete view;
+        QVERIFY(task.isCanceled());
+        QVERIFY(QTest::qWaitFor([&] { return task.isFinished(); }, 60000));
+        QVERIFY(p.source->attributedText().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCodeCardView)
+#include "tst_codecard_view.moc"

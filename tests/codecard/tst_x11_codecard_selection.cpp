@@ -1,0 +1,65 @@
+// Code capture from the selection: the X11 PRIMARY selection of a real X server.
+#include "app/Alert.h"
+#include "app/AppContext.h"
+#include "app/Panels.h"
+#include "code/CodeSource.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteWindow.h"
+#include "platform/Spring.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QtTest>
+#include <memory>
+
+class TestCodeCardSelection : public QObject {
+    Q_OBJECT
+
+    QStringList m_alerts;
+
+    static QList<CanvasPanel*> palettes() {
+        QList<CanvasPanel*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
+                found << panel;
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+        setSpringAnimationsEnabled(false);
+        setAlertHandler([this](const QString& m, const QString& i) { m_alerts << m + " | " + i; });
+        QCursor::setPos(100, 100);
+    }
+
+    void selectedTextOpensACodeCard() {
+        // The clipboard holds something else: the selection is what counts.
+        QGuiApplication::clipboard()->setText(QStringLiteral("clipboard"), QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setText(QStringLiteral("\tfor x in y:\n\t    pass"),
+                                              QClipboard::Selection);
+        QCOMPARE(selectedTextOfFocusedElement(),
+                 std::optional<QString>(QStringLiteral("\tfor x in y:\n\t    pass")));
+        AppContext app(nullptr, nullptr);
+        app.captureCode();
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(palettes().size(), 1);
+        auto* source = qobject_cast<CodeSource*>(
+            palettes().first()->findChild<ImagePalette*>()->ctx()->source());
+        QVERIFY(source);
+        QCOMPARE(source->text(), QStringLiteral("for x in y:\n    pass"));
+        delete palettes().first();
+    }
+
+    void emptySelectionShowsTheAlert() {
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        AppContext app(nullptr, nullptr);
+        app.captureCode();
+        QCOMPARE(m_alerts, {QStringLiteral("No code found | Please select some code first")});
+        QVERIFY(palettes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCodeCardSelection)
+#include "tst_x11_codecard_selection.moc"
