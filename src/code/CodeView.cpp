@@ -18,6 +18,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -314,14 +315,14 @@ void ensureRegistered() {
     if (registered) return;
     registered = true;
     CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device& device,
-                                              const ImagePaletteContext* ctx,
-                                              const QRectF& canvas) {
+                                              const ImagePaletteContext* ctx, const QRectF& canvas,
+                                              const CanvasRenderer::Geometry& geometry) {
         if (!qobject_cast<const NoDevice*>(&device) ||
             !qobject_cast<const CodeSource*>(device.source()))
             return false;
         // Drawing the card is its being shown: that starts its first highlighting.
-        CodeView::of(const_cast<Device*>(&device));
-        paintCodeCard(painter, canvas.center(), CodeCardLook::of(ctx));
+        if (QThread::currentThread() == device.thread()) CodeView::of(const_cast<Device*>(&device));
+        paintCodeCard(painter, canvas.center(), CodeCardLook::of(ctx).withGeometry(geometry));
         return true;
     });
     InspectorSlots::registerFactory(

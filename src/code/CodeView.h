@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <algorithm>
 
 class CodeSource;
 class Device;
@@ -27,6 +28,17 @@ struct CodeCardLook {
     QList<QRectF> blurAreas;
 
     static CodeCardLook of(const ImagePaletteContext* ctx);
+    // The same look with the frame numbers of an easing canvas.
+    template <class Geometry> CodeCardLook withGeometry(const Geometry& g) const {
+        CodeCardLook look = *this;
+        look.inset = std::max(0.0, g.inset);
+        look.topLeading = std::max(0.0, g.topLeading);
+        look.topTrailing = std::max(0.0, g.topTrailing);
+        look.btmTrailing = std::max(0.0, g.btmTrailing);
+        look.btmLeading = std::max(0.0, g.btmLeading);
+        look.shadowRadius = std::max(0.0, g.shadowRadius);
+        return look;
+    }
 
     // The text's own size plus the inset on every side.
     QSizeF cardSize() const;

@@ -58,7 +58,7 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
         return;
     for (const PreviewPainter& preview : std::as_const(previewPainters())) {
         painter.save();
-        const bool done = preview(painter, *device, ctx, canvas);
+        const bool done = preview(painter, *device, ctx, canvas, geometry);
         painter.restore();
         if (done)
             return;

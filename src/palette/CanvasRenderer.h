@@ -58,10 +58,11 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 using ShapePainter =
     std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*)>;
 void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
-// Draws a device frame and its content centred in the given rectangle; returns false to leave
-// the content to the next painter (finally the built-in plain frame).
-using PreviewPainter =
-    std::function<bool(QPainter&, const Device&, const ImagePaletteContext*, const QRectF& canvas)>;
+// Draws a device frame and its content centred in the given rectangle, with the layout numbers
+// being drawn (easing on screen); returns false to leave the content to the next painter
+// (finally the built-in plain frame).
+using PreviewPainter = std::function<bool(QPainter&, const Device&, const ImagePaletteContext*,
+                                          const QRectF& canvas, const Geometry& geometry)>;
 void registerPreviewPainter(PreviewPainter painter);
 // Overlays (selection frames, handles) drawn on screen only, above everything.
 using OverlayPainter = std::function<void(QPainter&, const ImagePaletteContext*)>;

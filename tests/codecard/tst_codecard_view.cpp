@@ -12,6 +12,7 @@
 #include "platform/Spring.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -191,6 +192,24 @@ private Q_SLOTS:
         const QRectF card = p.card();
         QVERIFY(content.contains(card.center()));
         QVERIFY(sharp.copy(card.toAlignedRect()) != blurred.copy(card.toAlignedRect()));
+    }
+
+    void easingLayoutDrawsTheCardWithItsNumbers() {
+        // While the canvas eases to a new inset, the card follows the numbers being drawn.
+        CodePalette p(QStringLiteral("a line of code long enough to leave room"));
+        QVERIFY(p.highlighted());
+        const QRectF card = p.card();
+        CanvasRenderer::Geometry geometry = CanvasRenderer::Geometry::of(p.ctx.get());
+        geometry.inset = 30;
+        QImage image(p.render().size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        CanvasRenderer::render(painter, p.ctx.get(), {0.5, false, geometry});
+        painter.end();
+        // Same centre, 10 points more card on each side.
+        const QColor background = colorFromHex(p.source->colors().background);
+        QCOMPARE(QColor(at(image, card.topLeft() - QPointF(8, 8))), background);
+        QVERIFY(QColor(at(image, card.topLeft() - QPointF(12, 12))) != background);
     }
 
     void leavingTheFrameDropsItsHighlighting() {
