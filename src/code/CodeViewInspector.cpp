@@ -54,6 +54,9 @@ QComboBox* smallPicker(QWidget* parent) {
     font.setPointSizeF(font.pointSizeF() * 0.9);
     picker->setFont(font);
     picker->setMaxVisibleItems(20);
+    // The column is narrow: a long theme name shortens instead of pushing the row out.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(6);
     return picker;
 }
 
