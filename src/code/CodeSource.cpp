@@ -2,6 +2,7 @@
 #include "code/CommonIndentation.h"
 #include "code/CodeView.h"
 
+#include <QFutureWatcher>
 #include <QPromise>
 #include <memory>
 
@@ -88,24 +89,23 @@ QFuture<void> CodeSource::requestHighlight(const HighlightMode& mode,
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    // With this object as context the result is handled on its thread, and not at all once
-    // it is gone. A cached result would arrive before the caller even holds the future, so
-    // storing always goes through the event loop: a caller can still cancel.
-    m_highlighter->request(m_text, mode, colors)
-        .then(this, [this, generation, done](const HighlightResult& result) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, done, result] {
-                    if (result.ok() && !done->isCanceled() && generation == m_requestGeneration) {
-                        // The prefix and the result go in together, in one write.
-                        AttributedString text = result.attributedText;
-                        text.prepend(m_leadingWhitespaceCount);
-                        setAttributedText(text);
-                    }
-                    done->finish();
-                },
-                Qt::QueuedConnection);
-        });
+    // The watcher is this source's child: its signal arrives through the event loop on this
+    // thread (so a cached result still lets the caller cancel first), and it dies with the
+    // source, so a palette closed mid-request never receives a late result.
+    auto* watcher = new QFutureWatcher<HighlightResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, done] {
+        watcher->deleteLater();
+        const bool hasResult = watcher->future().resultCount() > 0;
+        if (hasResult && watcher->result().ok() && !done->isCanceled() &&
+            generation == m_requestGeneration) {
+            // The prefix and the result go in together, in one write.
+            AttributedString text = watcher->result().attributedText;
+            text.prepend(m_leadingWhitespaceCount);
+            setAttributedText(text);
+        }
+        done->finish();
+    });
+    watcher->setFuture(m_highlighter->request(m_text, mode, colors));
     return future;
 }
 
