@@ -9,6 +9,7 @@
 #include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
 #include "platform/GlobalShortcuts.h"
+#include "presets/PaletteControls.h"
 #include "settings/Keymap.h"
 #include "settings/Setting.h"
 
@@ -25,6 +26,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
     // 2. The one context, with the store and the update manager.
     m_appCtx = environment.appCtx ? environment.appCtx : new AppContext;
     m_appCtx->setParent(this);
+    installPaletteControls(m_appCtx->sharedModelContainer());
     m_services = environment.services ? *environment.services : AppServices::forContext(m_appCtx);
     m_whatsNew = environment.whatsNew ? *environment.whatsNew : WhatsNewEnvironment::standard();
     m_shortcuts = environment.shortcuts ? environment.shortcuts : GlobalShortcuts::shared();

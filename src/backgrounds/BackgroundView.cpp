@@ -1,6 +1,8 @@
 #include "backgrounds/BackgroundView.h"
 
+#include "backgrounds/BackgroundImages.h"
 #include "backgrounds/BackgroundManager.h"
+#include "backgrounds/PatternBackground.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
 
@@ -23,6 +25,16 @@ void paintSelectedBackground(QPainter& painter, const QRectF& canvas,
                              const ImagePaletteContext* ctx) {
     const BackgroundManager* manager = ctx->canvasManager()->backgroundManager();
     const CustomBackground* selected = manager->backgroudView();
+    if (qobject_cast<const BgView22*>(selected)) {
+        paintPatternBackground(painter, canvas, ctx->canvasManager()->padding());
+        return;
+    }
+    if (qobject_cast<const BgView23*>(selected) || qobject_cast<const BgView24*>(selected)) {
+        BackgroundImages::paintStretched(
+            painter, canvas, qobject_cast<const BgView23*>(selected) ? QStringLiteral("bg23")
+                                                                     : QStringLiteral("bg24"));
+        return;
+    }
     if (!qobject_cast<const BgView*>(selected)) return;
     if (const auto preview = manager->preview(selected->id()))
         paintGradientBackground(painter, canvas, preview->colors);

@@ -19,6 +19,7 @@ class BrushManager;
 class CanvasManager;
 class CustomBackground;
 class Device;
+class Preset;
 class PresetManager;
 class ShapeManager;
 class Source;
@@ -93,6 +94,15 @@ public:
     // --- Background.
     void selectBackground(CustomBackground* background);
     void applyBackground(CustomBackground* background);
+
+    // --- Presets: the canvas layout as a preset, and a preset put onto the canvas.
+    // A new preset (not stored) holding the current layout.
+    Preset* makePreset(QObject* parent = nullptr) const;
+    void updateCurrentPreset();
+    // One undo step, run in the canvas spring; annotations keep their place.
+    void applyPreset(const Preset* preset);
+    void loadPreset(const Preset* preset, const ShapePositions& snapshot, QSizeF oldSize);
+    bool presetDiffersFromCanvas() const;
 
     // --- Shapes.
     void addShape(const ShapePtr& shape);

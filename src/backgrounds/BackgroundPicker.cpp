@@ -1,0 +1,265 @@
+#include "backgrounds/BackgroundPicker.h"
+
+#include "app/ColorHex.h"
+#include "backgrounds/BackgroundImages.h"
+#include "backgrounds/BackgroundManager.h"
+#include "backgrounds/PatternBackground.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/GaussianBlur.h"
+#include "platform/Spring.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const Spring shapeSpring{0.2, 1.0};
+
+QPainterPath roundedSquare(double side, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(-side / 2, -side / 2, side, side), radius, radius);
+    return path;
+}
+} // namespace
+
+BackgroundTile::BackgroundTile(ImagePaletteContext* ctx, bool grows, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_grows(grows) {
+    setFixedSize(tileSize, tileSize);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BackgroundTile::setHovered(bool hovered) {
+    if (!m_grows) return;
+    const double target = hovered ? 1.05 : 1.0;
+    if (m_scale == target) return;
+    m_scale = target;
+    animateSpring(this, "scale", m_shownScale, target, shapeSpring, [this](double v) {
+        m_shownScale = v;
+        update();
+    });
+}
+
+void BackgroundTile::enterEvent(QEnterEvent* event) {
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void BackgroundTile::leaveEvent(QEvent* event) {
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void BackgroundTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) select();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BackgroundTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.scale(m_shownScale, m_shownScale);
+    const double side = faceSide();
+    if (hasShadow()) {
+        // A faint one-point rim of shadow all round.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 48));
+        painter.drawPath(roundedSquare(side + 1, 8.5));
+    }
+    painter.save();
+    painter.setClipPath(roundedSquare(side, 8));
+    paintFace(painter, side);
+    painter.restore();
+}
+
+BackgroundButton::BackgroundButton(ImagePaletteContext* ctx, const QString& backgroundId,
+                                   std::function<void()> onClick, QWidget* parent)
+    : BackgroundTile(ctx, true, parent), m_backgroundId(backgroundId),
+      m_onClick(std::move(onClick)) {
+    setToolTip(backgroundId);
+}
+
+void BackgroundButton::select() {
+    if (m_onClick) {
+        m_onClick();
+        return;
+    }
+    if (!m_ctx) return;
+    BackgroundManager* manager = m_ctx->canvasManager()->backgroundManager();
+    m_ctx->selectBackground(manager->background(m_backgroundId));
+}
+
+void BackgroundButton::paintFace(QPainter& painter, double side) {
+    MyBackground preview = BackgroundManager::clearGradientPreview();
+    if (m_ctx)
+        if (auto found = m_ctx->canvasManager()->backgroundManager()->preview(m_backgroundId))
+            preview = *found;
+    const QRectF face(-side / 2, -side / 2, side, side);
+    if (preview.colors.size() == 1) {
+        painter.fillRect(face, preview.colors.front());
+        return;
+    }
+    QLinearGradient gradient(face.topLeft(), face.bottomRight());
+    for (qsizetype k = 0; k < preview.colors.size(); ++k)
+        gradient.setColorAt(double(k) / double(preview.colors.size() - 1), preview.colors[k]);
+    painter.fillRect(face, gradient);
+}
+
+CustomBackgroundButton::CustomBackgroundButton(ImagePaletteContext* ctx,
+                                               CustomBackground* background, Content content,
+                                               QWidget* parent)
+    : BackgroundTile(ctx, true, parent), m_background(background), m_content(std::move(content)) {
+    if (background) setToolTip(background->id());
+}
+
+void CustomBackgroundButton::select() {
+    if (m_ctx) m_ctx->selectBackground(m_background);
+}
+
+void CustomBackgroundButton::paintFace(QPainter& painter, double side) {
+    if (m_content) m_content(painter, QRectF(-side / 2, -side / 2, side, side));
+}
+
+NoBackgroundButton::NoBackgroundButton(ImagePaletteContext* ctx, QWidget* parent)
+    : BackgroundTile(ctx, false, parent) {
+    setToolTip(QStringLiteral("No background"));
+}
+
+void NoBackgroundButton::select() {
+    if (!m_ctx) return;
+    BackgroundManager* manager = m_ctx->canvasManager()->backgroundManager();
+    // A fresh empty background, kept by the catalogue for the undo steps that point at it.
+    m_ctx->selectBackground(new BgView(QStringLiteral("0"), manager));
+}
+
+void NoBackgroundButton::paintFace(QPainter& painter, double side) {
+    const QColor text = palette().color(QPalette::WindowText);
+    QColor strong = text;
+    strong.setAlphaF(0.5);
+    QColor faint = text;
+    faint.setAlphaF(0.25);
+    strong = strong.lighter(115);
+    faint = faint.lighter(120);
+    const double cell = side / 3;
+    painter.save();
+    painter.setClipPath(roundedSquare(21.5, 7));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const bool cornerOrCentre = (row + col) % 2 == 0;
+            painter.fillRect(QRectF(-side / 2 + col * cell, -side / 2 + row * cell, cell, cell),
+                             cornerOrCentre ? strong : faint);
+        }
+    painter.restore();
+}
+
+void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
+    // Small enough to draw once, at three pixels a point, and reuse.
+    static const QImage preview = [] {
+        constexpr double side = 21.5;
+        constexpr double scale = 3;
+        QImage image(int(side * scale), int(side * scale), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        const double rowWidth = 10 + PatternGeometry::stackSpacing + 10;
+        const double left = (side - rowWidth) / 2;
+        auto blurred = [&](const std::function<void(QPainter&)>& draw, double radius) {
+            QImage layer(image.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.scale(scale, scale);
+            draw(lp);
+            lp.end();
+            p.save();
+            p.resetTransform();
+            p.drawImage(
+                0, 0,
+                GaussianBlur::blur(layer, radius / 2 * scale, GaussianBlur::Edges::transparent));
+            p.restore();
+        };
+        blurred(
+            [&](QPainter& lp) {
+                lp.translate(left + 5, 0);
+                lp.fillPath(bakgroundView1ShapePath(QSizeF(10, side)), colorFromHex(u"00C5B9"));
+            },
+            3);
+        blurred(
+            [&](QPainter& lp) {
+                const QRectF circle(left + 10 + PatternGeometry::stackSpacing - 5, (side - 10) / 2,
+                                    10, 10);
+                QLinearGradient gradient(circle.topLeft(), circle.bottomLeft());
+                gradient.setColorAt(0, colorFromHex(u"F9E4CC"));
+                gradient.setColorAt(1, colorFromHex(u"FF6100"));
+                lp.setPen(Qt::NoPen);
+                lp.setBrush(gradient);
+                lp.drawEllipse(circle);
+            },
+            4);
+        return image;
+    }();
+    painter.drawImage(tile, preview);
+}
+
+Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget(parent) {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFixedHeight(125);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+
+    auto* grid = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(grid);
+    column->setContentsMargins(0, 0, 0, 3);
+
+    BackgroundManager* manager = ctx ? ctx->canvasManager()->backgroundManager() : nullptr;
+    auto custom = [&](const char* id) {
+        CustomBackground* background =
+            manager ? manager->background(QString::fromLatin1(id)) : nullptr;
+        CustomBackgroundButton::Content content;
+        if (qstrcmp(id, "22") == 0)
+            content = &Backgrounds::paintPatternPreview;
+        else
+            content = [name = QStringLiteral("bg") + QString::fromLatin1(id)](QPainter& painter,
+                                                                              const QRectF& tile) {
+                BackgroundImages::paintStretched(painter, tile, name);
+            };
+        return new CustomBackgroundButton(ctx, background, content, grid);
+    };
+    auto swatches = [&](std::initializer_list<const char*> ids) {
+        QList<BackgroundTile*> tiles;
+        for (const char* id : ids)
+            tiles << new BackgroundButton(ctx, QString::fromLatin1(id), {}, grid);
+        return tiles;
+    };
+
+    QList<BackgroundTile*> first{new NoBackgroundButton(ctx, grid), custom("22"), custom("23"),
+                                 custom("24")};
+    first << swatches({"19", "21"});
+    m_rows << first << swatches({"13", "14", "15", "16", "17", "18"})
+           << swatches({"1", "2", "3", "4", "5", "6"})
+           << swatches({"7", "8", "9", "10", "11", "12"})
+           << swatches({"101", "102", "103", "112", "104", "105"})
+           << swatches({"106", "107", "108", "109", "110", "111"});
+    for (const QList<BackgroundTile*>& tiles : m_rows) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(3, 0, 3, 0);
+        row->setSpacing(6);
+        row->addStretch(1);
+        for (BackgroundTile* tile : tiles)
+            row->addWidget(tile, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    m_scroll->setWidget(grid);
+    addTab(m_scroll, QStringLiteral("Color"));
+}
