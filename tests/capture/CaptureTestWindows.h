@@ -57,6 +57,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
         m_process.setProcessEnvironment(env);
+        if (!waitForWindowManager()) return {};
         m_process.start(QCoreApplication::applicationFilePath(), args);
         QList<ShownWindow> shown;
         if (!m_process.waitForStarted(10000)) return shown;
@@ -95,6 +96,37 @@ public:
         for (ShownWindow& w : shown)
             w.client = clientRect(w.id);
         return shown;
+    }
+
+    // openbox publishes its check window before it handles map requests, and a window mapped
+    // in between is never managed. Map fresh probe windows until one is managed.
+    static bool waitForWindowManager() {
+        X11Connection* x = X11Connection::instance();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            xcb_window_t probe = 0;
+            {
+                auto lock = x->lock();
+                xcb_connection_t* c = x->connection();
+                probe = xcb_generate_id(c);
+                xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, x->root(), 0, 0, 10, 10, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                xcb_map_window(c, probe);
+                xcb_flush(c);
+            }
+            bool managed = false;
+            for (int i = 0; i < 20 && !managed; ++i) {
+                QTest::qWait(50);
+                auto lock = x->lock();
+                managed =
+                    x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW).contains(probe);
+            }
+            auto lock = x->lock();
+            xcb_destroy_window(x->connection(), probe);
+            xcb_flush(x->connection());
+            if (managed) return true;
+        }
+        qWarning() << "the window manager manages no window";
+        return false;
     }
 
     static bool allManaged(const QList<ShownWindow>& windows) {
