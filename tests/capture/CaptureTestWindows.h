@@ -23,7 +23,7 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
-struct TestWindowSpec {
+struct TestWindowLayout {
     QString title;
     QColor color;
     QRect geometry; // client area, X pixels
@@ -40,11 +40,11 @@ class TestWindows {
 public:
     ~TestWindows() { stop(); }
 
-    // Starts the child showing `specs` in order (the last one on top); returns once the
+    // Starts the child showing `layouts` in order (the last one on top); returns once the
     // window manager manages all of them, or an empty list on failure.
-    QList<ShownWindow> show(const QList<TestWindowSpec>& specs) {
+    QList<ShownWindow> show(const QList<TestWindowLayout>& layouts) {
         QStringList args{QStringLiteral("--show-windows")};
-        for (const TestWindowSpec& s : specs)
+        for (const TestWindowLayout& s : layouts)
             args << QStringLiteral("%1;%2;%3;%4;%5;%6;%7")
                         .arg(s.title, s.color.name())
                         .arg(s.geometry.x())
@@ -61,7 +61,7 @@ public:
         m_process.start(QCoreApplication::applicationFilePath(), args);
         QList<ShownWindow> shown;
         if (!m_process.waitForStarted(10000)) return shown;
-        while (shown.size() < specs.size() && m_process.waitForReadyRead(10000)) {
+        while (shown.size() < layouts.size() && m_process.waitForReadyRead(10000)) {
             while (m_process.canReadLine()) {
                 const QList<QByteArray> f = m_process.readLine().trimmed().split(' ');
                 if (f.size() == 1 && !f[0].isEmpty())
