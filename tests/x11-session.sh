@@ -30,5 +30,8 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; exit 1;
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+# openbox publishes its check window a moment before it manages new windows; a window mapped
+# in that gap would stay unmanaged (no frame, no EWMH state).
+sleep 0.3
 export QT_QPA_PLATFORM=xcb
 "$test_bin" "$@"

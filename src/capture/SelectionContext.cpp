@@ -4,6 +4,7 @@
 #include "app/Config.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -113,7 +114,27 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
     const QList<CaptureDisplay> displays = currentDisplays();
     const bool showsCursor = m_appCtx && m_appCtx->config() && m_appCtx->config()->captureCursor();
 
-    QtConcurrent::run([road, displays, id = *number, showsCursor] {
+    // The watcher is this context's child: the result is stored on this thread, and not at
+    // all once the context is gone (a continuation whose context has died asserts).
+    auto* watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, finish] {
+        watcher->deleteLater();
+        const Prepared p = watcher->result();
+        if (p.display) {
+            setDisplay(p.display);
+            setMainDisplay(p.mainDisplay);
+        }
+        if (p.windows) setWindows(*p.windows);
+        if (p.backdrop) setBackdrop(p.backdrop);
+        if (p.fullScreenResult) setFullScreenResult(p.fullScreenResult);
+        if (!p.error.isEmpty()) {
+            std::fputs(p.error.toLocal8Bit().constData(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        finish();
+    });
+    watcher->setFuture(QtConcurrent::run([road, displays, id = *number, showsCursor] {
         Prepared p;
         const ShareableContent content = road == Road::window
                                              ? fetchShareableContent(displays)
@@ -147,21 +168,7 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
             p.error = QString::fromUtf8(e.what());
         }
         return p;
-    }).then(this, [this, finish](const Prepared& p) {
-        if (p.display) {
-            setDisplay(p.display);
-            setMainDisplay(p.mainDisplay);
-        }
-        if (p.windows) setWindows(*p.windows);
-        if (p.backdrop) setBackdrop(p.backdrop);
-        if (p.fullScreenResult) setFullScreenResult(p.fullScreenResult);
-        if (!p.error.isEmpty()) {
-            std::fputs(p.error.toLocal8Bit().constData(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        }
-        finish();
-    });
+    }));
 }
 
 const QSet<QString>& excludedWindowTitles() {
