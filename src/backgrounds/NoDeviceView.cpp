@@ -8,7 +8,6 @@
 #include "palette/Source.h"
 #include "platform/GaussianBlur.h"
 
-#include <QCache>
 #include <QPainter>
 #include <QtMath>
 #include <cmath>
@@ -90,26 +89,11 @@ double painterScale(const QPainter& painter) {
     return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
 }
 
-// The blurred shadow as a bitmap, with the point rectangle it covers. Shadows are soft, so
-// they are drawn at a resolution that keeps the Gaussian at least four pixels wide rather than
-// at full device resolution; a zoomed or 5K canvas then blurs a far smaller bitmap.
-struct ShadowBitmap {
-    QImage image;
-    QRectF target;
-};
-
-ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale) {
+// The blurred shadow of the framed card, as a bitmap with the point rectangle it covers.
+GaussianBlur::SoftShape shadowBitmap(const NoDeviceLook& look, double deviceScale) {
     const QSizeF framed(look.content.width() + 2 * look.inset,
                         look.content.height() + 2 * look.inset);
-    const double sigma = sigmaForBlurRadius(look.shadowBlurRadius());
-    const double margin = std::ceil(3 * sigma);
-    const QRectF target(-margin, -margin, framed.width() + 2 * margin,
-                        framed.height() + 2 * margin);
-    // Quantised so small zoom steps reuse the cached bitmap.
-    const double wanted = std::min(deviceScale, std::max(4.0 / sigma, 0.05));
-    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
-
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+    const QString key = QStringLiteral("frame %1 %2 %3 %4 %5 %6 %7 %8 %9")
                             .arg(framed.width())
                             .arg(framed.height())
                             .arg(look.inset)
@@ -118,35 +102,20 @@ ShadowBitmap shadowBitmap(const NoDeviceLook& look, double deviceScale) {
                             .arg(look.topLeading)
                             .arg(look.topTrailing)
                             .arg(look.btmTrailing)
-                            .arg(look.btmLeading)
-                            .arg(scale);
-    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
-    if (const QImage* hit = cache.object(key)) return {*hit, target};
-
-    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
-                       std::max(1, int(std::ceil(target.height() * scale))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        p.translate(margin, margin);
-        const QRectF unmoved(QPointF(0, 0), framed);
-        const QPainterPath clip =
-            look.inset != 0 ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
-                                                look.insetRadius, look.insetRadius)
-                            : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
-                                                look.btmTrailing, look.btmLeading);
-        // The rectangle is drawn moved down but clipped where it was laid out.
-        QPainterPath moved;
-        moved.addRect(unmoved.translated(0, look.shadowOffset()));
-        p.fillPath(clip.intersected(moved), QColor::fromRgbF(0, 0, 0, look.shadowOpacity()));
-    }
-    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
-    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
-    return {image, target};
+                            .arg(look.btmLeading);
+    return GaussianBlur::softShape(
+        key, framed, sigmaForBlurRadius(look.shadowBlurRadius()), deviceScale, [&](QPainter& p) {
+            const QRectF unmoved(QPointF(0, 0), framed);
+            const QPainterPath clip =
+                look.inset != 0 ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
+                                                    look.insetRadius, look.insetRadius)
+                                : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
+                                                    look.btmTrailing, look.btmLeading);
+            // The rectangle is drawn moved down but clipped where it was laid out.
+            QPainterPath moved;
+            moved.addRect(unmoved.translated(0, look.shadowOffset()));
+            p.fillPath(clip.intersected(moved), QColor::fromRgbF(0, 0, 0, look.shadowOpacity()));
+        });
 }
 
 } // namespace
@@ -163,7 +132,7 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
     if (look.shadowRadius != 0 && W > 0 && H > 0) {
-        const ShadowBitmap shadow = shadowBitmap(look, painterScale(painter));
+        const GaussianBlur::SoftShape shadow = shadowBitmap(look, painterScale(painter));
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(framed.topLeft()), shadow.image);
     }

@@ -136,40 +136,21 @@ struct Bitmap {
     QRectF target; // relative to the card's top-left corner, in points
 };
 
-// The card's shadow, drawn at a resolution that keeps the Gaussian a few pixels wide rather
-// than at full device resolution: a soft shape needs no more.
+// The card's shadow, moved down, as a bitmap with the rectangle it covers.
 Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double deviceScale) {
-    const double sigma = sigmaForBlurRadius(look.shadowRadius);
-    const double margin = std::ceil(3 * sigma);
-    const QRectF target(-margin, -margin + CodeCardLook::shadowOffsetY, size.width() + 2 * margin,
-                        size.height() + 2 * margin);
-    const double wanted = std::min(deviceScale, std::max(4.0 / sigma, 0.05));
-    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    const QString key = QStringLiteral("card %1 %2 %3 %4 %5 %6 %7")
                             .arg(size.width())
                             .arg(size.height())
                             .arg(look.shadowRadius)
                             .arg(look.topLeading)
                             .arg(look.topTrailing)
                             .arg(look.btmTrailing)
-                            .arg(look.btmLeading)
-                            .arg(scale);
-    static QCache<QString, QImage> cache(16 * 1024); // kilobytes
-    if (const QImage* hit = cache.object(key)) return {*hit, target};
-    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
-                       std::max(1, int(std::ceil(target.height() * scale))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        p.fillPath(cardPath(QRectF(QPointF(margin, margin), size), look), look.shadowColor());
-    }
-    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
-    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
-    return {image, target};
+                            .arg(look.btmLeading);
+    const GaussianBlur::SoftShape soft = GaussianBlur::softShape(
+        key, size, sigmaForBlurRadius(look.shadowRadius), deviceScale, [&](QPainter& p) {
+            p.fillPath(cardPath(QRectF(QPointF(0, 0), size), look), look.shadowColor());
+        });
+    return {soft.image, soft.target.translated(0, CodeCardLook::shadowOffsetY)};
 }
 
 // The whole card blurred, bleeding out past its edges (the blurred copy is not opaque).

@@ -1,6 +1,7 @@
 #include "platform/GaussianBlur.h"
 
 #include <QCache>
+#include <QPainter>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentMap>
@@ -166,3 +167,36 @@ void clearCache() {
 }
 
 } // namespace GaussianBlur
+
+GaussianBlur::SoftShape GaussianBlur::softShape(const QString& key, const QSizeF& size,
+                                                double sigmaPoints, double deviceScale,
+                                                const std::function<void(QPainter&)>& paint) {
+    const double margin = std::ceil(3 * sigmaPoints);
+    const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
+    const double wanted = std::min(deviceScale, std::max(4.0 / sigmaPoints, 0.05));
+    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
+    const QString fullKey = key + QStringLiteral(" @%1").arg(scale);
+
+    static QMutex mutex;
+    static QCache<QString, QImage> cache(80 * 1024); // kilobytes
+    {
+        QMutexLocker lock(&mutex);
+        if (const QImage* hit = cache.object(fullKey)) return {*hit, target};
+    }
+    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
+                       std::max(1, int(std::ceil(target.height() * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.translate(margin, margin);
+        paint(p);
+    }
+    image = blur(image, sigmaPoints * scale, Edges::transparent);
+    QMutexLocker lock(&mutex);
+    cache.insert(fullKey, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    return {image, target};
+}

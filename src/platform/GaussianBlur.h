@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
 
 // Gaussian blur of a bitmap, approximated by three box passes in each direction (within a
 // few percent of the true kernel), spread over the CPU's cores.
@@ -23,5 +29,17 @@ QImage blur(const QImage& source, double sigma, Edges edges);
 QImage cachedBlur(const QImage& source, double sigma, Edges edges);
 
 void clearCache();
+
+// A soft shape (a shadow) as a blurred bitmap with the point rectangle it covers. `paint` draws
+// the shape in points, origin at the shape's top-left corner, inside `size`; the bitmap leaves
+// three sigmas of room on every side for the blur to spread into. Soft shapes need little
+// resolution, so the bitmap is drawn at the coarsest power-of-two scale that keeps the Gaussian
+// about four pixels wide (never finer than the device), and kept under `key` plus that scale.
+struct SoftShape {
+    QImage image;
+    QRectF target;
+};
+SoftShape softShape(const QString& key, const QSizeF& size, double sigmaPoints, double deviceScale,
+                    const std::function<void(QPainter&)>& paint);
 
 } // namespace GaussianBlur
