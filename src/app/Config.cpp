@@ -11,49 +11,39 @@ Config::Config(QObject* parent)
 {
 }
 
+template <class T>
+void Config::assign(T& member, const T& value, const char* column, void (Config::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    writeThrough(modelName, column, QVariant::fromValue(value));
+    Q_EMIT(this->*changed)();
+}
+
 void Config::setShowMenuIcon(bool value)
 {
-    if (m_showMenuIcon == value)
-        return;
-    m_showMenuIcon = value;
-    writeThrough(modelName, "showMenuIcon", value);
-    Q_EMIT showMenuIconChanged();
+    assign(m_showMenuIcon, value, "showMenuIcon", &Config::showMenuIconChanged);
 }
 
 void Config::setStorageLocation(const QString& value)
 {
-    if (m_storageLocation == value)
-        return;
-    m_storageLocation = value;
-    writeThrough(modelName, "storageLocation", value);
-    Q_EMIT storageLocationChanged();
+    assign(m_storageLocation, value, "storageLocation", &Config::storageLocationChanged);
 }
 
 void Config::setIsFirstOpen(bool value)
 {
-    if (m_isFirstOpen == value)
-        return;
-    m_isFirstOpen = value;
-    writeThrough(modelName, "isFirstOpen", value);
-    Q_EMIT isFirstOpenChanged();
+    assign(m_isFirstOpen, value, "isFirstOpen", &Config::isFirstOpenChanged);
 }
 
 void Config::setCaptureCursor(bool value)
 {
-    if (m_captureCursor == value)
-        return;
-    m_captureCursor = value;
-    writeThrough(modelName, "captureCursor", value);
-    Q_EMIT captureCursorChanged();
+    assign(m_captureCursor, value, "captureCursor", &Config::captureCursorChanged);
 }
 
 void Config::setCaptureCodeSource(const QString& value)
 {
-    if (m_captureCodeSource == value)
-        return;
-    m_captureCodeSource = value;
-    writeThrough(modelName, "captureCodeSource", value);
-    Q_EMIT captureCodeSourceChanged();
+    assign(m_captureCodeSource, value, "captureCodeSource", &Config::captureCodeSourceChanged);
 }
 
 QString Config::screenshotPath(ImageStorageFormat format) const

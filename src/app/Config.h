@@ -54,6 +54,10 @@ Q_SIGNALS:
     void captureCodeSourceChanged();
 
 private:
+    // Stores a changed value, writes it through to the row, then notifies.
+    template <class T>
+    void assign(T& member, const T& value, const char* column, void (Config::*changed)());
+
     bool m_showMenuIcon = true;
     QString m_storageLocation;
     bool m_isFirstOpen = true;
