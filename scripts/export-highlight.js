@@ -210,7 +210,7 @@ function regex(re, language) {
   } catch (e) {
     fail(`cannot translate /${src}/: ${e.message}`);
   }
-  regexTable.push({ src: translated, groups: countGroups(src), u: unicode });
+  regexTable.push([translated, countGroups(src)]);
   regexIndex.set(key, regexTable.length - 1);
   return regexTable.length - 1;
 }
@@ -261,35 +261,37 @@ function exportLanguage(name) {
     const id = modes.length;
     ids.set(mode, id);
     modes.push(null);
-    const out = {};
     // Data the runtime never reads (a shebang's binary name and such) may sit on a mode;
     // a function it would call must be one the native highlighter has.
     for (const key in mode) {
       if (typeof mode[key] === 'function' && !['on:begin', 'on:end', '__beforeBegin', 'rawDefinition'].includes(key))
         fail(`${name}: mode property "${key}" is a function the native highlighter does not know`);
     }
-    if (typeof mode.scope === 'string') out.scope = mode.scope;
-    const bs = scopeObject(mode.beginScope);
-    if (bs) out.beginScope = bs;
-    const es = scopeObject(mode.endScope);
-    if (es) out.endScope = es;
-    if (mode.beginRe) out.begin = regex(mode.begin, language);
-    if (mode.endRe) out.end = regex(mode.end, language);
-    out.keywordPattern = regex(mode.keywordPatternRe, language);
-    if (mode.keywords) out.keywords = keywords(mode.keywords);
-    out.relevance = mode.relevance;
-    if (mode.subLanguage != null) out.subLanguage = mode.subLanguage;
-    for (const flag of ['skip', 'excludeBegin', 'excludeEnd', 'returnBegin', 'returnEnd', 'endsParent', 'endsWithParent'])
-      if (mode[flag]) out[flag] = true;
-    if (mode.__beforeBegin) out.beforeBegin = callbackName(mode.__beforeBegin, `${name} (beforeBegin)`);
-    if (mode['on:begin']) out.onBegin = callbackName(mode['on:begin'], `${name} (on:begin)`);
-    if (mode['on:end']) out.onEnd = callbackName(mode['on:end'], `${name} (on:end)`);
-    // The rules of the mode's matcher, in highlight.js's order: begins, end, illegal.
-    out.rules = mode.matcher.rules.map(([re, opts]) => {
-      const type = opts.type === 'begin' ? 0 : opts.type === 'end' ? 1 : 2;
-      return [regex(re, language), type, opts.type === 'begin' ? visit(opts.rule) : -1];
-    });
-    if (mode.starts) out.starts = visit(mode.starts);
+    // A fixed-position array per mode: the engine reads it by index, which loads faster
+    // than named fields. Keep in step with readMode() in SyntaxHighlighterEngine.cpp.
+    const flags = ['skip', 'excludeBegin', 'excludeEnd', 'returnBegin', 'returnEnd', 'endsParent',
+      'endsWithParent'].reduce((bits, flag, i) => bits | (mode[flag] ? 1 << i : 0), 0);
+    const out = [
+      typeof mode.scope === 'string' ? mode.scope : '',
+      scopeObject(mode.beginScope) || null,
+      scopeObject(mode.endScope) || null,
+      mode.endRe ? regex(mode.end, language) : -1,
+      regex(mode.keywordPatternRe, language),
+      mode.keywords ? keywords(mode.keywords) : -1,
+      mode.relevance,
+      mode.subLanguage != null ? mode.subLanguage : null,
+      flags,
+      mode.__beforeBegin ? callbackName(mode.__beforeBegin, `${name} (beforeBegin)`) : '',
+      mode['on:begin'] ? callbackName(mode['on:begin'], `${name} (on:begin)`) : '',
+      mode['on:end'] ? callbackName(mode['on:end'], `${name} (on:end)`) : '',
+      // The rules of the mode's matcher in highlight.js's order (begins, end, illegal), as
+      // pattern, type, mode triples.
+      [].concat(...mode.matcher.rules.map(([re, opts]) => {
+        const type = opts.type === 'begin' ? 0 : opts.type === 'end' ? 1 : 2;
+        return [regex(re, language), type, opts.type === 'begin' ? visit(opts.rule) : -1];
+      })),
+      mode.starts ? visit(mode.starts) : -1,
+    ];
     modes[id] = out;
     return id;
   };
@@ -312,7 +314,7 @@ const languages = order.map(exportLanguage);
 const aliases = {};
 for (const name of order)
   for (const alias of hljs.getLanguage(name).aliases || []) aliases[alias] = name;
-const usesMathematica = languages.some((l) => l.modes.some((m) => m.onBegin === 'mathematicaSymbol'));
+const usesMathematica = languages.some((l) => l.modes.some((m) => m[10] === 'mathematicaSymbol'));
 if (usesMathematica && !mathematicaSymbols) fail('cannot read the Mathematica symbol list');
 const out = {
   version: hljs.versionString,

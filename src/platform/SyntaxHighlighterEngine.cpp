@@ -258,6 +258,51 @@ MatchScope readScope(const QJsonValue& value) {
     return scope;
 }
 
+// One mode as the exporter writes it: a fixed-position array.
+std::unique_ptr<Mode> readMode(const QJsonArray& a) {
+    auto mode = std::make_unique<Mode>();
+    mode->scope = a.at(0).toString();
+    mode->beginScope = readScope(a.at(1));
+    mode->endScope = readScope(a.at(2));
+    mode->end = a.at(3).toInt(-1);
+    mode->keywordPattern = a.at(4).toInt(-1);
+    mode->keywords = a.at(5).toInt(-1);
+    mode->relevance = a.at(6).toDouble(1);
+    const QJsonValue sub = a.at(7);
+    if (sub.isString()) {
+        mode->hasSubLanguage = mode->subLanguageIsName = true;
+        mode->subLanguages = {sub.toString()};
+    } else if (sub.isArray()) {
+        mode->hasSubLanguage = true;
+        for (const QJsonValue& s : sub.toArray())
+            mode->subLanguages.append(s.toString());
+    }
+    const int flags = a.at(8).toInt();
+    mode->skip = flags & 1;
+    mode->excludeBegin = flags & 2;
+    mode->excludeEnd = flags & 4;
+    mode->returnBegin = flags & 8;
+    mode->returnEnd = flags & 16;
+    mode->endsParent = flags & 32;
+    mode->endsWithParent = flags & 64;
+    mode->beforeBegin = callbackNamed(a.at(9).toString());
+    mode->onBegin = callbackNamed(a.at(10).toString());
+    mode->onEnd = callbackNamed(a.at(11).toString());
+    const QJsonArray rules = a.at(12).toArray();
+    mode->rules.reserve(rules.size() / 3);
+    for (qsizetype i = 0; i + 2 < rules.size(); i += 3) {
+        const Rule rule{rules.at(i).toInt(), Rule::Type(rules.at(i + 1).toInt()),
+                        rules.at(i + 2).toInt()};
+        if (rule.type == Rule::begin) ++mode->beginCount;
+        mode->rules.append(rule);
+    }
+    mode->starts = a.at(13).toInt(-1);
+    mode->matchers = std::make_unique<std::atomic<Matcher*>[]>(size_t(mode->rules.size() + 1));
+    for (qsizetype i = 0; i <= mode->rules.size(); ++i)
+        mode->matchers[i].store(nullptr);
+    return mode;
+}
+
 } // namespace
 
 std::shared_ptr<Engine> Engine::load() {
@@ -270,10 +315,11 @@ std::shared_ptr<Engine> Engine::load() {
     const QJsonObject root = document.object();
     auto engine = std::make_shared<Engine>();
 
-    for (const QJsonValue& p : root.value(QStringLiteral("regexes")).toArray()) {
-        const QJsonObject o = p.toObject();
-        engine->patterns.push_back(
-            {o.value(QStringLiteral("src")).toString(), o.value(QStringLiteral("groups")).toInt()});
+    const QJsonArray patterns = root.value(QStringLiteral("regexes")).toArray();
+    engine->patterns.reserve(size_t(patterns.size()));
+    for (const QJsonValue& p : patterns) {
+        const QJsonArray a = p.toArray();
+        engine->patterns.push_back({a.at(0).toString(), a.at(1).toInt()});
     }
     for (const QJsonValue& table : root.value(QStringLiteral("keywords")).toArray()) {
         QHash<QString, Keyword> keywords;
@@ -302,47 +348,8 @@ std::shared_ptr<Engine> Engine::load() {
         const QJsonObject classAliases = o.value(QStringLiteral("classNameAliases")).toObject();
         for (auto it = classAliases.begin(); it != classAliases.end(); ++it)
             language->classNameAliases.insert(it.key(), it.value().toString());
-        for (const QJsonValue& m : o.value(QStringLiteral("modes")).toArray()) {
-            const QJsonObject mo = m.toObject();
-            auto mode = std::make_unique<Mode>();
-            mode->scope = mo.value(QStringLiteral("scope")).toString();
-            mode->beginScope = readScope(mo.value(QStringLiteral("beginScope")));
-            mode->endScope = readScope(mo.value(QStringLiteral("endScope")));
-            mode->end = mo.value(QStringLiteral("end")).toInt(-1);
-            mode->keywordPattern = mo.value(QStringLiteral("keywordPattern")).toInt(-1);
-            mode->keywords = mo.value(QStringLiteral("keywords")).toInt(-1);
-            mode->relevance = mo.value(QStringLiteral("relevance")).toDouble(1);
-            const QJsonValue sub = mo.value(QStringLiteral("subLanguage"));
-            if (sub.isString()) {
-                mode->hasSubLanguage = mode->subLanguageIsName = true;
-                mode->subLanguages = {sub.toString()};
-            } else if (sub.isArray()) {
-                mode->hasSubLanguage = true;
-                for (const QJsonValue& s : sub.toArray())
-                    mode->subLanguages.append(s.toString());
-            }
-            mode->skip = mo.value(QStringLiteral("skip")).toBool();
-            mode->excludeBegin = mo.value(QStringLiteral("excludeBegin")).toBool();
-            mode->excludeEnd = mo.value(QStringLiteral("excludeEnd")).toBool();
-            mode->returnBegin = mo.value(QStringLiteral("returnBegin")).toBool();
-            mode->returnEnd = mo.value(QStringLiteral("returnEnd")).toBool();
-            mode->endsParent = mo.value(QStringLiteral("endsParent")).toBool();
-            mode->endsWithParent = mo.value(QStringLiteral("endsWithParent")).toBool();
-            mode->beforeBegin = callbackNamed(mo.value(QStringLiteral("beforeBegin")).toString());
-            mode->onBegin = callbackNamed(mo.value(QStringLiteral("onBegin")).toString());
-            mode->onEnd = callbackNamed(mo.value(QStringLiteral("onEnd")).toString());
-            for (const QJsonValue& r : mo.value(QStringLiteral("rules")).toArray()) {
-                const QJsonArray ra = r.toArray();
-                Rule rule{ra.at(0).toInt(), Rule::Type(ra.at(1).toInt()), ra.at(2).toInt()};
-                if (rule.type == Rule::begin) ++mode->beginCount;
-                mode->rules.append(rule);
-            }
-            mode->starts = mo.value(QStringLiteral("starts")).toInt(-1);
-            mode->matchers = std::make_unique<std::atomic<Matcher*>[]>(size_t(mode->rules.size() + 1));
-            for (qsizetype i = 0; i <= mode->rules.size(); ++i)
-                mode->matchers[i].store(nullptr);
-            language->modes.push_back(std::move(mode));
-        }
+        for (const QJsonValue& m : o.value(QStringLiteral("modes")).toArray())
+            language->modes.push_back(readMode(m.toArray()));
         engine->byName.insert(language->name, int(engine->languages.size()));
         engine->order.append(language->name);
         engine->languages.push_back(std::move(language));
@@ -1059,9 +1066,21 @@ std::shared_ptr<Engine> engine() {
     return shared;
 }
 
+QThreadPool* workers();
+
 void retain() {
     QMutexLocker lock(&engineMutex);
-    ++engineUsers;
+    // The first highlighter starts loading the grammars at once, so they are ready by the
+    // time its card is shown and asks for colours.
+    if (++engineUsers == 1 && !heldEngine) {
+        workers()->start([] {
+            try {
+                engine();
+            } catch (const std::exception&) {
+                // The request that needs them reports the failure.
+            }
+        });
+    }
 }
 
 void release() {
@@ -1185,6 +1204,19 @@ QString nameOf(const QString& grammar) {
     return {};
 }
 
+// Themes are asked for again and again; their sheets are parsed once.
+std::shared_ptr<const HighlightStyleSheet> styleSheet(const QString& css) {
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const HighlightStyleSheet>> sheets;
+    QMutexLocker lock(&mutex);
+    auto it = sheets.constFind(css);
+    if (it != sheets.cend()) return *it;
+    if (sheets.size() >= 64) sheets.clear();
+    auto sheet = std::make_shared<const HighlightStyleSheet>(HighlightStyleSheet::parse(css));
+    sheets.insert(css, sheet);
+    return sheet;
+}
+
 HighlightResult answer(const QString& code, const HighlightMode& mode, const QString& css,
                        const std::atomic<bool>* cancel) {
     HighlightResult result;
@@ -1210,7 +1242,8 @@ HighlightResult answer(const QString& code, const HighlightMode& mode, const QSt
                                                              : output.language,
                                    cancel);
         }
-        const HighlightStyleSheet sheet = HighlightStyleSheet::parse(css);
+        const auto parsed = styleSheet(css);
+        const HighlightStyleSheet& sheet = *parsed;
         result.attributedText = toAttributed(output, sheet);
         result.language = nameOf(output.language);
         result.relevance = int(output.relevance);
@@ -1223,6 +1256,8 @@ HighlightResult answer(const QString& code, const HighlightMode& mode, const QSt
     return result;
 }
 
+} // namespace
+
 QThreadPool* workers() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -1234,8 +1269,6 @@ QThreadPool* workers() {
     }();
     return pool;
 }
-
-} // namespace
 
 QFuture<HighlightResult> submit(const QString& code, const HighlightMode& mode,
                                 const QString& styleSheet,
