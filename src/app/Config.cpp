@@ -113,19 +113,14 @@ namespace {
 template <class Model>
 Model* fetchOrCreate(ModelContainer* container, QObject* parent)
 {
-    const QString name = QString::fromLatin1(Model::modelName);
-    const auto rows = container ? container->fetchRows(name) : std::nullopt;
     auto* model = new Model(parent);
-    if (!rows)
+    const auto row = container ? container->fetchOrInsertFirstRow(
+                                     QString::fromLatin1(Model::modelName), model->toRow())
+                               : std::nullopt;
+    if (!row)
         return model; // detached: shows defaults, keeps changes in memory only
-    if (rows->isEmpty()) {
-        if (auto rowId = container->insertRow(name, model->toRow()))
-            model->attach(container, *rowId);
-        return model;
-    }
-    const QVariantMap& first = rows->first();
-    model->loadRow(first);
-    model->attach(container, first.value(QStringLiteral("rowid")).toLongLong());
+    model->loadRow(*row);
+    model->attach(container, row->value(QStringLiteral("rowid")).toLongLong());
     return model;
 }
 
