@@ -167,6 +167,11 @@ void TestCodeHighlighter::failedLookaheadLeavesNoCapture_data() {
     QTest::newRow("haskell nested block comment")
         << "haskell" << "{- a {- b -} c -}"
         << "<span class=\"hljs-comment\">{- a <span class=\"hljs-comment\">{- b -}</span> c -}</span>";
+    QTest::newRow("postgres window frame")
+        << "pgsql" << "SELECT sum(x) OVER (ROWS 10 PRECEDING) FROM t;"
+        << "<span class=\"hljs-keyword\">SELECT</span> sum(x) <span class=\"hljs-keyword\">OVER</span> "
+           "(<span class=\"hljs-keyword\">ROWS</span> <span class=\"hljs-number\">10</span> "
+           "<span class=\"hljs-keyword\">PRECEDING</span>) <span class=\"hljs-keyword\">FROM</span> t;";
 }
 
 void TestCodeHighlighter::failedLookaheadLeavesNoCapture() {
