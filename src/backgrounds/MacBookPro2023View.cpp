@@ -67,6 +67,9 @@ QRectF hingeStrip() {
 QRectF base() {
     return {kDrawingLeft, kLidHeight - 5, kDrawingWidth, 100};
 }
+QPointF screenOffset() {
+    return MacBookPro2023::screen().topLeft();
+}
 QRectF notch() {
     const QSizeF size = laptopResourceSize(QStringLiteral("MacBook Pro 2023 Notch"));
     const QRectF s = screen();

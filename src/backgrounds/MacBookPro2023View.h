@@ -42,9 +42,7 @@ QRectF hingeStrip();
 QRectF base();
 QRectF notch();
 // Where the screen's top-left corner lies relative to the device area's.
-inline QPointF screenOffset() {
-    return {222.5, 22.5};
-}
+QPointF screenOffset();
 } // namespace MacBookPro2023Geometry
 
 // The natural size of an image resource of the frame ("MacBook Pro 2023 Notch",
