@@ -117,6 +117,7 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx, bool c
     look.isImage = qobject_cast<const ImageSource*>(source) != nullptr;
     if (look.isImage) {
         if (auto image = source->image()) look.image = *image;
+        look.scaleFactory = source->scaleFactory();
     }
     look.topLeading = device->topLeadingRadius();
     look.topTrailing = device->topTrailingRadius();
@@ -191,7 +192,7 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
             paintBlurredShot(painter, screen, look.image,
                              cornerRoundedRect(screen, look.topLeading, look.topTrailing,
                                                look.btmTrailing, look.btmLeading),
-                             look.blurAreas);
+                             look.blurAreas, look.scaleFactory);
     }
 
     const QRectF notch = G::notch();

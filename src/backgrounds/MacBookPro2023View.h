@@ -16,6 +16,7 @@ class ImagePaletteContext;
 struct MacBookPro2023Look {
     bool isImage = false; // a code card gets a message instead of the laptop
     QImage image;
+    double scaleFactory = 1; // the shot's pixels per point of its own
     double topLeading = 10, topTrailing = 10, btmTrailing = 10, btmLeading = 10;
     bool showBlur = false;
     QList<QRectF> blurAreas;

@@ -20,14 +20,15 @@ namespace {
 constexpr int shotWidth = 400;
 constexpr int shotHeight = 300;
 
-// A checkerboard of 2 x 2 pixel squares: a pixel left sharp shows strong contrast with its
-// neighbours even when the canvas puts the shot at a fraction of a pixel, while radius 10 of
-// blur evens it out, also where the laptop stretches the shot fourfold.
+// A checkerboard of 4 x 4 pixel squares, coarse enough to stay legible where a weak blur or a
+// shot drawn enlarged (the laptop's screen) leaves it readable, fine enough for radius 10 of
+// blur to even it out. A pixel left sharp shows strong contrast with its neighbours even when
+// the canvas puts the shot at a fraction of a pixel.
 std::unique_ptr<ImagePaletteContext> makeCheckerPalette() {
     QImage image(shotWidth, shotHeight, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < shotHeight; ++y)
         for (int x = 0; x < shotWidth; ++x)
-            image.setPixel(x, y, (x / 2 + y / 2) % 2 ? 0xffffffff : 0xff000000);
+            image.setPixel(x, y, (x / 4 + y / 4) % 2 ? 0xffffffff : 0xff000000);
     return std::make_unique<ImagePaletteContext>(QStringLiteral("canvas redaction"),
                                                  new ImageSource(image),
                                                  QDateTime::currentDateTime());
@@ -42,11 +43,11 @@ QRectF inShot(const ImagePaletteContext& ctx, const QRectF& r) {
     return {(r.x() - shot.x()) * sx, (r.y() - shot.y()) * sy, r.width() * sx, r.height() * sy};
 }
 
-// Largest grey difference in the 3 x 3 pixels around p.
+// Largest grey difference in the 5 x 5 pixels around p.
 int localContrast(const QImage& image, QPoint p) {
     int lo = 255, hi = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
             const int g = qGray(image.pixel(p + QPoint(dx, dy)));
             lo = std::min(lo, g);
             hi = std::max(hi, g);
@@ -157,7 +158,7 @@ private Q_SLOTS:
             const QImage& image = export_.image;
             const QRectF shotOnCanvas = ctx->canvasManager()->shotRect();
             for (const ShapePtr& blur : blurs) {
-                // A point's neighbours must lie under the area too: keep a margin of 3.
+                // A point's neighbours must lie under the area too: keep a margin.
                 const QRectF area =
                     blur->rect().intersected(shotOnCanvas).adjusted(3, 3, -3, -3);
                 for (double y = area.top(); y <= area.bottom(); y += 2)
