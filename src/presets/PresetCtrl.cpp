@@ -1,6 +1,7 @@
 #include "presets/PresetCtrl.h"
 
 #include "palette/ImagePaletteContext.h"
+#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "presets/Preset.h"
 #include "presets/PresetManager.h"
@@ -82,8 +83,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     connect(m_button, &QToolButton::clicked, this, [this] { m_state->setIsShown(true); });
     row->addWidget(m_button);
 
-    m_popover = new QFrame(this, Qt::Popup);
-    m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover = new PopoverFrame(this);
     m_popover->installEventFilter(this);
     auto* stack = new QVBoxLayout(m_popover);
     m_scroll = new QScrollArea(m_popover);
@@ -108,9 +108,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
 
     connect(m_state, &PresetCtrlState::isShownChanged, this, [this] {
         if (m_state->isShown() && !m_popover->isVisible()) {
-            m_popover->adjustSize();
-            m_popover->move(m_button->mapToGlobal(QPoint(0, m_button->height())));
-            m_popover->show();
+            m_popover->popup(m_button);
         } else if (!m_state->isShown() && m_popover->isVisible()) {
             m_popover->hide();
         }
