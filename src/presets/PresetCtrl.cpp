@@ -1,5 +1,6 @@
 #include "presets/PresetCtrl.h"
 
+#include "canvas/InspectorRow.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
@@ -90,6 +91,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    useThinScrollBars(m_scroll);
     m_scroll->setWidgetResizable(true);
     auto* content = new QWidget(m_scroll);
     content->installEventFilter(this);
@@ -183,7 +185,11 @@ void PresetCtrl::rebuildTiles() {
         }
         m_row->insertWidget(i + 1, tile);
     }
-    m_scroll->setFixedWidth(scrollWidth(int(presets.size())));
+    // Up to five presets the whole row shows: never narrower than its tiles, which are wider
+    // than 130 points each once the selection ring and the save tile's caption fit.
+    const int n = int(presets.size());
+    m_scroll->setFixedWidth(n <= 5 ? std::max(scrollWidth(n), m_row->minimumSize().width())
+                                   : scrollWidth(n));
     if (m_popover->isVisible()) m_popover->adjustSize();
 }
 
