@@ -7,6 +7,7 @@
 #include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
+#include "XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
@@ -25,12 +26,6 @@
 #include <X11/Xlib.h>
 
 namespace {
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(process.exitCode(), 0);
-}
 
 // The X server's own answer, not Qt's idea of the window.
 bool isMapped(const QWidget* window) {
