@@ -173,7 +173,7 @@ private Q_SLOTS:
         Q_EMIT page.formatPicker()->activated(index);
         QCOMPARE(page.formatPicker()->currentText(), text);
         QCOMPARE(imageConfig.formatOnStorage(), format);
-        QCOMPARE(page.storageLocation()->button()->text(), QDir::homePath() + "/Downloads/");
+        QCOMPARE(page.storageLocation()->button()->text(), defaultStorageLocation());
     }
 
     void storageFolder_data() {
