@@ -1,5 +1,8 @@
 // Reading a picture the user hands us: the resolution it states (or not), the pixel limit,
 // and only regular files.
+#include "palette/CanvasRenderer.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/Source.h"
 #include "platform/ImageCodecs.h"
 
 #include <QBuffer>
@@ -104,6 +107,19 @@ private Q_SLOTS:
         QVERIFY(!ImageCodecs::fitsImageLimit(32767, 32767));
         QVERIFY(!ImageCodecs::fitsImageLimit(6e19, 600));
         QVERIFY(ImageCodecs::fromDecoded(QImage(32768, 1, QImage::Format_RGB32)).image.isNull());
+    }
+
+    // The renderer holds the canvas to the same limit and names the size it refused in
+    // plain numbers, however large.
+    void oversizedCanvasIsNamedInRealNumbers() {
+        QImage pixels(200, 100, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::gray);
+        ImagePaletteContext ctx("canvas test", new ImageSource(pixels), QDateTime::currentDateTime());
+        const auto refused = CanvasRenderer::renderImage(&ctx, 1e17); // a 400 x 300 canvas
+        QVERIFY(refused.image.isNull());
+        QCOMPARE(refused.error, QString::fromUtf8("The canvas is too large to render "
+                                                  "(40000000000000000000 × 30000000000000000000 pixels)."));
+        QVERIFY(!CanvasRenderer::renderImage(&ctx, 1).image.isNull());
     }
 
     // A 48-megapixel photo is three times Qt's default allocation limit.
