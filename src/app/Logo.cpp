@@ -3,6 +3,7 @@
 #include "app/ColorHex.h"
 
 #include <QPainter>
+#include <QImage>
 #include <QPixmap>
 
 QPainterPath Logo::unevenRoundedRect(const QRectF& rect, qreal topLeft, qreal topRight,
@@ -55,18 +56,26 @@ void Logo::paintMark(QPainter& painter, const QPointF& topLeft, qreal s) {
     paintMark(painter, topLeft, s, 0.44 * s);
 }
 
-QPixmap Logo::pixmap(int side, qreal devicePixelRatio) {
-    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+QImage Logo::image(int side, qreal devicePixelRatio) {
+    QImage image(QSize(side, side) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     paintMark(painter, QPointF(0, 0), side / 2.0);
-    return pixmap;
+    return image;
+}
+
+QPixmap Logo::pixmap(int side, qreal devicePixelRatio) {
+    return QPixmap::fromImage(image(side, devicePixelRatio));
+}
+
+QList<int> Logo::iconSides() {
+    return {16, 22, 24, 32, 48, 64, 128, 256};
 }
 
 QIcon Logo::icon() {
     QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+    for (int side : iconSides())
         icon.addPixmap(pixmap(side));
     return icon;
 }

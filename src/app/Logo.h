@@ -29,6 +29,10 @@ void paintMark(QPainter& painter, const QPointF& topLeft, qreal s);
 
 // The "Logo" image resource: the mark filling a square.
 QPixmap pixmap(int side, qreal devicePixelRatio = 1.0);
+// The same as an image, which needs no GUI application (the build renders icons with it).
+QImage image(int side, qreal devicePixelRatio = 1.0);
+// The square sizes the window icon carries; the installed icon theme gets the same.
+QList<int> iconSides();
 QIcon icon();
 } // namespace Logo
 

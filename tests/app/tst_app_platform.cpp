@@ -59,6 +59,53 @@ private Q_SLOTS:
         QCOMPARE(LaunchAtLogin::execLine(arguments), exec);
     }
 
+    // An entry written by another copy follows the running app only when that app is the
+    // installed one; a build folder's run leaves whatever the user set alone.
+    void startPointsTheEntryAtTheInstalledApp_data() {
+        QTest::addColumn<QString>("existingExec"); // empty: no entry
+        QTest::addColumn<bool>("runInstalled");
+        QTest::addColumn<QString>("expectedExec"); // empty: no entry; "@": the running copy
+        QTest::newRow("build entry, installed run") << "/home/dev/tessarin/build/tessarin"
+                                                    << true << "@";
+        QTest::newRow("build entry, build run") << "/home/dev/tessarin/build/tessarin" << false
+                                                << "/home/dev/tessarin/build/tessarin";
+        QTest::newRow("own entry, installed run") << "@" << true << "@";
+        QTest::newRow("no entry, installed run") << "" << true << "";
+    }
+
+    void startPointsTheEntryAtTheInstalledApp() {
+        QFETCH(QString, existingExec);
+        QFETCH(bool, runInstalled);
+        QFETCH(QString, expectedExec);
+        // A prefix with a space, as a user's own install folder may have.
+        QTemporaryDir prefix(m_dir.filePath(QStringLiteral("my prefix XXXXXX")));
+        const QString program = prefix.filePath(QStringLiteral("bin/tessarin"));
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+        if (runInstalled) {
+            QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+            QFile entry(prefix.filePath(QStringLiteral("share/applications/tessarin.desktop")));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(LaunchAtLogin::isInstalled(program), runInstalled);
+
+        const auto resolve = [&](const QString& exec) {
+            return exec == u'@' ? LaunchAtLogin::execLine({program}) : exec;
+        };
+        QVERIFY(LaunchAtLogin::setEnabled(false));
+        if (!existingExec.isEmpty())
+            QVERIFY(LaunchAtLogin::setEnabled(true, existingExec == u'@' ? program : existingExec));
+        LaunchAtLogin::refresh(program);
+
+        QCOMPARE(LaunchAtLogin::isEnabled(), !expectedExec.isEmpty());
+        if (!expectedExec.isEmpty()) {
+            QFile file(LaunchAtLogin::desktopFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(file.readAll())
+                        .contains(QStringLiteral("\nExec=%1\n").arg(resolve(expectedExec))));
+        }
+        QVERIFY(LaunchAtLogin::setEnabled(false));
+    }
+
     void relaunchReachesTheRunningInstance() {
         const QString dir = m_dir.filePath(QStringLiteral("run"));
         SingleInstance primary(dir);
