@@ -20,7 +20,8 @@ struct MacBookPro2023Look {
     bool showBlur = false;
     QList<QRectF> blurAreas;
 
-    static MacBookPro2023Look of(const ImagePaletteContext* ctx);
+    // `cropping`: drawn as the screen shows crop mode (placed blur areas hidden).
+    static MacBookPro2023Look of(const ImagePaletteContext* ctx, bool cropping = false);
     // The same look with the corner radii of an easing canvas.
     template <class Geometry> MacBookPro2023Look withGeometry(const Geometry& g) const {
         MacBookPro2023Look look = *this;

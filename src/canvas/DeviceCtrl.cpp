@@ -32,6 +32,7 @@ DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(pare
     // Sized by the row, not by its longest entry, so the row fits the inspector column.
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_picker->setMinimumContentsLength(4);
+    wheelOnlyWithFocus(m_picker);
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) setSelectedDeviceType(Devices(m_picker->itemData(index).toInt()));
     });

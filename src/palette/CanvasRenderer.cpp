@@ -37,13 +37,14 @@ QList<OverlayPainter>& overlayPainters()
     return painters;
 }
 
-void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx)
+void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
+                bool marks)
 {
     for (const QMetaObject* meta = shape.metaObject(); meta; meta = meta->superClass()) {
         const auto it = shapePainters().constFind(meta);
         if (it != shapePainters().constEnd()) {
             painter.save();
-            (*it)(painter, shape, ctx);
+            (*it)(painter, shape, ctx, marks);
             painter.restore();
             return;
         }
@@ -51,7 +52,7 @@ void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePalett
 }
 
 void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas,
-                  const Geometry& geometry)
+                  const Geometry& geometry, bool cropping)
 {
     const Device* device = ctx->canvasManager()->device();
     if (!device)
@@ -64,10 +65,10 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
             return;
     }
     if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
-        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx).withGeometry(geometry));
+        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx, cropping).withGeometry(geometry));
     else if (qobject_cast<const MacBookPro2023*>(device))
         paintMacBookPro2023(painter, canvas.center(),
-                            MacBookPro2023Look::of(ctx).withGeometry(geometry));
+                            MacBookPro2023Look::of(ctx, cropping).withGeometry(geometry));
 }
 
 } // namespace
@@ -91,20 +92,20 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     if (!bare)
         paintSelectedBackground(painter, canvas, ctx);
 
-    paintPreview(painter, ctx, canvas, geometry);
+    paintPreview(painter, ctx, canvas, geometry, options.cropping);
 
     // Annotations live in the model's canvas; while the layout eases they keep their place
     // relative to the centre, as the model put them.
     painter.translate((canvasWidth - canvasManager->canvasWidth()) / 2,
                       (canvasHeight - canvasManager->canvasHeight()) / 2);
     const ShapeManager* shapes = ctx->shapeManager();
-    if (!canvasManager->isCropping()) {
+    if (!options.cropping) {
         for (const ShapePtr& shape : shapes->shapesInDrawingOrder())
-            paintShape(painter, *shape, ctx);
+            paintShape(painter, *shape, ctx, options.overlays);
         if (const ShapePtr drawing = shapes->darwingShape()) {
             painter.save();
             painter.setOpacity(painter.opacity() * options.drawingShapeOpacity);
-            paintShape(painter, *drawing, ctx);
+            paintShape(painter, *drawing, ctx, options.overlays);
             painter.restore();
         }
     }

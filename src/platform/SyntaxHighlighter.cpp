@@ -162,6 +162,18 @@ QFuture<HighlightResult> SyntaxHighlighter::request(const QString& text, const H
     });
 }
 
+AttributedString SyntaxHighlighter::plainText(const QString& text, const HighlightColors& colors) {
+    const auto sheet = HighlightStyleSheet::parse(colors.styleSheet);
+    TextStyle style = sheet.rootStyle();
+    if (!style.foreground) {
+        const QColor background = parseCssColor(colors.background).value_or(QColor(Qt::white));
+        style.foreground = background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    }
+    AttributedString out;
+    out.append(text, style);
+    return out;
+}
+
 QString SyntaxHighlighter::leadingWhitespace(QStringView text) {
     auto codePointAt = [text](qsizetype i) -> char32_t {
         const QChar c = text[i];

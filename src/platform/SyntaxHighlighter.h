@@ -124,6 +124,10 @@ public:
     QFuture<HighlightResult> request(const QString& text, const HighlightMode& mode,
                                      const HighlightColors& colors);
 
+    // The text as one run in the theme's own text colour: what a card shows before its
+    // colours arrive, or when they cannot be had.
+    static AttributedString plainText(const QString& text, const HighlightColors& colors);
+
     int cacheLimit() const { return m_cache->limit(); }
     int cachedResultCount() const { return m_cache->size(); }
 
