@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QThreadPool>
 #include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -1086,8 +1089,15 @@ void retain() {
 void release() {
     std::shared_ptr<Engine> dropped;
     QMutexLocker lock(&engineMutex);
-    if (--engineUsers == 0) dropped = std::move(heldEngine);
+    const bool last = --engineUsers == 0;
+    if (last) dropped = std::move(heldEngine);
     lock.unlock();
+    dropped.reset();
+#ifdef __GLIBC__
+    // The last card has gone with its text, its colours and the grammars: hand the freed
+    // heap back, or a long paste would keep the tray process large until the next one.
+    if (last) malloc_trim(0);
+#endif
 }
 
 Output highlight(Engine& engine, const QString& code, const QString& grammar,
