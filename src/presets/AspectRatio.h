@@ -35,12 +35,11 @@ public:
     QString text() const;
 
     QJsonObject encode() const;
-    static std::optional<AspectRatio> decode(const QJsonValue& value, DecodingError* error = nullptr);
+    static std::optional<AspectRatio> decode(const QJsonValue& value,
+                                             DecodingError* error = nullptr);
 
-    friend bool operator==(const AspectRatio& a, const AspectRatio& b)
-    {
-        if (a.m_kind != b.m_kind)
-            return false;
+    friend bool operator==(const AspectRatio& a, const AspectRatio& b) {
+        if (a.m_kind != b.m_kind) return false;
         return a.m_kind == Auto || (a.m_w == b.m_w && a.m_h == b.m_h);
     }
 

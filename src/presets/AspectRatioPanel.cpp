@@ -3,6 +3,7 @@
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
 #include "palette/ImagePaletteContext.h"
+#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "platform/UndoManager.h"
 #include "presets/SocialMediaSizes.h"
@@ -123,9 +124,7 @@ void AspectRatioPanel::setIsPresent(bool value) {
     }
     // The entry shows the ratio of the moment each time the popover opens.
     m_entry->setText(currentLabel());
-    m_popover->adjustSize();
-    m_popover->move(m_button->mapToGlobal(QPoint(0, m_button->height())));
-    m_popover->show();
+    m_popover->popup(m_button);
 }
 
 QString AspectRatioPanel::aspectRatio() const {
@@ -160,8 +159,7 @@ bool AspectRatioPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AspectRatioPanel::buildPopover() {
-    m_popover = new QFrame(this, Qt::Popup);
-    m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover = new PopoverFrame(this);
     auto* stack = new QVBoxLayout(m_popover);
 
     auto* custom = new QHBoxLayout;

@@ -2,6 +2,8 @@
 
 #include "presets/AspectRatio.h"
 
+#include "palette/PopoverFrame.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -60,6 +62,6 @@ private:
     bool m_isHovering = false;
     QToolButton* m_button = nullptr;
     QToolButton* m_swap = nullptr;
-    QFrame* m_popover = nullptr;
+    PopoverFrame* m_popover = nullptr;
     QLineEdit* m_entry = nullptr;
 };

@@ -1,5 +1,6 @@
 // Global shortcuts on a real X server: fired once on release, whatever NumLock says, changed
 // at once, and a combination held by another client reported as taken.
+#include "XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutRecorder.h"
@@ -15,12 +16,6 @@
 #include <X11/keysym.h>
 
 namespace {
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(process.exitCode(), 0);
-}
 
 // Lets the X server deliver what xdotool sent and the queued handlers run.
 void settle(int ms = 150) {
