@@ -609,11 +609,11 @@ public:
                     m_regexIndex[size_t(m_top->mode)] = 0;
                 std::optional<Match> match = exec(index);
                 if (!match) break;
-                const QString before = m_code.mid(index, match->index - index);
+                const QStringView before = QStringView(m_code).mid(index, match->index - index);
                 const qsizetype processed = processLexeme(before, &*match, iterations, resume);
                 index = match->index + processed;
             }
-            processLexeme(index < m_code.size() ? m_code.mid(index) : QString(), nullptr,
+            processLexeme(index < m_code.size() ? QStringView(m_code).mid(index) : QStringView(), nullptr,
                           iterations, resume);
             m_emitter.closeAll();
             result.relevance = m_relevance;
@@ -931,7 +931,7 @@ private:
             m_emitter.open(scope);
     }
 
-    qsizetype processLexeme(const QString& before, const Match* match, int iterations,
+    qsizetype processLexeme(QStringView before, const Match* match, int iterations,
                             bool& resume) {
         m_modeBuffer += before;
         if (!match) {
