@@ -86,5 +86,9 @@ void presentWindow(QWidget* window);
 void setWindowIdentifier(QWidget* window, const QString& identifier);
 QString windowIdentifier(const QWidget* window);
 
+// Whether a selection mask or a palette window exists (closed ones count until deleted).
+// Once none does, the process releases what only they use.
+bool anyWorkWindowOpen();
+
 // The first open window, in creation order, whose identifier equals the argument.
 QWidget* findWindowByIdentifier(const QString& identifier);

@@ -12,8 +12,8 @@
 #include "palette/CanvasRenderer.h"
 #include "palette/ImagePaletteContext.h"
 #include "platform/GaussianBlur.h"
+#include "platform/ProcessMemory.h"
 
-#include <QCache>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -165,8 +165,8 @@ Bitmap blurredCard(const CodeCardLook& look, const std::vector<std::unique_ptr<Q
     if (target.width() * target.height() * scale * scale > limit)
         scale = std::sqrt(limit / (target.width() * target.height()));
     const QString key = lookKey(look, size, scale);
-    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
-    if (const QImage* hit = cache.object(key)) return {*hit, target};
+    static IdleImageCache<QString> cache(64 * 1024); // kilobytes
+    if (QImage hit = cache.object(key); !hit.isNull()) return {hit, target};
     const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
                        std::max(1, int(std::ceil(target.height() * scale))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -181,7 +181,7 @@ Bitmap blurredCard(const CodeCardLook& look, const std::vector<std::unique_ptr<Q
         paintCard(p, look, lines, size);
     }
     image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
-    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    cache.insert(key, image);
     return {image, target};
 }
 
