@@ -408,8 +408,8 @@ private Q_SLOTS:
             m_app->openCodePalette("int main() { return 0; }");
         }
         QCOMPARE(palettes().size(), 2);
-        QPointer<CanvasPanel> window = palettes().constFirst() == other ? palettes().constLast()
-                                                                        : palettes().constFirst();
+        QPointer<CanvasPanel> window =
+            palettes().constFirst() == other ? palettes().constLast() : palettes().constFirst();
         QPointer<ImagePaletteContext> ctx = ctxOf(window);
         QPointer<CanvasManager> canvas = ctx->canvasManager();
         QPointer<Device> device = ctx->device();
@@ -417,8 +417,8 @@ private Q_SLOTS:
         QPointer<UndoManager> undo = ctx->undoManager();
         std::weak_ptr<DrawableShape> shape;
         {
-            auto blur = std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(10, 10, 40, 30),
-                                                       nullptr);
+            auto blur =
+                std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(10, 10, 40, 30), nullptr);
             ctx->addShape(blur);
             ctx->selectShape(blur);
             shape = blur;
@@ -426,7 +426,8 @@ private Q_SLOTS:
         QVERIFY(undo->canUndo());
         QImage flat(64, 64, QImage::Format_ARGB32_Premultiplied);
         flat.fill(Qt::gray);
-        const qint64 blurred = GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey();
+        const qint64 blurred =
+            GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey();
 
         window->findChild<Toolbar*>()->close();
         QTRY_VERIFY(!window);
@@ -434,7 +435,8 @@ private Q_SLOTS:
         QVERIFY(!canvas && !device && !source && !undo);
         QVERIFY(shape.expired());
         QTest::qWait(20);
-        QCOMPARE(GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey(), blurred);
+        QCOMPARE(GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey(),
+                 blurred);
 
         other->close();
         QTRY_VERIFY(!other);
