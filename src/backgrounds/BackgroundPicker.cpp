@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,9 +218,19 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
 
+    // The 125-point area shows four whole rows and no sliver of a fifth, and the scroll stops
+    // only at whole rows, so no position cuts a row in half.
+    constexpr int rowGap = 8;
+    constexpr int rowPitch = BackgroundTile::tileSize + rowGap;
     auto* grid = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(grid);
-    column->setContentsMargins(0, 0, 0, 3);
+    column->setSpacing(rowGap);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    bar->setSingleStep(rowPitch);
+    connect(bar, &QScrollBar::valueChanged, bar, [bar](int value) {
+        const int snapped = (value + rowPitch / 2) / rowPitch * rowPitch;
+        if (snapped != value) bar->setValue(std::min(snapped, bar->maximum()));
+    });
 
     BackgroundManager* manager = ctx ? ctx->canvasManager()->backgroundManager() : nullptr;
     auto custom = [&](const char* id) {
@@ -260,6 +271,11 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
         row->addStretch(1);
         column->addLayout(row);
     }
+    // Room below the last row so that the last scroll stop is a whole row too.
+    const int rows = int(m_rows.size());
+    column->setContentsMargins(0, 0, 0,
+                               125 + (rows - 4) * rowPitch - rows * BackgroundTile::tileSize -
+                                   (rows - 1) * rowGap);
     m_scroll->setWidget(grid);
     addTab(m_scroll, QStringLiteral("Color"));
 }

@@ -1,10 +1,13 @@
 #include "canvas/InspectorRow.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <cmath>
@@ -13,7 +16,47 @@
 namespace {
 // Slider positions are hundredths, so a drag yields fractions as well as whole numbers.
 constexpr double kSliderSteps = 100;
+
+class WheelNeedsFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* control = static_cast<QWidget*>(watched);
+        if (control->hasFocus() || control->isAncestorOf(QApplication::focusWidget())) return false;
+        // Ignored and filtered: the event goes on to the parents, up to the scroll area.
+        event->ignore();
+        return true;
+    }
+};
 } // namespace
+
+void useThinScrollBars(QAbstractScrollArea* area) {
+    if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const QString sheet = QStringLiteral(
+        "QScrollBar { background: transparent; border: none; margin: 0; }"
+        "QScrollBar:vertical { width: 7px; }"
+        "QScrollBar:horizontal { height: 7px; }"
+        "QScrollBar::handle { background: rgba(128, 128, 128, 0.55); border-radius: 3px;"
+        " margin: 1px; }"
+        "QScrollBar::handle:vertical { min-height: 24px; }"
+        "QScrollBar::handle:horizontal { min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+    area->verticalScrollBar()->setStyleSheet(sheet);
+    area->horizontalScrollBar()->setStyleSheet(sheet);
+}
+
+void wheelOnlyWithFocus(QWidget* control) {
+    control->setFocusPolicy(Qt::StrongFocus);
+    static auto* filter = new WheelNeedsFocus(QCoreApplication::instance());
+    control->installEventFilter(filter);
+}
 
 QString formatDecimal(double value) {
     if (!std::isfinite(value)) return QString::number(value);
@@ -47,9 +90,34 @@ NumberField::NumberField(bool withStepper, QWidget* parent) : QDoubleSpinBox(par
     setButtonSymbols(withStepper ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
     setFrame(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    wheelOnlyWithFocus(this);
+    // Typed text commits through finishTyping; value changes commit only when they come from
+    // stepping.
     connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        if (!m_showing) Q_EMIT committed(value);
+        if (!m_showing && !m_typed) Q_EMIT committed(value);
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_typed = text; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, &NumberField::finishTyping);
+}
+
+void NumberField::stepBy(int steps) {
+    if (m_typed) {
+        // What was typed first counts on its own, then the step.
+        interpretText();
+        finishTyping();
+    }
+    QDoubleSpinBox::stepBy(steps);
+}
+
+void NumberField::finishTyping() {
+    const std::optional<QString> typed = std::exchange(m_typed, std::nullopt);
+    if (!typed) return;
+    if (parseDecimal(*typed)) {
+        Q_EMIT committed(value());
+        return;
+    }
+    lineEdit()->setText(textFromValue(value()));
 }
 
 void NumberField::showValue(double value) {
@@ -62,8 +130,9 @@ void NumberField::showValue(double value) {
 
 void NumberField::commitText(const QString& text) {
     lineEdit()->setText(text);
+    m_typed = text;
     interpretText();
-    if (const auto v = parseDecimal(text); !v) lineEdit()->setText(textFromValue(value()));
+    finishTyping();
 }
 
 QString NumberField::textFromValue(double value) const {
@@ -87,6 +156,7 @@ InspectorSlider::InspectorSlider(double minimum, double maximum, QWidget* parent
     setSingleStep(int(kSliderSteps));
     setPageStep(int(kSliderSteps * 10));
     setTracking(true);
+    wheelOnlyWithFocus(this);
     connect(this, &QSlider::sliderPressed, this, &InspectorSlider::dragBegan);
     connect(this, &QSlider::sliderReleased, this, &InspectorSlider::dragEnded);
     connect(this, &QSlider::valueChanged, this, &InspectorSlider::onValueChanged);

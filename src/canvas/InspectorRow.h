@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPainter;
 
@@ -15,9 +16,19 @@ QString formatDecimal(double value);
 // The inverse; no value for text that is not a number.
 std::optional<double> parseDecimal(const QString& text);
 
-// The inspector's number field. Typing commits on Return or when the field loses focus; text
-// that is not a number leaves the value alone. With step buttons it doubles as a stepper
-// (step 1, no bounds). Values shown by the program never come back as a commit.
+// Lets the wheel over `control` scroll whatever holds it (the inspector's column) unless the
+// control has the keyboard focus: a user scrolling the column past a slider must not change
+// it. Focus comes from a click or Tab, never from the wheel.
+void wheelOnlyWithFocus(QWidget* control);
+
+// Scroll bars as the inspector's column and popovers show them: only while the content does
+// not fit, thin, without arrow buttons.
+void useThinScrollBars(QAbstractScrollArea* area);
+
+// The inspector's number field. Typing commits on Return or when the field loses focus, even
+// when the typed number equals the one shown (the shown one may be rounded); text that is not
+// a number leaves the value alone. With step buttons it doubles as a stepper (step 1, no
+// bounds). Values shown by the program never come back as a commit.
 class NumberField : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -31,12 +42,17 @@ public:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& pos) const override;
+    void stepBy(int steps) override;
 
 Q_SIGNALS:
     void committed(double value);
 
 private:
+    void finishTyping();
+
     bool m_showing = false;
+    // Text typed since the last commit; it commits once, when editing finishes.
+    std::optional<QString> m_typed;
 };
 
 // A slider over a range of real numbers, without step or labels. A press on the handle starts

@@ -104,7 +104,7 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    useThinScrollBars(scroll);
     auto* content = new QWidget(scroll);
     m_scrollLayout = new QVBoxLayout(content);
     m_scrollLayout->setContentsMargins(0, 0, 0, 10);

@@ -57,6 +57,7 @@ QComboBox* smallPicker(QWidget* parent) {
     // The column is narrow: a long theme name shortens instead of pushing the row out.
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     picker->setMinimumContentsLength(6);
+    wheelOnlyWithFocus(picker);
     return picker;
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 ImagePalette::InspectorFactory& inspectorFactory() {
     static ImagePalette::InspectorFactory factory = [](ImagePaletteContext* ctx,
-                                                      QWidget* parent) -> QWidget* {
+                                                       QWidget* parent) -> QWidget* {
         return new PropertiesInspector(ctx, parent);
     };
     return factory;
@@ -117,10 +117,10 @@ void ImagePalette::applyLayout() {
         auto* column = new QVBoxLayout(m_inspector);
         column->setContentsMargins(0, 0, 0, 0);
         if (inspectorFactory()) {
+            // The inspector fills the column's height; its form scrolls inside it.
             if (QWidget* inspector = inspectorFactory()(m_ctx, m_inspector))
-                column->addWidget(inspector);
+                column->addWidget(inspector, 1);
         }
-        column->addStretch(1);
         layout()->addWidget(m_inspector);
         m_inspector->show();
     }

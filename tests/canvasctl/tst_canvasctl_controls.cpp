@@ -104,6 +104,23 @@ private Q_SLOTS:
         QCOMPARE(shape->rect().left(), 150 + (padding - 100));
     }
 
+    void paddingTypedAsShownStillApplies() {
+        auto ctx = makePalette();
+        PaddingCtrl row(ctx.get());
+        row.field()->commitText("12.7");
+        QCOMPARE(row.field()->text(), QString("12"));
+        // Typed as a user types: the number the field already shows.
+        auto* edit = row.field()->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(ctx->canvasManager()->padding(), 12.0);
+        // Showing a value from the model is not a commit.
+        ctx->canvasManager()->setPadding(40);
+        QCOMPARE(ctx->canvasManager()->padding(), 40.0);
+        QCOMPARE(row.field()->text(), QString("40"));
+    }
+
     void paddingKeyboardStepIsAnEditOfItsOwn() {
         auto ctx = makePalette();
         const ShapePtr shape = placeShape(*ctx, QRectF(150, 150, 40, 40));

@@ -4,6 +4,7 @@
 #include "canvas/CanvasManager.h"
 #include "canvas/DeviceCtrl.h"
 #include "canvas/InsetCtrl.h"
+#include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PaddingCtrl.h"
 #include "canvas/PropertiesInspector.h"
@@ -12,6 +13,10 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -49,6 +54,38 @@ private Q_SLOTS:
         QCOMPARE(inspector.deviceCtrl()->picker()->currentText(), QStringLiteral("None"));
         QCOMPARE(ctx->undoManager()->undoCount(), 0);
         QCOMPARE(ctx->canvasManager()->canvasSize(), QSizeF(1000, 800));
+    }
+
+    // Scrolling the column past a control never changes it: the control lets the wheel go on
+    // to the scroll area. With focus the wheel is the control's.
+    void wheelScrollsTheColumnUnlessAControlHasFocus() {
+        auto ctx = makePalette();
+        PropertiesInspector inspector(ctx.get());
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
+        QWidget* slider = effect->radiusCtrl()->slider();
+        const double radius = ctx->device()->topLeadingRadius();
+        // Whether the control kept the event; one it ignores goes on to its parents.
+        auto wheel = [](QWidget* target) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+            return event.isAccepted();
+        };
+        for (QWidget* target :
+             QList<QWidget*>{slider, inspector.paddingCtrl()->field(),
+                             effect->shadowCtrl()->slider(), inspector.deviceCtrl()->picker()})
+            QVERIFY2(!wheel(target), target->metaObject()->className());
+        QCOMPARE(ctx->device()->topLeadingRadius(), radius);
+        QCOMPARE(ctx->canvasManager()->padding(), 100.0);
+        QCOMPARE(inspector.deviceCtrl()->picker()->currentIndex(), 0);
+        QCOMPARE(ctx->undoManager()->undoCount(), 0);
+
+        slider->setFocus();
+        QVERIFY(wheel(slider));
+        QVERIFY(ctx->device()->topLeadingRadius() != radius);
     }
 
     void insetRadiusRowFollowsInset() {
@@ -132,6 +169,27 @@ private Q_SLOTS:
         Device* laptop = ctx->device();
         row.setSelectedDeviceType(Devices::MacBookPro2023);
         QCOMPARE(ctx->device(), laptop);
+    }
+
+    // A row made anew (the inspector comes back after unpinning) shows the palette's frame,
+    // and choosing a frame while cropping ends crop mode, as Esc does.
+    void pickerFollowsThePalettesFrame() {
+        auto ctx = makePalette();
+        {
+            DeviceCtrl row(ctx.get());
+            ctx->canvasManager()->setIsCropping(true);
+            row.picker()->setCurrentIndex(row.picker()->findData(int(Devices::MacBookPro2023)));
+            QVERIFY(qobject_cast<MacBookPro2023*>(ctx->device()));
+            QVERIFY(!ctx->canvasManager()->isCropping());
+        }
+        DeviceCtrl again(ctx.get());
+        QCOMPARE(again.selectedDeviceType(), Devices::MacBookPro2023);
+        QCOMPARE(again.picker()->currentData().toInt(), int(Devices::MacBookPro2023));
+        again.picker()->setCurrentIndex(again.picker()->findData(int(Devices::None)));
+        QVERIFY(qobject_cast<NoDevice*>(ctx->device()));
+        // A frame changed elsewhere shows in the picker too.
+        ctx->chooseDevice(Devices::MacBookPro2023);
+        QCOMPARE(again.picker()->currentData().toInt(), int(Devices::MacBookPro2023));
     }
 
     void notOfferedForOtherSources() {

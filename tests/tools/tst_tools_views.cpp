@@ -14,6 +14,7 @@
 #include "platform/Spring.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 
@@ -282,6 +283,57 @@ private Q_SLOTS:
         QCOMPARE(p.undo->undoCount(), steps);
         view->editor()->close();
         QVERIFY(!view->textShape()->isPopoved());
+    }
+
+    void labelLinesBreakBetweenWords_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QString("several words wrap here in a label");
+        QTest::newRow("line break") << QString("one\ntwo three");
+        QTest::newRow("word wider than the label")
+            << QString("a supercalifragilisticexpialidocious word");
+    }
+    void labelLinesBreakBetweenWords() {
+        QFETCH(QString, text);
+        const QFontMetricsF metrics(TextShape::labelFont());
+        // Room for "several " and not much more.
+        const double inner = metrics.horizontalAdvance(QStringLiteral("several ")) + 2;
+        const double width = inner + 2 * TextShape::labelPadding;
+        const QStringList lines = TextShape::labelLines(text, width);
+        QVERIFY(lines.size() > 1);
+        const QString joined = lines.join(QString());
+        QCOMPARE(joined.size(), text.size()); // nothing lost or added
+        int end = 0;
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            end += int(lines[i].size());
+            if (joined[end - 1].isSpace() || joined[end].isSpace()) continue;
+            // A break inside a word: only for a word wider than the label.
+            int from = end, to = end;
+            while (from > 0 && !joined[from - 1].isSpace())
+                --from;
+            while (to < joined.size() && !joined[to].isSpace())
+                ++to;
+            QVERIFY2(metrics.horizontalAdvance(joined.mid(from, to - from)) > inner,
+                     qPrintable(lines.join('|')));
+        }
+    }
+
+    void labelHeightFollowsUndoOfAMove() {
+        Palette p;
+        auto label = std::static_pointer_cast<DrawableText>(p.add(
+            std::make_shared<DrawableText>(p.undo, QRectF(50, 50, 200, 40), new DrawableColor())));
+        p.ctx.selectShape(label);
+        label->setText(QString("short"));
+        p.dragOn({100, 60}, {130, 90});
+        p.undo->closeGroup();
+        label->setText(QString("a much longer label that has to wrap over several lines "
+                               "within two hundred points"));
+        const double tall = TextShape::labelHeight(label->text(), 200);
+        QCOMPARE(label->rect().height(), tall);
+        p.undo->undo();
+        QCOMPARE(label->rect().topLeft(), QPointF(50, 50));
+        QCOMPARE(label->rect().height(), tall);
+        p.undo->redo();
+        QCOMPARE(label->rect().height(), tall);
     }
 
     void textWidthKnobs_data() {

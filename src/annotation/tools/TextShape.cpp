@@ -7,14 +7,13 @@
 #include "backgrounds/NamedColors.h"
 #include "palette/ImagePaletteContext.h"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 namespace {
 constexpr double labelRadius = 8;
-constexpr int wrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 
 bool isSelected(const DrawableShape& shape, const ImagePaletteContext* ctx) {
     if (!ctx) return false;
@@ -27,6 +26,28 @@ QRectF textArea(double width, double height) {
                   std::max(1.0, width - 2 * TextShape::labelPadding),
                   std::max(0.0, height - 2 * TextShape::labelPadding));
 }
+
+// Lays the label's text out in lines of at most `width`: lines break between words, and
+// inside a word only when that word alone is wider than the line. Returns the text's height.
+// Measuring and drawing both go through here, so the stored height is the drawn one.
+double layoutText(QTextLayout& layout, const QString& text, double width) {
+    QString laidOut = text.isEmpty() ? QStringLiteral(" ") : text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(laidOut);
+    layout.setFont(TextShape::labelFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
 } // namespace
 
 TextShape::TextShape(ImagePaletteContext* ctx, std::shared_ptr<DrawableText> shape,
@@ -35,6 +56,9 @@ TextShape::TextShape(ImagePaletteContext* ctx, std::shared_ptr<DrawableText> sha
       m_currentHeight(std::move(currentHeight)), m_operatorPadding(operatorPadding) {
     // Edits through the editor (or anywhere) keep the box fitted to the text.
     connect(m_shape.get(), &DrawableText::textChanged, this, &TextShape::updateHeight);
+    // So does any other change of the box (an undo puts back a rect whose height was measured
+    // for other text): the stored height is always the drawn one.
+    connect(m_shape.get(), &DrawableShape::rectChanged, this, &TextShape::updateHeight);
     leftGesture = OnlySupportGesture(
         GestureMask::all,
         [this](const DragValue&, GestureProgress, GestureTransaction&) { handleDragStarted(); },
@@ -61,12 +85,21 @@ QFont TextShape::labelFont() {
 }
 
 double TextShape::labelHeight(const QString& text, double width) {
-    const QFontMetricsF metrics(labelFont());
-    const QRectF area = textArea(std::abs(width), 1e6);
     // An empty label keeps the height of one line, so it stays visible and clickable.
-    const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
-    const double textHeight = metrics.boundingRect(area, wrapFlags, measured).height();
+    QTextLayout layout;
+    const double textHeight = layoutText(layout, text, textArea(std::abs(width), 0).width());
     return std::ceil(textHeight + 2 * labelPadding);
+}
+
+QStringList TextShape::labelLines(const QString& text, double width) {
+    QTextLayout layout;
+    layoutText(layout, text, textArea(std::abs(width), 0).width());
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength());
+    }
+    return lines;
 }
 
 void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
@@ -87,9 +120,11 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     painter.fillPath(clip, label.backgroundColor());
     painter.save();
     painter.setClipPath(clip);
-    painter.setFont(labelFont());
     painter.setPen(label.drawableColor()->color());
-    painter.drawText(textArea(width, height).translated(box.topLeft()), wrapFlags, label.text());
+    const QRectF area = textArea(width, height).translated(box.topLeft());
+    QTextLayout layout;
+    layoutText(layout, label.text(), area.width());
+    layout.draw(&painter, area.topLeft());
     painter.restore();
 }
 

@@ -61,6 +61,8 @@ public:
     // The label's look, shared by the renderer and the measurement.
     static QFont labelFont();
     static double labelHeight(const QString& text, double width);
+    // The lines the label draws its text in, for a label of `width`.
+    static QStringList labelLines(const QString& text, double width);
     static void paintLabel(QPainter& painter, const DrawableText& label);
 
 Q_SIGNALS:
