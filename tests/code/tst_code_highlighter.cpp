@@ -25,7 +25,7 @@ QSet<QRgb> distinctForegrounds(const AttributedString& text) {
 }
 
 QString readSample(const QString& language) {
-    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/samples/%1.txt").arg(language));
+    QFile file(QStringLiteral(TESSARIN_TEST_SOURCE_DIR "/samples/%1.txt").arg(language));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
@@ -35,7 +35,7 @@ const QJsonObject& nodeReference() {
     static const QJsonObject reference = [] {
         QProcess node;
         node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QDir here(QStringLiteral(QT_TESTCASE_SOURCEDIR));
+        const QDir here(QStringLiteral(TESSARIN_TEST_SOURCE_DIR));
         QStringList arguments{here.absoluteFilePath(QStringLiteral("highlight-reference.js")),
                               here.absoluteFilePath(QStringLiteral("../../node_modules")),
                               here.absoluteFilePath(QStringLiteral("samples"))};
