@@ -1,6 +1,7 @@
 #include "app/AutoUpdateManager.h"
 #include "app/Logo.h"
 #include "app/Tessarin.h"
+#include "platform/LaunchAtLogin.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    LaunchAtLogin::refresh();
     Tessarin tessarin;
     QObject::connect(&instance, &SingleInstance::openSettingsRequested, &tessarin,
                      &Tessarin::openSettings);

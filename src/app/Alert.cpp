@@ -1,6 +1,17 @@
 #include "app/Alert.h"
 
+#include "app/Panels.h"
+#include "platform/WindowList.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace {
 AlertHandler& alertHandler()
@@ -8,6 +19,74 @@ AlertHandler& alertHandler()
     static AlertHandler handler;
     return handler;
 }
+
+// The widest run of text without a space: a file path must not be broken in the middle.
+int widestWord(const QLabel* label)
+{
+    if (!label)
+        return 0;
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    int widest = 0;
+    for (const QString& word : label->text().split(space, Qt::SkipEmptyParts))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+    return widest;
+}
+
+// The window an alert is about: the active one, else our window in front of all others.
+QWidget* frontWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QList<quint32> stacking = stackingOrder();
+    QWidget* front = nullptr;
+    qsizetype frontIndex = stacking.size();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->internalWinId())
+            continue;
+        const qsizetype index = stacking.indexOf(quint32(w->internalWinId()));
+        if (index >= 0 && index < frontIndex) {
+            front = w;
+            frontIndex = index;
+        }
+    }
+    return front;
+}
+
+// Above every window of ours (the guide and pinned palettes float), centred on the window
+// it concerns, and wide enough for its words.
+class AlertBox : public QMessageBox {
+public:
+    // Not the window's child: that window may close while the alert is up.
+    explicit AlertBox(QWidget* concerns) : m_concerns(concerns)
+    {
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QScreen* screen =
+            m_concerns ? m_concerns->screen() : QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // The message box never grows wider than a limit of its own (the screen's width less
+        // 480, at most 1000), whatever its labels ask; the texts stay inside it.
+        const int widest =
+            screen ? std::min(screen->availableGeometry().width() - 480, 1000) - 80 : 600;
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            if (auto* label = findChild<QLabel*>(QLatin1String(name)))
+                label->setMinimumWidth(std::clamp(widestWord(label), minimumTextWidth,
+                                                  std::max(minimumTextWidth, widest)));
+        }
+        // Sizes itself here; the position is set before the window is mapped.
+        QMessageBox::showEvent(event);
+        centreWindow(this, m_concerns);
+    }
+
+private:
+    static constexpr int minimumTextWidth = 260;
+    QPointer<QWidget> m_concerns;
+};
 } // namespace
 
 void setAlertHandler(AlertHandler handler)
@@ -21,11 +100,13 @@ void showAlert(const QString& message, const QString& informativeText)
         alertHandler()(message, informativeText);
         return;
     }
-    QMessageBox box;
+    AlertBox box(frontWindow());
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(QStringLiteral("Tessarin"));
     box.setText(message);
     box.setInformativeText(informativeText);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
     box.exec();
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 std::optional<Updates> Updates::decode(const QByteArray& body)
 {
     QJsonParseError error{};
@@ -76,21 +78,61 @@ void AutoUpdateManager::setHasAvailableUpdate(bool value)
     Q_EMIT hasAvailableUpdateChanged();
 }
 
+void AutoUpdateManager::setTransferTimeout(int ms)
+{
+    m_transferTimeoutMs = ms;
+}
+
 void AutoUpdateManager::checkForUpdates(UpdatesHandler onNew, UpdatesHandler onLatest,
                                         std::function<void()> onError)
 {
     QNetworkRequest request(m_endpoint);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(30000);
+    request.setTransferTimeout(m_transferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    // The reply is untrusted: it is read as it arrives and never past the bound, whatever
+    // its headers promise, and Qt may not buffer more than that on its behalf either.
+    reply->setReadBufferSize(maxReplyBytes + 1);
+    struct Progress {
+        QByteArray body;
+        bool refused = false; // too long, or still running at the deadline
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto take = [reply, progress] {
+        if (progress->refused)
+            return;
+        progress->body += reply->read(maxReplyBytes + 1 - progress->body.size());
+        if (progress->body.size() > maxReplyBytes) {
+            progress->refused = true;
+            progress->body.clear();
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, this, take);
+    // The transfer timeout above only notices silence; a reply that trickles forever ends
+    // here.
+    QTimer::singleShot(m_transferTimeoutMs, reply, [reply, progress] {
+        progress->refused = true;
+        reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this,
-            [reply, onNew = std::move(onNew), onLatest = std::move(onLatest),
+            [reply, progress, take, onNew = std::move(onNew), onLatest = std::move(onLatest),
              onError = std::move(onError)] {
                 reply->deleteLater();
-                // The status code is not checked: any body that decodes counts.
-                const QByteArray body = reply->readAll();
-                const auto updates = Updates::decode(body);
+                take();
+                // The status code is not checked: any body that decodes counts. A transfer
+                // that broke off (timeout, reset, protocol fault) is a failure, though, even
+                // when the part that came looks like a reply.
+                const QNetworkReply::NetworkError error = reply->error();
+                const bool httpStatus =
+                    (error >= QNetworkReply::ContentAccessDenied &&
+                     error <= QNetworkReply::UnknownContentError) ||
+                    (error >= QNetworkReply::InternalServerError &&
+                     error <= QNetworkReply::UnknownServerError);
+                const auto updates = progress->refused || (error != QNetworkReply::NoError && !httpStatus)
+                                         ? std::nullopt
+                                         : Updates::decode(progress->body);
                 if (!updates) {
                     onError();
                     return;

@@ -5,9 +5,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
+#include <QStandardPaths>
 
 Config::Config(QObject* parent)
-    : PersistentModel(parent), m_storageLocation(QDir::homePath() + QStringLiteral("/Downloads/"))
+    : PersistentModel(parent), m_storageLocation(defaultStorageLocation())
 {
 }
 
@@ -53,7 +54,8 @@ QString Config::screenshotPath(ImageStorageFormat format) const
 
 QString Config::screenshotPath(ImageStorageFormat format, const QString& timestamp) const
 {
-    return m_storageLocation + QStringLiteral("/Tessarin-") + timestamp + u'.' + extension(format);
+    return joinPath(m_storageLocation,
+                    QStringLiteral("Tessarin-") + timestamp + u'.' + extension(format));
 }
 
 QVariantMap Config::toRow() const
@@ -113,19 +115,14 @@ namespace {
 template <class Model>
 Model* fetchOrCreate(ModelContainer* container, QObject* parent)
 {
-    const QString name = QString::fromLatin1(Model::modelName);
-    const auto rows = container ? container->fetchRows(name) : std::nullopt;
     auto* model = new Model(parent);
-    if (!rows)
+    const auto row = container ? container->fetchOrInsertFirstRow(
+                                     QString::fromLatin1(Model::modelName), model->toRow())
+                               : std::nullopt;
+    if (!row)
         return model; // detached: shows defaults, keeps changes in memory only
-    if (rows->isEmpty()) {
-        if (auto rowId = container->insertRow(name, model->toRow()))
-            model->attach(container, *rowId);
-        return model;
-    }
-    const QVariantMap& first = rows->first();
-    model->loadRow(first);
-    model->attach(container, first.value(QStringLiteral("rowid")).toLongLong());
+    model->loadRow(*row);
+    model->attach(container, row->value(QStringLiteral("rowid")).toLongLong());
     return model;
 }
 
@@ -139,6 +136,36 @@ Config* fetchOrCreateConfig(ModelContainer* container, QObject* parent)
 ImageConfig* fetchOrCreateImageConfig(ModelContainer* container, QObject* parent)
 {
     return fetchOrCreate<ImageConfig>(container, parent);
+}
+
+namespace {
+QString withoutTrailingSlashes(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+} // namespace
+
+QString defaultStorageLocation()
+{
+    return withoutTrailingSlashes(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)) +
+           u'/';
+}
+
+bool isDefaultStorageFolder(const QString& folder)
+{
+    // Earlier versions stored the home folder's Downloads whatever the XDG setting said.
+    const QString given = withoutTrailingSlashes(folder);
+    return !given.isEmpty() &&
+           (given == withoutTrailingSlashes(defaultStorageLocation()) ||
+            given == QDir::homePath() + QStringLiteral("/Downloads"));
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    const QString base = withoutTrailingSlashes(folder);
+    return base == QLatin1String("/") ? base + name : base + u'/' + name;
 }
 
 QString currentTimestampString()

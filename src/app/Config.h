@@ -38,8 +38,8 @@ public:
     void setCaptureCursor(bool value);
     void setCaptureCodeSource(const QString& value);
 
-    // Full path of a new output file: storageLocation + "/Tessarin-" + timestamp + "." + ext.
-    // The separator is added even after a trailing "/" (the file system reads "//" as "/").
+    // Full path of a new output file: storageLocation, "/Tessarin-", timestamp, ".", ext, with
+    // exactly one "/" between folder and name whether or not the stored folder ends in one.
     QString screenshotPath(ImageStorageFormat format) const;
     QString screenshotPath(ImageStorageFormat format, const QString& timestamp) const;
 
@@ -91,6 +91,14 @@ private:
 // or (when the store cannot be read) a default object that is never stored. Never fails.
 Config* fetchOrCreateConfig(ModelContainer* container, QObject* parent = nullptr);
 ImageConfig* fetchOrCreateImageConfig(ModelContainer* container, QObject* parent = nullptr);
+
+// The storage folder of a new profile: the XDG download folder, with a trailing "/".
+QString defaultStorageLocation();
+// Whether folder names the default storage folder (trailing "/" or not). Only that folder is
+// created when missing at save time; a folder the user chose and later removed is reported.
+bool isDefaultStorageFolder(const QString& folder);
+// folder + "/" + name with one separator, however many "/" folder ends in ("/" stays root).
+QString joinPath(const QString& folder, const QString& name);
 
 // The current local time as "yyyy-MM-dd HH.mm.ss".
 QString currentTimestampString();

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Logo.h"
+#include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
 #include "settings/Keymap.h"
 #include "settings/ShortcutRecorder.h"
@@ -98,11 +99,18 @@ Guide::Guide(AppContext*, Config* config, WhatsNewEnvironment whatsNew,
     connect(m_next, &QPushButton::clicked, this, [this] { setI(1); });
     connect(m_previous, &QPushButton::clicked, this, [this] { setI(0); });
     connect(m_ok, &QPushButton::clicked, this, &Guide::finish);
+    // The page's button holds the focus, never a recorder: Return goes on to the next page.
+    m_next->setFocus();
 }
 
 void Guide::setI(int page) {
     m_i = page;
     m_pages->setCurrentIndex(page == 0 ? 0 : 1);
+    focusPageButton();
+}
+
+void Guide::focusPageButton() {
+    (m_i == 0 ? m_next : m_ok)->setFocus();
 }
 
 void Guide::finish() {
@@ -131,6 +139,14 @@ void Guide::presentSheetIfNeeded() {
     m_sheetPresented = true;
     m_sheet = new WhatsNewSheet(*whatsNew, m_openUrl, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QDialog::finished, this, [this] { markVersionPresented(); });
+    // The guide floats above other windows; its sheet must too, centred over it.
+    m_sheet->setWindowFlag(Qt::WindowStaysOnTopHint);
+    centreWindow(m_sheet, window());
+    connect(m_sheet, &QDialog::finished, this, [this] {
+        markVersionPresented();
+        // The guide answers keys again at once, without a click to bring it back.
+        presentWindow(window());
+        focusPageButton();
+    });
     m_sheet->open();
 }

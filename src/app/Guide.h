@@ -16,7 +16,8 @@ class WhatsNewSheet;
 
 // The first-launch guide: a welcome page with three shortcut recorders and the storage
 // folder, a second page with "OK", and the what's-new sheet that records the version as
-// presented when it is dismissed.
+// presented when it is dismissed. The sheet opens centred over the guide; the keyboard focus
+// rests on the page's button ("Next", "OK"), so no recorder listens until it is clicked.
 class Guide : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ protected:
 
 private:
     void presentSheetIfNeeded();
+    void focusPageButton();
 
     QPointer<Config> m_config;
     WhatsNewEnvironment m_whatsNew;

@@ -135,10 +135,7 @@ void MenuWindow::checkForUpdates() {
 
 void MenuWindow::bringSettingsToFront() {
     // In front, without activating the application.
-    if (QWidget* window = findWindowByIdentifier(QString::fromLatin1(Setting::windowIdentifier))) {
-        window->show();
-        window->raise();
-    }
+    showInFront(findWindowByIdentifier(QString::fromLatin1(Setting::windowIdentifier)));
 }
 
 void MenuWindow::quit() {

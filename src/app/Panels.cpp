@@ -1,10 +1,15 @@
 #include "app/Panels.h"
 
-#include <QList>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,11 +125,44 @@ CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content)
     return panel;
 }
 
+void showInFront(QWidget* window)
+{
+    if (!window)
+        return;
+    // A minimised window ignores show() and raise(): it has to be restored first.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+}
+
 void presentWindow(QWidget* window)
 {
     if (!window)
         return;
-    window->show();
-    window->raise();
+    showInFront(window);
     window->activateWindow();
+}
+
+void centreWindow(QWidget* window, const QWidget* over)
+{
+    if (!window)
+        return;
+    const bool overShown = over && over->isVisible();
+    QScreen* screen = overShown ? over->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // A window not yet shown has its layout's size only once asked for it.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(), window->frameGeometry().size());
+    frame.moveCenter(overShown ? over->frameGeometry().center() : area.center());
+    frame.moveLeft(std::clamp(frame.left(), area.left(),
+                              std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - frame.height())));
+    window->move(frame.topLeft());
 }

@@ -79,8 +79,16 @@ Panel* makePanel(const QString& identifier, QWidget* content)
 // like any editor window. Not yet shown.
 CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content);
 
-// Brings a new panel up the way every opener does: shown, in front, focused.
+// Brings a window up the way every opener does: back from minimised, shown, in front,
+// focused. Also for a window that is open already, wherever it went.
 void presentWindow(QWidget* window);
+// The same without taking the focus.
+void showInFront(QWidget* window);
+
+// Places a window that is not yet shown (or any window) centred over `over`, or over the
+// available area of the screen under the pointer when `over` is null or hidden, kept on that
+// screen.
+void centreWindow(QWidget* window, const QWidget* over);
 
 // Tags any top-level widget (the settings window too) so findWindowByIdentifier finds it.
 void setWindowIdentifier(QWidget* window, const QString& identifier);

@@ -8,6 +8,7 @@
 #include "app/MenuWindow.h"
 #include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
+#include "palette/PinButton.h"
 #include "platform/GlobalShortcuts.h"
 #include "presets/PaletteControls.h"
 #include "settings/Keymap.h"
@@ -113,7 +114,10 @@ void Tessarin::showGuideIfNeeded(Config* config) {
     auto* guide = new Guide(m_appCtx, config, m_whatsNew, m_services.openUrl, nullptr, m_shortcuts);
     GuidePanel* panel = makePanel<GuidePanel>(QStringLiteral("Guide"), guide);
     panel->setWindowTitle(QStringLiteral("Welcome to Tessarin"));
+    // Centred on the screen, so its what's-new sheet comes up in the middle too.
+    centreWindow(panel, nullptr);
     presentWindow(panel);
+    setCollectionBehavior(panel, CollectionBehavior::palette);
 }
 
 void Tessarin::openSettings() {

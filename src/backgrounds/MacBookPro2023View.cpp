@@ -1,14 +1,12 @@
 #include "backgrounds/MacBookPro2023View.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
+#include "backgrounds/BlurRegion.h"
 #include "app/ColorHex.h"
 #include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
-#include "platform/GaussianBlur.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -69,6 +67,9 @@ QRectF hingeStrip() {
 QRectF base() {
     return {kDrawingLeft, kLidHeight - 5, kDrawingWidth, 100};
 }
+QPointF screenOffset() {
+    return MacBookPro2023::screen().topLeft();
+}
 QRectF notch() {
     const QSizeF size = laptopResourceSize(QStringLiteral("MacBook Pro 2023 Notch"));
     const QRectF s = screen();
@@ -108,7 +109,7 @@ QImage laptopResourceImage(const QString& name, QSize pixels) {
     return image;
 }
 
-MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx) {
+MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx, bool cropping) {
     MacBookPro2023Look look;
     const CanvasManager* canvas = ctx->canvasManager();
     const Device* device = canvas->device();
@@ -116,23 +117,16 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx) {
     look.isImage = qobject_cast<const ImageSource*>(source) != nullptr;
     if (look.isImage) {
         if (auto image = source->image()) look.image = *image;
+        look.scaleFactory = source->scaleFactory();
     }
     look.topLeading = device->topLeadingRadius();
     look.topTrailing = device->topTrailingRadius();
     look.btmTrailing = device->btmTrailingRadius();
     look.btmLeading = device->btmLeadingRadius();
 
-    const ShapeManager* shapes = ctx->shapeManager();
-    const QPointF screenOrigin =
-        QPointF(canvas->expandWidth() + device->inset(), canvas->expandHeight() + device->inset()) +
-        MacBookPro2023Geometry::screenOffset();
-    const auto blurs = collectBlurShapes(shapes->shapeSet());
-    for (const auto& blur : blurs)
-        look.blurAreas << blur->rect().translated(-screenOrigin);
-    const ShapePtr drawing = shapes->darwingShape();
-    const bool drawingBlur = qobject_cast<DrawableBlur*>(drawing.get()) != nullptr;
-    if (drawingBlur) look.blurAreas << drawing->rect().translated(-screenOrigin);
-    look.showBlur = (!canvas->isCropping() && !blurs.isEmpty()) || drawingBlur;
+    look.blurAreas = BlurRegion::areas(
+        ctx, canvas->contentOrigin() + MacBookPro2023Geometry::screenOffset(), cropping);
+    look.showBlur = !look.blurAreas.isEmpty();
     return look;
 }
 
@@ -194,23 +188,11 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
         painter.drawImage(screen, look.image); // stretched to the screen, whatever its ratio
         painter.restore();
 
-        if (look.showBlur && !look.blurAreas.isEmpty()) {
-            QPainterPath areas;
-            for (const QRectF& area : look.blurAreas)
-                areas.addRect(area.translated(screen.topLeft()));
-            const QPainterPath clip = cornerRoundedRect(screen, look.topLeading, look.topTrailing,
-                                                        look.btmTrailing, look.btmLeading)
-                                          .intersected(areas.simplified());
-            // Radius 10 points of the screen, in the bitmap's own pixels.
-            const double pixelsPerPoint =
-                (look.image.width() / screen.width() + look.image.height() / screen.height()) / 2;
-            const QImage blurred = GaussianBlur::cachedBlur(
-                look.image, sigmaForBlurRadius(10) * pixelsPerPoint, GaussianBlur::Edges::opaque);
-            painter.save();
-            painter.setClipPath(clip, Qt::IntersectClip);
-            painter.drawImage(screen, blurred);
-            painter.restore();
-        }
+        if (look.showBlur)
+            paintBlurredShot(painter, screen, look.image,
+                             cornerRoundedRect(screen, look.topLeading, look.topTrailing,
+                                               look.btmTrailing, look.btmLeading),
+                             look.blurAreas, look.scaleFactory);
     }
 
     const QRectF notch = G::notch();

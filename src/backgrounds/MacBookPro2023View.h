@@ -16,11 +16,13 @@ class ImagePaletteContext;
 struct MacBookPro2023Look {
     bool isImage = false; // a code card gets a message instead of the laptop
     QImage image;
+    double scaleFactory = 1; // the shot's pixels per point of its own
     double topLeading = 10, topTrailing = 10, btmTrailing = 10, btmLeading = 10;
     bool showBlur = false;
     QList<QRectF> blurAreas;
 
-    static MacBookPro2023Look of(const ImagePaletteContext* ctx);
+    // `cropping`: drawn as the screen shows crop mode (placed blur areas hidden).
+    static MacBookPro2023Look of(const ImagePaletteContext* ctx, bool cropping = false);
     // The same look with the corner radii of an easing canvas.
     template <class Geometry> MacBookPro2023Look withGeometry(const Geometry& g) const {
         MacBookPro2023Look look = *this;
@@ -41,9 +43,7 @@ QRectF hingeStrip();
 QRectF base();
 QRectF notch();
 // Where the screen's top-left corner lies relative to the device area's.
-inline QPointF screenOffset() {
-    return {222.5, 22.5};
-}
+QPointF screenOffset();
 } // namespace MacBookPro2023Geometry
 
 // The natural size of an image resource of the frame ("MacBook Pro 2023 Notch",

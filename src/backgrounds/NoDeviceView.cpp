@@ -1,7 +1,6 @@
 #include "backgrounds/NoDeviceView.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
+#include "backgrounds/BlurRegion.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
@@ -30,7 +29,7 @@ QSizeF NoDeviceLook::stackSize() const {
     return content;
 }
 
-NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx) {
+NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
     NoDeviceLook look;
     const CanvasManager* canvas = ctx->canvasManager();
     const Device* device = canvas->device();
@@ -47,17 +46,9 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx) {
         look.cardColor = source->themeColor().value_or(NamedColors::blue());
         if (auto image = source->image()) look.image = *image;
     }
-    look.cropping = canvas->isCropping();
-
-    const ShapeManager* shapes = ctx->shapeManager();
-    const QPointF origin(canvas->expandWidth() + look.inset, canvas->expandHeight() + look.inset);
-    const auto blurs = collectBlurShapes(shapes->shapeSet());
-    for (const auto& blur : blurs)
-        look.blurAreas << blur->rect().translated(-origin);
-    const bool drawingBlur = qobject_cast<DrawableBlur*>(shapes->darwingShape().get()) != nullptr;
-    if (drawingBlur) look.blurAreas << shapes->darwingShape()->rect().translated(-origin);
-    look.showBlur = (!look.cropping && !blurs.isEmpty()) || drawingBlur;
-    if (look.cropping && !drawingBlur) look.blurAreas.clear();
+    look.cropping = cropping;
+    look.blurAreas = BlurRegion::areas(ctx, canvas->contentOrigin(), cropping);
+    look.showBlur = !look.blurAreas.isEmpty();
     return look;
 }
 
@@ -150,22 +141,28 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
         painter.drawImage(shot, look.image);
         painter.restore();
 
-        if (look.showBlur && !look.blurAreas.isEmpty()) {
-            QPainterPath areas;
-            for (const QRectF& area : look.blurAreas)
-                areas.addRect(area.translated(shot.topLeft()));
-            const QPainterPath clip = cornerRoundedRect(shot, look.topLeading, look.topTrailing,
-                                                        look.btmTrailing, look.btmLeading)
-                                          .intersected(areas.simplified());
-            // Radius 10 points of the shot, in the bitmap's own pixels.
-            const double pixelsPerPoint = W > 0 ? look.image.width() / W : 1;
-            const QImage blurred = GaussianBlur::cachedBlur(
-                look.image, sigmaForBlurRadius(10) * pixelsPerPoint, GaussianBlur::Edges::opaque);
-            painter.save();
-            painter.setClipPath(clip, Qt::IntersectClip);
-            painter.drawImage(shot, blurred);
-            painter.restore();
-        }
+        if (look.showBlur)
+            paintBlurredShot(painter, shot, look.image,
+                             cornerRoundedRect(shot, look.topLeading, look.topTrailing,
+                                               look.btmTrailing, look.btmLeading),
+                             look.blurAreas, W > 0 ? look.image.width() / W : 1);
     }
+    painter.restore();
+}
+
+void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
+                      const QPainterPath& clip, const QList<QRectF>& areas,
+                      double shotPixelsPerPoint) {
+    if (areas.isEmpty() || image.isNull() || shot.isEmpty()) return;
+    const QPainterPath hidden =
+        clip.intersected(BlurRegion::region(areas, QTransform::fromTranslate(shot.x(), shot.y())));
+    const double pixelsPerPoint =
+        std::max((image.width() / shot.width() + image.height() / shot.height()) / 2,
+                 shotPixelsPerPoint);
+    const QImage blurred = GaussianBlur::cachedBlur(image, sigmaForBlurRadius(10) * pixelsPerPoint,
+                                                    GaussianBlur::Edges::opaque);
+    painter.save();
+    painter.setClipPath(hidden, Qt::IntersectClip);
+    painter.drawImage(shot, blurred);
     painter.restore();
 }

@@ -34,7 +34,9 @@ struct NoDeviceLook {
     // (W + 2i) x (H + 2i) when a shadow or a card shows, else W x H.
     QSizeF stackSize() const;
 
-    static NoDeviceLook of(const ImagePaletteContext* ctx);
+    // `cropping`: drawn as the screen shows crop mode (square corners, placed blur areas
+    // hidden). A saved or copied image is never drawn so.
+    static NoDeviceLook of(const ImagePaletteContext* ctx, bool cropping = false);
     // The same look with the layout numbers of an easing canvas.
     template <class Geometry> NoDeviceLook withGeometry(const Geometry& g) const {
         NoDeviceLook look = *this;
@@ -56,6 +58,15 @@ QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double top
 // Draws the frame's layers (shadow, card, shot, blurred areas) centred on `centre`, in the
 // painter's current coordinates (points).
 void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look);
+
+// Draws the blurred copy of a shot where the blur areas lie, within the shot's clip. `areas` are
+// in points relative to the shot's top-left corner; the shot is drawn stretched into `shot`.
+// The blur spreads 10 points of the drawing, and never less than 10 points of the shot itself
+// (`shotPixelsPerPoint` is its scaleFactory): a shot shown enlarged, as on the laptop's screen,
+// stays as unreadable under a blur area as on the plain frame.
+void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
+                      const QPainterPath& clip, const QList<QRectF>& areas,
+                      double shotPixelsPerPoint);
 
 // Blur radii are the visible spread; the Gaussian under them has half that deviation.
 inline double sigmaForBlurRadius(double radius) {

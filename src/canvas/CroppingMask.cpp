@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -146,16 +146,6 @@ CroppingMask::CroppingMask(ImagePaletteContext* ctx, std::function<QTransform()>
             },
             [this](const DragValue&) { knobDragEnded(); });
     }
-
-    // The default and cancel actions of the palette window while the overlay is up.
-    for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &CroppingMask::confirm);
-    }
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &CroppingMask::cancel);
 
     startBreathing();
 }
@@ -396,6 +386,25 @@ void CroppingMask::mouseDoubleClickEvent(QMouseEvent* event) {
     confirm();
 }
 
+bool CroppingMask::handleKey(const QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        confirm();
+        return true;
+    case Qt::Key_Escape:
+        cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CroppingMask::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QWidget::keyPressEvent(event);
+}
+
 void CroppingMask::wheelEvent(QWheelEvent* event) {
     event->ignore(); // zoom and pan stay with the canvas view
 }
@@ -458,12 +467,18 @@ void CroppingMaskHost::update() {
     m_mask->show();
     // Under the host's own controls (the dock with its crop switch), over its drawing.
     m_mask->lower();
+    // Return and Esc go to the crop from here on, unless the user moves to a field.
+    m_mask->setFocus(Qt::OtherFocusReason);
 }
 
 bool CroppingMaskHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_host && m_mask) {
         // Repaints of the host (zoom, pan) repaint the overlay with it, as its child.
         if (event->type() == QEvent::Resize) m_mask->setGeometry(m_host->rect());
+        // Keys of the canvas area (the host or one of its controls, such as the dock) confirm
+        // or cancel too; keys typed into a field elsewhere in the window never reach here.
+        if (event->type() == QEvent::KeyPress && m_mask->handleKey(static_cast<QKeyEvent*>(event)))
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ImagePaletteContext;
+class QKeyEvent;
 class QVariantAnimation;
 
 // The crop overlay's selection, in points of the shot (origin at its top-left corner). A zero
@@ -74,6 +75,9 @@ public:
     void confirm();
     void cancel();
     void resetState();
+    // Return and Enter confirm, Esc cancels: only keys that reach the overlay or the canvas
+    // area around it, so typing Return into a field of the inspector never crops.
+    bool handleKey(const QKeyEvent* event);
 
     // The knobs' drags.
     void knobDragStarted();
@@ -100,6 +104,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -2,6 +2,10 @@
 
 #include "app/AppContext.h"
 #include "app/Config.h"
+#include "app/Panels.h"
+#include "capture/MaskPanel.h"
+
+#include <QApplication>
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -113,6 +117,11 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
     setScreen(screen);
     const QList<CaptureDisplay> displays = currentDisplays();
     const bool showsCursor = m_appCtx && m_appCtx->config() && m_appCtx->config()->captureCursor();
+    // Our own palettes, settings and guide are offered like any window; a mask never is.
+    QSet<quint32> masks;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (windowIdentifier(w) == kMaskIdentifier && w->internalWinId())
+            masks.insert(quint32(w->internalWinId()));
 
     // The watcher is this context's child: the result is stored on this thread, and not at
     // all once the context is gone (a continuation whose context has died asserts).
@@ -134,7 +143,7 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
         }
         finish();
     });
-    watcher->setFuture(QtConcurrent::run([road, displays, id = *number, showsCursor] {
+    watcher->setFuture(QtConcurrent::run([road, displays, id = *number, showsCursor, masks] {
         Prepared p;
         const ShareableContent content = road == Road::window
                                              ? fetchShareableContent(displays)
@@ -150,7 +159,7 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
         if (road == Road::window) {
             QList<CaptureWindow> kept;
             for (const CaptureWindow& w : content.windows)
-                if (isSelectableWindow(w)) kept.append(w);
+                if (isSelectableWindow(w) && !masks.contains(w.windowID)) kept.append(w);
             p.windows = kept;
             if (!compositorRunning()) {
                 try {

@@ -86,6 +86,8 @@ QFuture<void> CodeSource::requestHighlight(const HighlightMode& mode,
                                            const HighlightColorPair& pair) {
     const HighlightColors& colors = m_scheme == CodeViewScheme::dark ? pair.dark : pair.light;
     const quint64 generation = ++m_requestGeneration;
+    // The card shows the code at once, uncoloured, rather than nothing while it waits.
+    if (m_attributedText.isEmpty()) setAttributedText(SyntaxHighlighter::plainText(m_text, colors));
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
@@ -93,18 +95,23 @@ QFuture<void> CodeSource::requestHighlight(const HighlightMode& mode,
     // thread (so a cached result still lets the caller cancel first), and it dies with the
     // source, so a palette closed mid-request never receives a late result.
     auto* watcher = new QFutureWatcher<HighlightResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, done] {
-        watcher->deleteLater();
-        const bool hasResult = watcher->future().resultCount() > 0;
-        if (hasResult && watcher->result().ok() && !done->isCanceled() &&
-            generation == m_requestGeneration) {
-            // The prefix and the result go in together, in one write.
-            AttributedString text = watcher->result().attributedText;
-            text.prepend(m_leadingWhitespaceCount);
-            setAttributedText(text);
-        }
-        done->finish();
-    });
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, generation, done, colors] {
+                watcher->deleteLater();
+                const bool hasResult = watcher->future().resultCount() > 0;
+                if (hasResult && watcher->result().ok() && !done->isCanceled() &&
+                    generation == m_requestGeneration) {
+                    // The prefix and the result go in together, in one write.
+                    AttributedString text = watcher->result().attributedText;
+                    text.prepend(m_leadingWhitespaceCount);
+                    // Colours may never cost the user their code: a result that does not
+                    // spell the input exactly is not shown.
+                    setAttributedText(text.text == m_text
+                                          ? text
+                                          : SyntaxHighlighter::plainText(m_text, colors));
+                }
+                done->finish();
+            });
     watcher->setFuture(m_highlighter->request(m_text, mode, colors));
     return future;
 }

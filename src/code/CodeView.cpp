@@ -1,7 +1,7 @@
 #include "code/CodeView.h"
 
 #include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
+#include "backgrounds/BlurRegion.h"
 #include "app/ColorHex.h"
 #include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
@@ -320,12 +320,7 @@ CodeCardLook CodeCardLook::of(const ImagePaletteContext* ctx) {
     // The card is centred on the canvas, so the canvas centre is the common origin; this is
     // the content origin (expandWidth + inset, expandHeight + inset) moved by half the content.
     const QPointF centre(canvas->canvasWidth() / 2, canvas->canvasHeight() / 2);
-    const ShapeManager* shapes = ctx->shapeManager();
-    for (const auto& blur : collectBlurShapes(shapes->shapeSet()))
-        look.blurAreas << blur->rect().translated(-centre);
-    if (const ShapePtr drawing = shapes->darwingShape())
-        if (qobject_cast<DrawableBlur*>(drawing.get()))
-            look.blurAreas << drawing->rect().translated(-centre);
+    look.blurAreas = BlurRegion::areas(ctx, centre, false);
     return look;
 }
 
@@ -356,13 +351,12 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     }
 
     if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0) {
-        QPainterPath areas;
-        for (const QRectF& area : look.blurAreas)
-            areas.addRect(area.translated(centre));
         const Bitmap blurred = blurredCard(look, lines, size, deviceScale);
         if (!blurred.image.isNull()) {
             painter.save();
-            painter.setClipPath(areas.simplified(), Qt::IntersectClip);
+            painter.setClipPath(
+                BlurRegion::region(look.blurAreas, QTransform::fromTranslate(centre.x(), centre.y())),
+                Qt::IntersectClip);
             painter.drawImage(blurred.target.translated(topLeft), blurred.image);
             painter.restore();
         }

@@ -8,6 +8,7 @@
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
+#include "platform/ImageCodecs.h"
 
 #include <QHash>
 #include <QList>
@@ -37,13 +38,14 @@ QList<OverlayPainter>& overlayPainters()
     return painters;
 }
 
-void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx)
+void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
+                bool marks)
 {
     for (const QMetaObject* meta = shape.metaObject(); meta; meta = meta->superClass()) {
         const auto it = shapePainters().constFind(meta);
         if (it != shapePainters().constEnd()) {
             painter.save();
-            (*it)(painter, shape, ctx);
+            (*it)(painter, shape, ctx, marks);
             painter.restore();
             return;
         }
@@ -51,7 +53,7 @@ void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePalett
 }
 
 void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas,
-                  const Geometry& geometry)
+                  const Geometry& geometry, bool cropping)
 {
     const Device* device = ctx->canvasManager()->device();
     if (!device)
@@ -64,10 +66,10 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
             return;
     }
     if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
-        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx).withGeometry(geometry));
+        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx, cropping).withGeometry(geometry));
     else if (qobject_cast<const MacBookPro2023*>(device))
         paintMacBookPro2023(painter, canvas.center(),
-                            MacBookPro2023Look::of(ctx).withGeometry(geometry));
+                            MacBookPro2023Look::of(ctx, cropping).withGeometry(geometry));
 }
 
 } // namespace
@@ -91,20 +93,20 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     if (!bare)
         paintSelectedBackground(painter, canvas, ctx);
 
-    paintPreview(painter, ctx, canvas, geometry);
+    paintPreview(painter, ctx, canvas, geometry, options.cropping);
 
     // Annotations live in the model's canvas; while the layout eases they keep their place
     // relative to the centre, as the model put them.
     painter.translate((canvasWidth - canvasManager->canvasWidth()) / 2,
                       (canvasHeight - canvasManager->canvasHeight()) / 2);
     const ShapeManager* shapes = ctx->shapeManager();
-    if (!canvasManager->isCropping()) {
+    if (!options.cropping) {
         for (const ShapePtr& shape : shapes->shapesInDrawingOrder())
-            paintShape(painter, *shape, ctx);
+            paintShape(painter, *shape, ctx, options.overlays);
         if (const ShapePtr drawing = shapes->darwingShape()) {
             painter.save();
             painter.setOpacity(painter.opacity() * options.drawingShapeOpacity);
-            paintShape(painter, *drawing, ctx);
+            paintShape(painter, *drawing, ctx, options.overlays);
             painter.restore();
         }
     }
@@ -126,11 +128,11 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     const double h = canvasManager->canvasHeight() * scale;
     if (!(w >= 0.5 && h >= 0.5) || !std::isfinite(w) || !std::isfinite(h))
         return {{}, QStringLiteral("The canvas is empty.")};
-    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely.
-    if (w > 32767 || h > 32767 || w * h * 4 > double(std::numeric_limits<int>::max()))
+    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely. The
+    // sizes are printed as they are: any number can reach here, even past 64-bit integers.
+    if (!ImageCodecs::fitsImageLimit(w, h))
         return {{}, QStringLiteral("The canvas is too large to render (%1 × %2 pixels).")
-                        .arg(qRound64(w))
-                        .arg(qRound64(h))};
+                        .arg(QString::number(std::round(w), 'f', 0), QString::number(std::round(h), 'f', 0))};
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {{}, QStringLiteral("There is not enough memory to render the canvas.")};

@@ -40,12 +40,15 @@ struct Options {
     bool overlays = false;
     // Layout to draw instead of the model's (an animation in progress).
     std::optional<Geometry> geometry;
+    // Crop mode as the screen shows it: annotations and placed blur areas hidden, the shot's
+    // corners square. Only the canvas view asks for it; a file never depends on the mode.
+    bool cropping = false;
 };
 
 void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options = {});
 
-// The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels, without
-// overlays. A null image with a reason when the canvas cannot be rendered (empty, or too
+// The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels: exactly the
+// composed canvas, whatever the palette's mode or selection (no overlays, no selection marks). A null image with a reason when the canvas cannot be rendered (empty, or too
 // large to allocate).
 struct Rendering {
     QImage image;
@@ -54,9 +57,10 @@ struct Rendering {
 Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 
 // Kinds of content and annotation that other parts of the palette draw register here, by
-// their class; the most derived registration wins.
+// their class; the most derived registration wins. `marks` is true only on screen: a shape may
+// then mark its selection (a halo), which a saved or copied image never shows.
 using ShapePainter =
-    std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*)>;
+    std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*, bool marks)>;
 void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
 // Draws a device frame and its content centred in the given rectangle, with the layout numbers
 // being drawn (easing on screen); returns false to leave the content to the next painter

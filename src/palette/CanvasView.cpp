@@ -43,9 +43,12 @@ ImageCanvas::~ImageCanvas() = default;
 void ImageCanvas::paint(QPainter& painter,
                         const std::optional<CanvasRenderer::Geometry>& geometry) const {
     if (!m_ctx) return;
-    CanvasRenderer::render(
-        painter, m_ctx,
-        {m_annotations->canvasInput()->shapeOpacity(), !m_ctx->isSaving(), geometry});
+    CanvasRenderer::Options options;
+    options.drawingShapeOpacity = m_annotations->canvasInput()->shapeOpacity();
+    options.overlays = !m_ctx->isSaving();
+    options.geometry = geometry;
+    options.cropping = m_ctx->canvasManager()->isCropping();
+    CanvasRenderer::render(painter, m_ctx, options);
 }
 
 void ImageCanvas::setBusy(bool busy) {

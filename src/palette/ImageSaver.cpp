@@ -1,5 +1,6 @@
 #include "palette/ImageSaver.h"
 
+#include "app/Config.h"
 #include "platform/ImageCodecs.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,48 @@ namespace {
 Q_GLOBAL_STATIC(QThreadPool, writerPool)
 
 QString reason(int error) {
+    if (error == ENAMETOOLONG) return QStringLiteral("the path is too long.");
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What our temporary files are called; a write killed half way leaves one behind.
+constexpr char temporaryPrefix[] = ".Tessarin-";
+constexpr char temporarySuffix[] = ".part";
+constexpr int temporaryRandomChars = 6;
+
+// Removes leftovers of writes that never finished: only regular files of our own exact name
+// pattern and owner, untouched for a day (a save running now in another process is newer).
+void removeStaleTemporaries(const QString& folder) {
+    const QByteArray dirPath = QFile::encodeName(folder);
+    const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QString::fromLatin1(temporaryPrefix) + QString(temporaryRandomChars, u'?') +
+                       QString::fromLatin1(temporarySuffix)},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
+    for (const QString& name : names) {
+        const QByteArray entry = QFile::encodeName(name);
+        struct stat st {};
+        if (::fstatat(dirFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < dayAgo)
+            ::unlinkat(dirFd, entry.constData(), 0);
+    }
+    ::close(dirFd);
+}
+
+// The folder a file goes into: there, or (only the default folder) made now. Empty when
+// usable, else why not.
+QString prepareFolder(const QString& folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? QString()
+                                   : QStringLiteral("the storage location is not a folder.");
+    const int error = errno;
+    if (error != ENOENT) return reason(error);
+    if (isDefaultStorageFolder(folder) && QDir().mkpath(folder)) return {};
+    return QStringLiteral("the folder does not exist.");
 }
 
 QString failure(const QString& path, const QString& why) {
@@ -85,14 +128,14 @@ int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray
 SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data) {
     const QFileInfo info(path);
     const QString folder = info.path();
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists())
-        return {false, {}, failure(path, QStringLiteral("the folder does not exist."))};
-    if (!folderInfo.isDir())
-        return {false, {}, failure(path, QStringLiteral("the storage location is not a folder."))};
+    const QString folderProblem = prepareFolder(folder);
+    if (!folderProblem.isEmpty()) return {false, {}, failure(path, folderProblem)};
+    removeStaleTemporaries(folder);
 
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.Tessarin-XXXXXX.part"));
-    const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
+    QByteArray temp = QFile::encodeName(
+        joinPath(folder, QString::fromLatin1(temporaryPrefix) + QString(temporaryRandomChars, u'X') +
+                             QString::fromLatin1(temporarySuffix)));
+    const int fd = ::mkostemps(temp.data(), int(std::strlen(temporarySuffix)), O_CLOEXEC);
     if (fd < 0) return {false, {}, failure(path, reason(errno))};
     // mkstemp makes the file private; a saved picture is an ordinary document.
     ::fchmod(fd, 0644);
@@ -112,7 +155,7 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
     for (int n = 1; n <= 9999; ++n) {
         const QString name =
             n == 1 ? base + dot : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(dot);
-        const QString candidate = folder + u'/' + name;
+        const QString candidate = joinPath(folder, name);
         const int result = claimName(temp, QFile::encodeName(candidate), data);
         if (result == 0) return {true, candidate, {}};
         if (result != EEXIST) {

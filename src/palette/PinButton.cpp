@@ -39,15 +39,9 @@ static void setLevelAndMovability(QWidget* window, bool floating) {
     }
 }
 
-static void bringToFront(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void unpinWindow(QWidget* window) {
     if (!window) return;
-    bringToFront(window);
+    presentWindow(window);
     setLevelAndMovability(window, false);
     setCollectionBehavior(window,
                           collectionBehavior(window) & ~CollectionBehavior::canJoinAllSpaces);
@@ -63,7 +57,7 @@ void togglePin(ImagePaletteContext* ctx, QWidget* window) {
         ctx->setIsPinned(false);
         return;
     }
-    bringToFront(window);
+    presentWindow(window);
     setLevelAndMovability(window, true);
     setCollectionBehavior(window, CollectionBehavior::palette);
     ctx->setIsPinned(true);

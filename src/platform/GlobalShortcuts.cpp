@@ -22,9 +22,7 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
             if (self) self->fire(id);
         };
         m_grabber->onKeyboardChanged = [self] {
-            if (!self) return;
-            for (const QString& name : std::as_const(self->m_names))
-                self->rebind(name);
+            if (self) self->rebindAll();
         };
     }
     // The grabs live on the application's X connection, which is gone before the
@@ -33,7 +31,8 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_grabber.reset(); });
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (!m_names.contains(key)) return;
-        rebind(key);
+        // Every name: one that waited behind this one's old combination may grab it now.
+        rebindAll();
         Q_EMIT shortcutChanged(key);
     });
 }
@@ -65,6 +64,44 @@ GlobalShortcuts::State GlobalShortcuts::status(const QString& name) const {
     return m_status.value(name, State::Unassigned);
 }
 
+bool GlobalShortcuts::isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_unknown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return key == 0;
+    }
+}
+
+bool GlobalShortcuts::isAcceptable(QKeyCombination combination) {
+    const Qt::Key key = combination.key();
+    if (isModifierKey(key)) return false;
+    if ((key >= Qt::Key_F1 && key <= Qt::Key_F24) || key == Qt::Key_Print) return true;
+    return bool(combination.keyboardModifiers() &
+                (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+QString GlobalShortcuts::nameUsing(QKeyCombination combination, const QString& except) const {
+    for (const QString& name : m_names) {
+        if (name == except) continue;
+        const QKeySequence stored = shortcut(name);
+        if (!stored.isEmpty() && stored[0] == combination) return name;
+    }
+    return {};
+}
+
 void GlobalShortcuts::track(const QString& name) {
     if (m_names.contains(name)) return;
     m_names.append(name);
@@ -79,6 +116,10 @@ void GlobalShortcuts::suspend() {
 
 void GlobalShortcuts::resume() {
     if (m_suspended == 0 || --m_suspended > 0) return;
+    rebindAll();
+}
+
+void GlobalShortcuts::rebindAll() {
     for (const QString& name : std::as_const(m_names))
         rebind(name);
 }
@@ -91,6 +132,18 @@ void GlobalShortcuts::rebind(const QString& name) {
     if (sequence.isEmpty()) {
         if (m_grabber) m_grabber->ungrab(id);
         setStatus(name, State::Unassigned);
+        return;
+    }
+    if (!isAcceptable(sequence[0])) {
+        if (m_grabber) m_grabber->ungrab(id);
+        setStatus(name, State::Refused);
+        return;
+    }
+    // Names are bound in order, so the earlier of two equal names keeps the grab.
+    const QString holder = nameUsing(sequence[0], name);
+    if (!holder.isEmpty() && m_names.indexOf(holder) < id) {
+        if (m_grabber) m_grabber->ungrab(id);
+        setStatus(name, State::Duplicate);
         return;
     }
     if (!m_grabber) {

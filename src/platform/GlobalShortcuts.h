@@ -14,6 +14,11 @@ class X11KeyGrabber;
 // under the name itself (as portable text such as "Ctrl+Shift+A"); no name has a default.
 // Handlers fire once when the combination's key is released, from the event loop. Assigning
 // a new combination takes effect at once.
+//
+// Only an acceptable combination (isAcceptable) is ever grabbed, whatever the defaults hold:
+// a grab takes the keys from every other program. Two names never share one grab: when a
+// stored combination repeats an earlier name's, the later name stays ungrabbed (Duplicate)
+// until the earlier one lets it go.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +27,8 @@ public:
         Active,      // grabbed: it will fire
         Taken,       // another program holds the combination
         Unavailable, // no X11 display, or a key the keyboard cannot produce
+        Refused,     // not acceptable as a global shortcut (a bare key): never grabbed
+        Duplicate,   // another of our names already holds the combination
     };
     Q_ENUM(State)
 
@@ -40,6 +47,15 @@ public:
 
     State status(const QString& name) const;
 
+    // Whether a combination may become a global shortcut: a key with at least one of Ctrl,
+    // Alt or Super, or F1-F24 or Print, with or without modifiers. Shift alone is not
+    // enough, since Shift+A is how a capital letter is typed.
+    static bool isAcceptable(QKeyCombination combination);
+    // Modifiers and lock keys, which only ever make part of a combination.
+    static bool isModifierKey(int key);
+    // The first other known name whose stored combination is this one, empty when none.
+    QString nameUsing(QKeyCombination combination, const QString& except = {}) const;
+
     // While a recorder listens, every grab is let go so the keys reach it (also the
     // combination a shortcut already has); counted, so nested recorders are fine.
     void suspend();
@@ -53,6 +69,7 @@ Q_SIGNALS:
 private:
     void track(const QString& name);
     void rebind(const QString& name);
+    void rebindAll();
     void setStatus(const QString& name, State status);
     void fire(int id);
 

@@ -53,6 +53,21 @@ QString escapeStringValue(const QString& value) {
     }
     return out;
 }
+
+QString runningExecutable(const QString& executable) {
+    return executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
+}
+
+// The Exec value of an entry file, as written (escaped); empty when it has none.
+QString execOf(const QString& entryPath) {
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("Exec="))) return line.mid(5).trimmed();
+    }
+    return {};
+}
 } // namespace
 
 QString LaunchAtLogin::desktopFilePath() {
@@ -77,8 +92,7 @@ bool LaunchAtLogin::setEnabled(bool enabled, const QString& executable) {
     const QString path = desktopFilePath();
     if (!enabled) return !QFileInfo::exists(path) || QFile::remove(path);
 
-    const QString program =
-        executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
+    const QString program = QFileInfo(runningExecutable(executable)).absoluteFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
@@ -92,6 +106,20 @@ bool LaunchAtLogin::setEnabled(bool enabled, const QString& executable) {
                               .arg(execLine({program}));
     file.write(entry.toUtf8());
     return file.commit();
+}
+
+bool LaunchAtLogin::isInstalled(const QString& executable) {
+    const QFileInfo program(executable);
+    // TESSARIN_INSTALLED_ENTRY: the menu entry's path relative to the executable's folder,
+    // given by the install rules.
+    return program.isAbsolute() &&
+           QFileInfo::exists(program.absolutePath() + QStringLiteral("/" TESSARIN_INSTALLED_ENTRY));
+}
+
+void LaunchAtLogin::refresh(const QString& executable) {
+    const QString program = QFileInfo(runningExecutable(executable)).absoluteFilePath();
+    if (!isEnabled() || !isInstalled(program)) return;
+    if (execOf(desktopFilePath()) != execLine({program})) setEnabled(true, program);
 }
 
 LaunchAtLoginToggle::LaunchAtLoginToggle(const QString& label, QWidget* parent)

@@ -126,8 +126,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
 
 bool ModelContainer::prepareSchema(QString* error)
 {
-    QSqlDatabase db = database();
-    QSqlQuery query(db);
+    QSqlQuery query(database());
     auto run = [&](const QString& sql) {
         if (query.exec(sql))
             return true;
@@ -135,49 +134,96 @@ bool ModelContainer::prepareSchema(QString* error)
             *error = errorText(query.lastError());
         return false;
     };
-    // WAL keeps every committed write safe across a crash of the process while letting each
-    // field change commit on its own cheaply.
-    if (!run(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !run(QStringLiteral("PRAGMA synchronous=NORMAL")))
+    auto rollback = [&] {
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
         return false;
-    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)")))
-        return false;
+    };
 
-    const QString stored = storedSchemaVersion();
-    if (stored.isEmpty()) {
-        if (!db.transaction()) {
+    // The whole look-and-create runs under the write lock, so two processes opening a new
+    // file at once cannot both decide it is empty. Until the file is known to be ours nothing
+    // is written to it, not even the journal mode: a stranger's database is left as it was.
+    if (!run(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    QString reason;
+    switch (inspectFile(&reason)) {
+    case FileKind::Unreadable:
+    case FileKind::Foreign:
+        if (error)
+            *error = reason;
+        return rollback();
+    case FileKind::OtherVersion:
+        migrate(storedSchemaVersion(), error);
+        return rollback();
+    case FileKind::Empty:
+        if (!run(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)")))
+            return rollback();
+        query.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES ('schemaVersion', ?)"));
+        query.addBindValue(QString::fromLatin1(schemaVersion));
+        if (!query.exec()) {
             if (error)
-                *error = errorText(db.lastError());
-            return false;
+                *error = errorText(query.lastError());
+            return rollback();
         }
+        [[fallthrough]];
+    case FileKind::Ours:
+        // A table of ours that went missing (dropped by hand) comes back empty; the model's
+        // fetch-or-create fills it.
         for (const Model& model : schema()) {
             QStringList columns{QStringLiteral("rowid INTEGER PRIMARY KEY AUTOINCREMENT")};
             for (const Column& c : model.columns)
                 columns << quoted(QString::fromLatin1(c.name)) + u' ' + QString::fromLatin1(c.sqlType);
             if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                         .arg(quoted(QString::fromLatin1(model.name)), columns.join(u", ")))) {
-                db.rollback();
-                return false;
+                         .arg(quoted(QString::fromLatin1(model.name)), columns.join(u", "))))
+                return rollback();
+        }
+        break;
+    }
+    if (!run(QStringLiteral("COMMIT")))
+        return rollback();
+
+    // WAL keeps every committed write safe across a crash of the process while letting each
+    // field change commit on its own cheaply.
+    return run(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+           run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+        *reason = errorText(query.lastError());
+        return FileKind::Unreadable;
+    }
+    QStringList tables;
+    while (query.next())
+        tables << query.value(0).toString();
+    if (tables.isEmpty())
+        return FileKind::Empty;
+
+    const QString foreign =
+        QStringLiteral("the file %1 holds another program's data, not a Tessarin store (%2)");
+    const QString stored = tables.contains(QStringLiteral("meta")) ? storedSchemaVersion() : QString();
+    if (stored.isEmpty()) {
+        *reason = foreign.arg(m_path, QStringLiteral("it has tables but no Tessarin schema version"));
+        return FileKind::Foreign;
+    }
+    if (stored != QLatin1String(schemaVersion))
+        return FileKind::OtherVersion;
+    for (const Model& model : schema()) {
+        const QString name = QString::fromLatin1(model.name);
+        if (!tables.contains(name))
+            continue;
+        const QSqlRecord record = database().record(name);
+        for (const Column& c : model.columns) {
+            if (!record.contains(QString::fromLatin1(c.name))) {
+                *reason = foreign.arg(m_path, QStringLiteral("its table %1 has no column %2")
+                                                  .arg(name, QString::fromLatin1(c.name)));
+                return FileKind::Foreign;
             }
         }
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('schemaVersion', ?)"));
-        query.addBindValue(QString::fromLatin1(schemaVersion));
-        if (!query.exec()) {
-            if (error)
-                *error = errorText(query.lastError());
-            db.rollback();
-            return false;
-        }
-        if (!db.commit()) {
-            if (error)
-                *error = errorText(db.lastError());
-            return false;
-        }
-        return true;
     }
-    if (stored == QLatin1String(schemaVersion))
-        return true;
-    return migrate(stored, error);
+    return FileKind::Ours;
 }
 
 // The one place that knows how stored versions map onto the current schema. A later schema
@@ -204,7 +250,9 @@ std::optional<QList<QVariantMap>> ModelContainer::fetchRows(const QString& model
                                                             const QString& orderByColumn,
                                                             bool descending) const
 {
-    if (!isKnown(model) || (!orderByColumn.isEmpty() && !isKnown(model, orderByColumn)))
+    const bool knownOrder = orderByColumn.isEmpty() || orderByColumn == QLatin1String("rowid") ||
+                            isKnown(model, orderByColumn);
+    if (!isKnown(model) || !knownOrder)
         return std::nullopt;
     QString sql = QStringLiteral("SELECT * FROM %1").arg(quoted(model));
     if (!orderByColumn.isEmpty())
@@ -251,6 +299,32 @@ std::optional<qint64> ModelContainer::insertRow(const QString& model, const QVar
         return std::nullopt;
     }
     return query.lastInsertId().toLongLong();
+}
+
+std::optional<QVariantMap> ModelContainer::fetchOrInsertFirstRow(const QString& model,
+                                                                const QVariantMap& values)
+{
+    if (!isKnown(model))
+        return std::nullopt;
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return std::nullopt;
+    const auto finish = [&](std::optional<QVariantMap> row) -> std::optional<QVariantMap> {
+        if (!QSqlQuery(database()).exec(row ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")))
+            return std::nullopt;
+        return row;
+    };
+    std::optional<QList<QVariantMap>> rows = fetchRows(model, QStringLiteral("rowid"));
+    if (!rows)
+        return finish(std::nullopt);
+    if (!rows->isEmpty())
+        return finish(rows->first());
+    const std::optional<qint64> rowId = insertRow(model, values);
+    if (!rowId)
+        return finish(std::nullopt);
+    QVariantMap row = values;
+    row.insert(QStringLiteral("rowid"), *rowId);
+    return finish(row);
 }
 
 bool ModelContainer::updateField(const QString& model, qint64 rowId, const QString& column,

@@ -34,20 +34,25 @@ public:
     // The store file under the XDG data location.
     static QString defaultStorePath();
 
-    // Opens (creating when absent) the store at path. On failure returns null and fills
-    // error with a human-readable reason.
+    // Opens (creating when absent or empty) the store at path. A file holding another
+    // program's tables, our tables without our columns, or another schema version is refused
+    // and not written to. On failure returns null and fills error with a human-readable reason.
     static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
     ~ModelContainer() override;
 
     QString path() const { return m_path; }
     QString storedSchemaVersion() const;
 
-    // Rows of a model, each with the key "rowid" besides its columns. nullopt when the
-    // query fails.
+    // Rows of a model, each with the key "rowid" besides its columns, optionally ordered by
+    // one of its columns or by "rowid". nullopt when the query fails.
     std::optional<QList<QVariantMap>> fetchRows(const QString& model,
                                                 const QString& orderByColumn = {},
                                                 bool descending = false) const;
     std::optional<qint64> insertRow(const QString& model, const QVariantMap& values);
+    // The model's first row (lowest rowid), or, when it has none, a new row of `values`;
+    // fetch and insert are one write transaction, so processes sharing the file all end up
+    // with the same single row. nullopt when the store cannot be read or written.
+    std::optional<QVariantMap> fetchOrInsertFirstRow(const QString& model, const QVariantMap& values);
     bool updateField(const QString& model, qint64 rowId, const QString& column,
                      const QVariant& value);
     bool deleteRow(const QString& model, qint64 rowId);
@@ -57,7 +62,10 @@ public:
 
 private:
     explicit ModelContainer(QString connectionName, QString path);
+    enum class FileKind { Empty, Ours, OtherVersion, Foreign, Unreadable };
     bool prepareSchema(QString* error);
+    // What the file at the path already is; reason says why when it is not usable.
+    FileKind inspectFile(QString* reason) const;
     bool migrate(const QString& fromVersion, QString* error);
     static bool isKnown(const QString& model, const QString& column = {});
 

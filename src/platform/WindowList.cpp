@@ -2,8 +2,6 @@
 
 #include "platform/X11Connection.h"
 
-#include <QCoreApplication>
-
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -76,14 +74,12 @@ QList<CaptureWindow> listWindows(const QList<CaptureDisplay>& displays) {
     if (stacking.isEmpty()) stacking = x->cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
     std::reverse(stacking.begin(), stacking.end());
     const QList<uint32_t> current = x->cardinals(root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
-    const qint64 ownPid = QCoreApplication::applicationPid();
 
     for (uint32_t id : std::as_const(stacking)) {
         CaptureWindow w;
         w.windowID = id;
         const QList<uint32_t> pid = x->cardinals(id, "_NET_WM_PID", XCB_ATOM_CARDINAL);
         w.pid = pid.isEmpty() ? 0 : pid.first();
-        if (w.pid == ownPid) continue;
 
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));

@@ -28,8 +28,9 @@ struct CaptureWindow {
 };
 
 // The managed windows front to back (_NET_CLIENT_LIST_STACKING reversed), frames mapped to
-// points through `displays`. Windows of this process are left out. Empty when no window
-// manager publishes a client list. Any thread.
+// points through `displays`. Windows of this process are listed like any other (a palette in
+// front is what the user sees there). Empty when no window manager publishes a client list.
+// Any thread.
 QList<CaptureWindow> listWindows(const QList<CaptureDisplay>& displays);
 
 // Only the client ids of the window manager's stacking list, front to back: one property

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,7 +25,8 @@ double hashable(double v) {
 } // namespace
 
 bool AspectRatio::isUsable() const {
-    return m_kind == Custom && std::isfinite(m_w) && std::isfinite(m_h) && m_w > 0 && m_h > 0;
+    return m_kind == Custom && std::isfinite(m_w) && std::isfinite(m_h) && m_w > 0 && m_h > 0 &&
+           std::max(m_w, m_h) <= maxProportion * std::min(m_w, m_h);
 }
 
 QString AspectRatio::text() const {

@@ -23,8 +23,12 @@ public:
     double w() const { return m_w; }
     double h() const { return m_h; }
 
-    // A custom ratio the canvas can divide by: both sides finite and above zero. Anything
-    // else is laid out as auto.
+    // A canvas more than this many times longer than wide (or the reverse) is no picture: its
+    // size overflows what can be laid out, rendered or undone exactly.
+    static constexpr double maxProportion = 1000;
+
+    // A custom ratio the canvas can be held to: both sides finite and above zero, the longer
+    // at most maxProportion times the shorter. Anything else is laid out as auto.
     bool isUsable() const;
 
     // "Auto" or "w:h" with both sides truncated toward zero.

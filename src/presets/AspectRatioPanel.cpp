@@ -49,10 +49,8 @@ std::optional<double> parseNumber(const QString& piece) {
     return value;
 }
 
-bool usableSide(double v) {
-    // Beyond the signed 64-bit range the text form has no meaning.
-    return std::isfinite(v) && v > 0 && v < 9.2e18;
-}
+// Beyond the signed 64-bit range the text form has no meaning.
+bool hasTextForm(double v) { return v < 9.2e18; }
 } // namespace
 
 std::optional<AspectRatio> parseAspectRatioText(const QString& text) {
@@ -60,7 +58,9 @@ std::optional<AspectRatio> parseAspectRatioText(const QString& text) {
     if (pieces.size() == 2) {
         const auto w = parseNumber(pieces[0]);
         const auto h = parseNumber(pieces[1]);
-        if (w && h && usableSide(*w) && usableSide(*h)) return AspectRatio::custom(*w, *h);
+        if (!w || !h) return std::nullopt;
+        const AspectRatio ratio = AspectRatio::custom(*w, *h);
+        if (ratio.isUsable() && hasTextForm(*w) && hasTextForm(*h)) return ratio;
         return std::nullopt;
     }
     if (pieces.size() == 1 && text.toLower() == QLatin1String("auto")) return AspectRatio();

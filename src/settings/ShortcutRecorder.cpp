@@ -2,7 +2,9 @@
 
 #include "platform/GlobalShortcuts.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -33,10 +35,12 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalS
     m_status->setFont(small);
     column->addWidget(m_status);
 
+    // Focus only from a click: a recorder that took focus by itself (a window opening, a
+    // page changing) would record the next key meant for something else, and while it
+    // listens every global shortcut is let go.
+    m_edit->setFocusPolicy(Qt::ClickFocus);
     m_edit->installEventFilter(this);
     showStored();
-    showStatus();
-    connect(m_edit, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutRecorder::recorded);
     connect(m_clear, &QToolButton::clicked, this,
             [this] { m_shortcuts->setShortcut(m_name, QKeySequence()); });
     connect(m_shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& changed) {
@@ -45,6 +49,21 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalS
     connect(m_shortcuts, &GlobalShortcuts::statusChanged, this, [this](const QString& changed) {
         if (changed == m_name) showStatus();
     });
+}
+
+QString ShortcutRecorder::describe(GlobalShortcuts::State state) {
+    switch (state) {
+    case GlobalShortcuts::State::Taken:
+        return QStringLiteral("In use by another program");
+    case GlobalShortcuts::State::Unavailable:
+        return QStringLiteral("Cannot be used here");
+    case GlobalShortcuts::State::Refused:
+        return QStringLiteral("Add Ctrl, Alt or Super");
+    case GlobalShortcuts::State::Duplicate:
+        return QStringLiteral("Already used by another shortcut");
+    default:
+        return {};
+    }
 }
 
 void ShortcutRecorder::showStored() {
@@ -56,26 +75,55 @@ void ShortcutRecorder::showStored() {
 }
 
 void ShortcutRecorder::showStatus() {
-    switch (m_shortcuts->status(m_name)) {
-    case GlobalShortcuts::State::Taken:
-        m_status->setText(QStringLiteral("In use by another program"));
-        m_status->setVisible(true);
-        break;
-    case GlobalShortcuts::State::Unavailable:
-        m_status->setText(QStringLiteral("Cannot be used here"));
-        m_status->setVisible(true);
-        break;
-    default:
-        m_status->setVisible(false);
-    }
+    // A refused attempt speaks until the next one; otherwise the stored combination's state.
+    const QString text = !m_refusal.isEmpty() ? m_refusal : describe(m_shortcuts->status(m_name));
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
 }
 
-void ShortcutRecorder::recorded(const QKeySequence& sequence) {
-    if (m_updating || sequence.isEmpty()) return;
-    // A global shortcut is one combination: stop recording after the first.
-    m_shortcuts->setShortcut(m_name, QKeySequence(sequence[0]));
-    m_edit->clearFocus();
+void ShortcutRecorder::record(QKeyCombination combination) {
+    if (!GlobalShortcuts::isAcceptable(combination))
+        m_refusal = describe(GlobalShortcuts::State::Refused);
+    else if (!m_shortcuts->nameUsing(combination, m_name).isEmpty())
+        m_refusal = describe(GlobalShortcuts::State::Duplicate);
+    else
+        m_refusal.clear();
+    if (m_refusal.isEmpty()) {
+        m_shortcuts->setShortcut(m_name, QKeySequence(combination));
+        m_edit->clearFocus();
+    }
+    // Refused: the old value comes back and the recorder keeps listening for another try.
     showStored();
+}
+
+void ShortcutRecorder::cancel() {
+    m_refusal.clear();
+    showStored();
+    m_edit->clearFocus();
+}
+
+bool ShortcutRecorder::recordKey(QKeyEvent* event) {
+    // A modifier on its own is not a combination yet.
+    if (GlobalShortcuts::isModifierKey(event->key())) return false;
+    if (event->key() == Qt::Key_Escape &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        cancel();
+        return true;
+    }
+    // The editor turns the event into a combination (Shift+1 is "Shift+1", not "!"); it starts
+    // from empty so each press is one whole attempt, never the next key of a sequence.
+    m_forwarding = true;
+    m_updating = true;
+    m_edit->clear();
+    QCoreApplication::sendEvent(m_edit, event);
+    const QKeySequence typed = m_edit->keySequence();
+    m_updating = false;
+    m_forwarding = false;
+    if (typed.isEmpty())
+        showStored();
+    else
+        record(typed[0]);
+    return true;
 }
 
 ShortcutRecorder::~ShortcutRecorder() {
@@ -83,11 +131,24 @@ ShortcutRecorder::~ShortcutRecorder() {
 }
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edit) {
-        if (event->type() == QEvent::FocusIn)
+    if (watched == m_edit && !m_forwarding) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return recordKey(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
             listen(true);
-        else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
             listen(false);
+            if (!m_refusal.isEmpty()) {
+                m_refusal.clear();
+                showStatus();
+            }
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "platform/GlobalShortcuts.h"
+
+#include <QKeyCombination>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class GlobalShortcuts;
+class QKeyEvent;
 class QKeySequenceEdit;
 class QLabel;
 class QToolButton;
 
 // Records one key combination for a named global shortcut and stores it under that name.
-// Shows next to itself when the combination cannot be used (another program holds it).
+// It listens only after a click. A press that is not acceptable as a global shortcut
+// (GlobalShortcuts::isAcceptable) or that another of our shortcuts already uses is refused
+// with a short message under the recorder, and the old combination stays; a bare Esc ends
+// the recording and keeps the old combination. The same place reports a stored combination
+// that cannot be used (another program holds it, and so on).
 class ShortcutRecorder : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +30,9 @@ public:
     QToolButton* clearButton() const { return m_clear; }
     QLabel* statusLabel() const { return m_status; }
 
+    // The message for a state of a stored combination; empty when there is nothing to say.
+    static QString describe(GlobalShortcuts::State state);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -30,7 +40,9 @@ private:
     void listen(bool on);
     void showStored();
     void showStatus();
-    void recorded(const QKeySequence& sequence);
+    bool recordKey(QKeyEvent* event);
+    void record(QKeyCombination combination);
+    void cancel();
 
     QString m_name;
     QPointer<GlobalShortcuts> m_shortcuts;
@@ -39,4 +51,6 @@ private:
     QLabel* m_status;
     bool m_updating = false;
     bool m_listening = false;
+    bool m_forwarding = false;
+    QString m_refusal;
 };

@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +59,53 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, exec);
         QCOMPARE(LaunchAtLogin::execLine(arguments), exec);
+    }
+
+    // An entry written by another copy follows the running app only when that app is the
+    // installed one; a build folder's run leaves whatever the user set alone.
+    void startPointsTheEntryAtTheInstalledApp_data() {
+        QTest::addColumn<QString>("existingExec"); // empty: no entry
+        QTest::addColumn<bool>("runInstalled");
+        QTest::addColumn<QString>("expectedExec"); // empty: no entry; "@": the running copy
+        QTest::newRow("build entry, installed run")
+            << "/home/dev/tessarin/build/tessarin" << true << "@";
+        QTest::newRow("build entry, build run")
+            << "/home/dev/tessarin/build/tessarin" << false << "/home/dev/tessarin/build/tessarin";
+        QTest::newRow("own entry, installed run") << "@" << true << "@";
+        QTest::newRow("no entry, installed run") << "" << true << "";
+    }
+
+    void startPointsTheEntryAtTheInstalledApp() {
+        QFETCH(QString, existingExec);
+        QFETCH(bool, runInstalled);
+        QFETCH(QString, expectedExec);
+        // A prefix with a space, as a user's own install folder may have.
+        QTemporaryDir prefix(m_dir.filePath(QStringLiteral("my prefix XXXXXX")));
+        const QString program = prefix.filePath(QStringLiteral("bin/tessarin"));
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+        if (runInstalled) {
+            QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+            QFile entry(prefix.filePath(QStringLiteral("share/applications/tessarin.desktop")));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(LaunchAtLogin::isInstalled(program), runInstalled);
+
+        const auto resolve = [&](const QString& exec) {
+            return exec == u'@' ? LaunchAtLogin::execLine({program}) : exec;
+        };
+        QVERIFY(LaunchAtLogin::setEnabled(false));
+        if (!existingExec.isEmpty())
+            QVERIFY(LaunchAtLogin::setEnabled(true, existingExec == u'@' ? program : existingExec));
+        LaunchAtLogin::refresh(program);
+
+        QCOMPARE(LaunchAtLogin::isEnabled(), !expectedExec.isEmpty());
+        if (!expectedExec.isEmpty()) {
+            QFile file(LaunchAtLogin::desktopFilePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(file.readAll())
+                        .contains(QStringLiteral("\nExec=%1\n").arg(resolve(expectedExec))));
+        }
+        QVERIFY(LaunchAtLogin::setEnabled(false));
     }
 
     void relaunchReachesTheRunningInstance() {
@@ -164,6 +213,30 @@ private Q_SLOTS:
         const QList<Logo::Tile> about = Logo::tiles(About::markTileSize, About::markTileCRadius);
         QCOMPARE(about[2].topLeft, 27.0);
         QCOMPARE(Logo::tiles(50)[2].topLeft, 22.0);
+    }
+
+    // The icon theme gets the mark as SVG; drawn by an SVG renderer it must be the picture
+    // the app paints: same colours in the same places, edges within antialiasing.
+    void logoSvgDrawsTheMark() {
+        const int side = 64;
+        QSvgRenderer renderer(Logo::svg(side));
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.defaultSize(), QSize(side, side));
+        QImage fromSvg(side, side, QImage::Format_ARGB32_Premultiplied);
+        fromSvg.fill(Qt::transparent);
+        QPainter painter(&fromSvg);
+        renderer.render(&painter);
+        painter.end();
+        const QImage painted = Logo::image(side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor a = fromSvg.pixelColor(x, y), b = painted.pixelColor(x, y);
+                QVERIFY2(std::abs(a.alpha() - b.alpha()) <= 64,
+                         qPrintable(QStringLiteral("coverage differs at %1,%2").arg(x).arg(y)));
+                if (a.alpha() == 255 && b.alpha() == 255)
+                    QVERIFY2(a.rgb() == b.rgb(),
+                             qPrintable(QStringLiteral("colour differs at %1,%2").arg(x).arg(y)));
+            }
     }
 
     void aboutLines() {

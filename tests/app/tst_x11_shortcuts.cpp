@@ -1,5 +1,6 @@
 // Global shortcuts on a real X server: fired once on release, whatever NumLock says, changed
 // at once, and a combination held by another client reported as taken.
+#include "XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutRecorder.h"
@@ -15,12 +16,6 @@
 #include <X11/keysym.h>
 
 namespace {
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(process.exitCode(), 0);
-}
 
 // Lets the X server deliver what xdotool sent and the queued handlers run.
 void settle(int ms = 150) {
@@ -34,6 +29,7 @@ class TestX11Shortcuts : public QObject {
     UserDefaults* m_defaults = nullptr;
     GlobalShortcuts* m_shortcuts = nullptr;
     int m_fired = 0;
+    QHash<QString, int> m_firedBy; // per name, for names the tests assign themselves
 
 private Q_SLOTS:
     void initTestCase() {
@@ -47,7 +43,10 @@ private Q_SLOTS:
                  GlobalShortcuts::State::Active);
     }
 
-    void init() { m_fired = 0; }
+    void init() {
+        m_fired = 0;
+        m_firedBy.clear();
+    }
 
     void firesOnceOnRelease_data() {
         QTest::addColumn<QString>("lockKey");
@@ -140,7 +139,8 @@ private Q_SLOTS:
     }
 
     void recorderHearsGrabbedKeys() {
-        // While a recorder listens, even a combination in use reaches it and fires nothing.
+        // While a recorder listens, even a combination in use reaches it and fires nothing;
+        // being another shortcut's, it is refused there.
         const QString name = QStringLiteral("openImageFromClipboard");
         ShortcutRecorder recorder(name, nullptr, m_shortcuts);
         recorder.show();
@@ -149,15 +149,60 @@ private Q_SLOTS:
         recorder.editor()->setFocus();
         QTRY_VERIFY(m_shortcuts->isSuspended());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
-        QTRY_COMPARE(m_defaults->value(name).toString(), QStringLiteral("Ctrl+Shift+A"));
+        QTRY_VERIFY(!recorder.statusLabel()->isHidden());
         settle();
         QCOMPARE(m_fired, 0);
+        QVERIFY(!m_defaults->contains(name));
+        // Shift turns 1 into "!" on the keyboard, but the combination keeps its key.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        QTRY_COMPARE(m_defaults->value(name).toString(), QStringLiteral("Ctrl+Shift+1"));
         // Recording ends the listening; the grabs are back.
         QVERIFY(!m_shortcuts->isSuspended());
-        m_shortcuts->setShortcut(name, QKeySequence());
+        m_shortcuts->onKeyUp(name, [this, name] { ++m_firedBy[name]; });
+        const auto forget = qScopeGuard([this, name] { m_shortcuts->setShortcut(name, {}); });
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        settle();
+        QCOMPARE(m_fired, 1);
+        QCOMPARE(m_firedBy.value(name), 1);
+    }
+
+    // What a profile holds is grabbed only when it is acceptable and not another name's: a
+    // bare key never leaves the other programs, and of two equal names only the first fires
+    // until it lets the combination go.
+    void storedBareKeyAndDuplicateAreNotGrabbed() {
+        const QString code = QStringLiteral("captureCode");
+        const QString window = QStringLiteral("captureWindow");
+        // Handlers stay registered for the rest of the run: they count into the fixture.
+        m_shortcuts->onKeyUp(code, [this, code] { ++m_firedBy[code]; });
+        m_shortcuts->onKeyUp(window, [this, window] { ++m_firedBy[window]; });
+        const auto forget = qScopeGuard([this, code, window] {
+            m_shortcuts->setShortcut(code, {});
+            m_shortcuts->setShortcut(window, {});
+        });
+        m_defaults->setValue(code, QStringLiteral("Return"));
+        QCOMPARE(m_shortcuts->status(code), GlobalShortcuts::State::Refused);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        settle();
+        QCOMPARE(m_firedBy.value(code), 0);
+
+        m_defaults->setValue(window, QStringLiteral("Ctrl+Shift+A")); // captrueScreen's
+        QCOMPARE(m_shortcuts->status(window), GlobalShortcuts::State::Duplicate);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
         settle();
         QCOMPARE(m_fired, 1);
+        QCOMPARE(m_firedBy.value(window), 0);
+
+        m_shortcuts->setShortcut(QStringLiteral("captrueScreen"), {});
+        const auto restore = qScopeGuard([this] {
+            m_shortcuts->setShortcut(QStringLiteral("captrueScreen"),
+                                     QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+        });
+        QCOMPARE(m_shortcuts->status(window), GlobalShortcuts::State::Active);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
+        settle();
+        QCOMPARE(m_fired, 1);
+        QCOMPARE(m_firedBy.value(window), 1);
     }
 
     void combinationHeldElsewhereIsReported() {

@@ -112,8 +112,9 @@ private Q_SLOTS:
             placeBlur(*ctx, area);
         }
         ctx->canvasManager()->setIsCropping(cropping);
-        const MacBookPro2023Look look = MacBookPro2023Look::of(ctx.get());
-        QCOMPARE(look.blurAreas.value(0), QRectF(814, 500, 100, 50));
+        const MacBookPro2023Look look = MacBookPro2023Look::of(ctx.get(), cropping);
+        QFETCH(bool, blurred);
+        QCOMPARE(look.blurAreas.value(0), blurred ? QRectF(814, 500, 100, 50) : QRectF());
 
         QImage image(2373, 1486, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -121,7 +122,6 @@ private Q_SLOTS:
         paintMacBookPro2023(painter, QPointF(2373, 1486) / 2, look);
         painter.end();
         const QColor inside = pixel(image, kScreen + QPointF(860, 525));
-        QFETCH(bool, blurred);
         QCOMPARE(inside.red() > 20, blurred);
         // Outside the area the screen stays sharp.
         QVERIFY(near(pixel(image, kScreen + QPointF(860, 600)), Qt::black));

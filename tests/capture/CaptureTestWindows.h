@@ -1,7 +1,7 @@
 #pragma once
 
-// Solid-colour windows in a child process, so the window list (which leaves out this
-// process's own windows) sees them the way it sees any other application's.
+// Solid-colour windows in a child process, so the window list sees them the way it sees any
+// other application's.
 #include "platform/X11Connection.h"
 #include <QApplication>
 #include <QColor>

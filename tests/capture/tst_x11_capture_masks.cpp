@@ -3,6 +3,7 @@
 #include "CaptureTestWindows.h"
 
 #include "app/AppContext.h"
+#include "app/Panels.h"
 #include "capture/MaskPanel.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
@@ -15,6 +16,7 @@
 namespace {
 const QColor kRed(220, 30, 40);
 const QColor kGreen(20, 200, 60);
+const QColor kBlue(30, 60, 220);
 
 struct Opened {
     std::shared_ptr<CaptureResult> result;
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void cancelOpensNothing_data();
     void cancelOpensNothing();
     void fullScreenOpensDisplay();
+    void ownWindowInFrontIsTaken();
     void realInputThroughTheServer();
 
 private:
@@ -194,6 +197,46 @@ void TestX11CaptureMasks::fullScreenOpensDisplay() {
     QCOMPARE(o.result->image->size(), QSize(1280, 800));
     QCOMPARE(o.result->image->pixel(m_shown[0].client.topLeft() + QPoint(5, 5)), kRed.rgb());
     QVERIFY(openMasks().isEmpty());
+}
+
+// A palette of ours in front of another program's window is what the user points at: it is
+// offered and captured like any window, and the mask itself never is.
+void TestX11CaptureMasks::ownWindowInFrontIsTaken() {
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, kBlue);
+    content->setPalette(palette);
+    content->setFixedSize(160, 120);
+    QPointer<CanvasPanel> ours = makeCanvasWindow(QStringLiteral("canvas test"), content);
+    const auto close = qScopeGuard([&ours] {
+        if (ours) ours->close();
+    });
+    ours->move(m_shown[1].client.topLeft() + QPoint(10, 10));
+    presentWindow(ours);
+    QVERIFY(QTest::qWaitForWindowExposed(ours));
+    QTRY_VERIFY(stackingOrder().value(0) == quint32(ours->winId()));
+    QTest::qWait(100);
+
+    QCursor::setPos(ours->geometry().center());
+    m_app->captureWindow();
+    QTRY_COMPARE(openMasks().size(), 1);
+    MyPanel* panel = openMasks().first();
+    auto* mask = qobject_cast<WindowSelectionMask*>(panel->content());
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    auto* ctx = panel->content()->findChild<SelectionContext*>();
+    QVERIFY(ctx);
+    for (const CaptureWindow& w : ctx->windows())
+        QVERIFY(w.windowID != quint32(panel->winId()));
+    const std::optional<CaptureWindow> hovered = mask->windowUnderMouse();
+    QVERIFY(hovered);
+    QCOMPARE(hovered->windowID, quint32(ours->winId()));
+
+    QTest::keyClick(mask, Qt::Key_Return);
+    QTRY_COMPARE(m_opened.size(), 1);
+    const QImage& image = *m_opened.first().result->image;
+    QCOMPARE(image.size(), hovered->nativeFrame.size());
+    QVERIFY(allPixels(image.copy(image.rect().adjusted(2, 2, -2, -2)), kBlue));
 }
 
 // The same roads driven by the X server's own input (xdotool), so the keyboard grab, the

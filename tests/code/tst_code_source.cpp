@@ -1,4 +1,5 @@
 #include "code/CodeSource.h"
+#include "platform/SyntaxHighlighterStyle.h"
 #include "code/CodeView.h"
 
 #include <QtTest>
@@ -37,6 +38,9 @@ private Q_SLOTS:
     void failedRequestKeepsText();
     void newestRequestWins();
     void droppedWhenCancelled();
+    void showsPlainTextAtOnce();
+    void cardTextAlwaysEqualsInput_data();
+    void cardTextAlwaysEqualsInput();
 };
 
 void TestCodeSource::startsWithDefaults() {
@@ -123,7 +127,8 @@ void TestCodeSource::highlightPutsLeadingWhitespaceBack() {
     QSignalSpy textSpy(&source, &CodeSource::attributedTextChanged);
     QVERIFY(finishes(source.setLanguage(SupportedLanguage::python)));
     QCOMPARE(source.attributedText().text, text);
-    QCOMPARE(textSpy.count(), 1);
+    // First the plain text, at once; then the colours.
+    QCOMPARE(textSpy.count(), 2);
     // The prefix carries no style; the code after it does.
     QVERIFY(!source.attributedText().runs.isEmpty());
     QCOMPARE(source.attributedText().runs.first().start, 4);
@@ -158,10 +163,11 @@ void TestCodeSource::darkSchemeUsesDarkColors() {
 
 void TestCodeSource::failedRequestKeepsText() {
     CodeSource source(QStringLiteral("  SELECT 1;"));
-    // Before any success a failure leaves the card empty.
+    // Before any success a failure leaves the card with its plain text, never empty.
     QVERIFY(finishes(source.requestHighlight(HighlightMode::language(QStringLiteral("cobol")),
                                              source.highlighter()->colors(source.theme()))));
-    QVERIFY(source.attributedText().isEmpty());
+    QCOMPARE(source.attributedText(),
+             SyntaxHighlighter::plainText(source.text(), source.colors()));
 
     QVERIFY(finishes(source.setLanguage(SupportedLanguage::sql)));
     const AttributedString before = source.attributedText();
@@ -199,12 +205,51 @@ void TestCodeSource::droppedWhenCancelled() {
     future.cancel();
     QVERIFY(finishes(future));
     QCOMPARE(source.highlighter()->cachedResultCount(), 1);
-    QVERIFY(source.attributedText().isEmpty());
+    const AttributedString plain = SyntaxHighlighter::plainText(source.text(), source.colors());
+    QCOMPARE(source.attributedText(), plain);
     // Also when the result is already in the cache.
     future = source.setLanguage(SupportedLanguage::ruby);
     future.cancel();
     QVERIFY(finishes(future));
-    QVERIFY(source.attributedText().isEmpty());
+    QCOMPARE(source.attributedText(), plain);
+}
+
+void TestCodeSource::showsPlainTextAtOnce() {
+    CodeSource source(QStringLiteral("  int main() {}"));
+    const auto tokyo = *SyntaxHighlighter::themeNamed(QStringLiteral("Tokyo Night"));
+    source.setScheme(CodeViewScheme::dark);
+    QFuture<void> pending = source.setTheme(tokyo);
+    // Before the worker has answered: the whole text, in the theme's own text colour.
+    const AttributedString plain = source.attributedText();
+    QCOMPARE(plain.text, source.text());
+    QCOMPARE(plain.runs.size(), 1);
+    QCOMPARE(plain.runs.first().length, source.text().size());
+    const auto sheet = HighlightStyleSheet::parse(source.highlighter()->darkColors(tokyo).styleSheet);
+    QCOMPARE(plain.runs.first().style.foreground, sheet.foreground());
+    QVERIFY(finishes(pending));
+}
+
+void TestCodeSource::cardTextAlwaysEqualsInput_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    // Patterns whose failed lookahead leaves a capture behind once cut the match short and
+    // changed what the card spelled.
+    QTest::newRow("haskell comment before paren")
+        << QStringLiteral("haskell") << QStringLiteral("f x = x --( note\n{- a {- b -} c -}\n");
+    QTest::newRow("postgres window frame")
+        << QStringLiteral("postgreSQL")
+        << QStringLiteral("SELECT sum(x) OVER (ORDER BY d ROWS 10 PRECEDING) FROM t;\n");
+    QTest::newRow("entities") << QStringLiteral("html")
+                              << QStringLiteral("<p title=\"&amp;\">&lt;b&gt; & ' \"</p>");
+    QTest::newRow("auto") << QStringLiteral("auto") << QStringLiteral("\r\n\tx --( y\r\n");
+}
+
+void TestCodeSource::cardTextAlwaysEqualsInput() {
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    CodeSource source(text);
+    QVERIFY(finishes(source.setLanguage(*SupportedLanguage::fromRawValue(language))));
+    QCOMPARE(source.attributedText().text, text);
 }
 
 QTEST_MAIN(TestCodeSource)

@@ -102,14 +102,16 @@ private Q_SLOTS:
         QCOMPARE(QColor(at(image, card.topRight() + QPointF(-2, 2))), background);
     }
 
-    void beforeHighlightingTheCardIsThePaddedBackgroundAlone() {
+    void beforeColoursArriveTheCardShowsItsPlainText() {
         CodePalette p(QStringLiteral("int x;"));
         const QImage image = p.render();
+        // The very first frame already holds the code, sized to it, in the theme's text colour.
+        QCOMPARE(p.source->attributedText(),
+                 SyntaxHighlighter::plainText(p.source->text(), p.source->colors()));
         const QPointF centre(image.width() / 2.0, image.height() / 2.0);
         const QColor background = colorFromHex(p.source->colors().background);
-        QCOMPARE(QColor(at(image, centre + QPointF(-18, -18))), background);
-        QCOMPARE(qAlpha(at(image, centre + QPointF(-22, 0))), 0);
-        QCOMPARE(qAlpha(at(image, centre + QPointF(0, 22))), 0);
+        QCOMPARE(QColor(at(image, centre + QPointF(-30, -14))), background);
+        QCOMPARE(qAlpha(at(image, centre + QPointF(-22, 0))), 255);
     }
 
     void darkSchemeChangesTheBackgroundBeforeTheNewText() {
@@ -246,7 +248,8 @@ private Q_SLOTS:
         delete view;
         QVERIFY(task.isCanceled());
         QVERIFY(QTest::qWaitFor([&] { return task.isFinished(); }, 60000));
-        QVERIFY(p.source->attributedText().isEmpty());
+        QCOMPARE(p.source->attributedText(),
+                 SyntaxHighlighter::plainText(p.source->text(), p.source->colors()));
     }
 };
 

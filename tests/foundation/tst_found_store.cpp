@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
 #include <QtTest>
 #include <unistd.h>
 
@@ -41,6 +44,21 @@ int childMain(const QString& mode, const QString& path)
         config->setStorageLocation(QStringLiteral("/srv/shots"));
         config->setCaptureCursor(true);
         ::_exit(0); // no destructors, no close: as if the process crashed
+    }
+    if (mode == QLatin1String("--create-rows")) {
+        // Start together with the siblings: wait for the parent's go file.
+        const QString go = QCoreApplication::arguments().value(3);
+        while (!QFile::exists(go))
+            QThread::usleep(200);
+        auto store = ModelContainer::open(path, nullptr);
+        if (!store)
+            return 3;
+        std::unique_ptr<Config> config(fetchOrCreateConfig(store.get()));
+        std::unique_ptr<ImageConfig> imageConfig(fetchOrCreateImageConfig(store.get()));
+        if (!config->isStored() || !imageConfig->isStored())
+            return 4;
+        std::printf("%lld\n", config->rowId());
+        return 0;
     }
     return 2;
 }
@@ -208,18 +226,89 @@ private Q_SLOTS:
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
-    void newerSchemaIsRefusedNotOverwritten()
+    // A file that is not a store of this version is refused and left exactly as it was: no
+    // tables added, no journal mode changed.
+    void strangeStoreIsRefusedUntouched_data()
     {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another program's tables")
+            << QStringList{QStringLiteral("CREATE TABLE notes (body TEXT)"),
+                           QStringLiteral("INSERT INTO notes VALUES ('keep me')")}
+            << QStringLiteral("no Tessarin schema version");
+        QTest::newRow("our table names, no meta row")
+            << QStringList{QStringLiteral("CREATE TABLE Config (id INTEGER, name TEXT)"),
+                           QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)")}
+            << QStringLiteral("no Tessarin schema version");
+        QTest::newRow("our version, other columns")
+            << QStringList{QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
+                           QStringLiteral("INSERT INTO meta VALUES ('schemaVersion', '1.0.0')"),
+                           QStringLiteral("CREATE TABLE Config (id INTEGER, name TEXT)")}
+            << QStringLiteral("Config has no column showMenuIcon");
+        QTest::newRow("newer schema")
+            << QStringList{QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
+                           QStringLiteral("INSERT INTO meta VALUES ('schemaVersion', '2.0.0')"),
+                           QStringLiteral("CREATE TABLE Config (rowid INTEGER PRIMARY KEY, "
+                                          "showMenuIcon INTEGER, futureField TEXT)")}
+            << QStringLiteral("2.0.0");
+    }
+    void strangeStoreIsRefusedUntouched()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.store"));
         {
-            auto store = openStore(path);
-            QSqlQuery(store->database())
-                .exec(QStringLiteral("UPDATE meta SET value = '2.0.0' WHERE key = 'schemaVersion'"));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            for (const QString& sql : statements)
+                QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
+            db.close();
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
         QString error;
         QVERIFY(!ModelContainer::open(path, &error));
-        QVERIFY(error.contains(QStringLiteral("2.0.0")));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    // Processes that share one new store (the single-instance channel failed) must all
+    // land on the same settings rows.
+    void simultaneousStartsShareOneRow()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("default.store"));
+            const QString go = dir.filePath(QStringLiteral("go"));
+            std::vector<std::unique_ptr<QProcess>> children;
+            for (int i = 0; i < 6; ++i) {
+                children.push_back(std::make_unique<QProcess>());
+                children.back()->start(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--create-rows"), path, go});
+            }
+            for (auto& child : children)
+                QVERIFY(child->waitForStarted());
+            QTest::qWait(300);
+            QFile(go).open(QIODevice::WriteOnly);
+            QSet<QByteArray> rowIds;
+            for (auto& child : children) {
+                QVERIFY(child->waitForFinished(20000));
+                QCOMPARE(child->exitCode(), 0);
+                rowIds << child->readAllStandardOutput().trimmed();
+            }
+            QCOMPARE(rowIds.size(), 1);
+            auto store = openStore(path);
+            QCOMPARE(rowCount(store.get(), QStringLiteral("Config")), 1);
+            QCOMPARE(rowCount(store.get(), QStringLiteral("ImageConfig")), 1);
+        }
     }
 
     void processStopsWithMessage()
@@ -242,7 +331,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && (QByteArray(argv[1]) == "--open-default" || QByteArray(argv[1]) == "--write-and-die")) {
+    if (argc >= 2 && QByteArray(argv[1]).startsWith("--")) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessarin"));
         return childMain(QString::fromLocal8Bit(argv[1]), argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());

@@ -3,6 +3,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +40,48 @@ private:
     QTcpServer m_server;
 };
 
+// Sends a reply that never ends: headers, then `chunk` forever, one chunk each time the
+// socket has drained (or every `everyMs` when set), counting the bytes that left.
+class EndlessServer : public QObject {
+public:
+    QByteArray head = "{\"version\":\"9.9\"}";
+    QByteArray chunk;
+    int everyMs = 0;
+    qint64 sent = 0;
+
+    EndlessServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Connection: close\r\n\r\n" + head);
+                const auto more = [this, socket] {
+                    if (chunk.isEmpty() || socket->state() != QAbstractSocket::ConnectedState ||
+                        socket->bytesToWrite() > 0)
+                        return;
+                    sent += socket->write(chunk);
+                };
+                if (everyMs > 0) {
+                    auto* timer = new QTimer(socket);
+                    connect(timer, &QTimer::timeout, socket, more);
+                    timer->start(everyMs);
+                } else {
+                    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                }
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/version").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+};
+
 enum Outcome { None, New, Latest, Error };
 
 Outcome check(AutoUpdateManager& manager, QString* version = nullptr)
@@ -49,7 +92,7 @@ Outcome check(AutoUpdateManager& manager, QString* version = nullptr)
         [&](const Updates& u) { outcome = New, ++calls, version ? *version = u.version : QString(); },
         [&](const Updates& u) { outcome = Latest, ++calls, version ? *version = u.version : QString(); },
         [&] { outcome = Error, ++calls; });
-    if (!QTest::qWaitFor([&] { return calls > 0; }, 10000))
+    if (!QTest::qWaitFor([&] { return calls > 0; }, 20000))
         return None;
     QTest::qWait(20);
     if (calls != 1)
@@ -92,6 +135,52 @@ private Q_SLOTS:
         QCOMPARE(check(manager), expected);
         QCOMPARE(server.requests, 1);
         QVERIFY(!manager.hasAvailableUpdate()); // a manual check never sets the flag
+    }
+
+    // A version reply is tiny; a long one is refused as soon as it passes the bound, even when
+    // it would decode in the end.
+    void oversizedReplyFails()
+    {
+        ReplyServer server;
+        server.body = QByteArray(1024 * 1024, ' ') + "{\"version\":\"9.9\"}";
+        AutoUpdateManager manager(server.url());
+        QCOMPARE(check(manager), Error);
+
+        // An endless fast body: refused at the bound, long before the timeout, and the
+        // sender is cut off after little more than what the sockets buffer.
+        EndlessServer endless;
+        endless.chunk = QByteArray(16 * 1024, ' ');
+        AutoUpdateManager flooded(endless.url());
+        flooded.setTransferTimeout(15000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(check(flooded), Error);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(200);
+        QVERIFY2(endless.sent < 16 * 1024 * 1024, qPrintable(QString::number(endless.sent)));
+    }
+
+    // A reply that never ends fails at the transfer timeout, whether it falls silent after a
+    // good start or keeps trickling.
+    void neverEndingReplyFailsAtTimeout_data()
+    {
+        QTest::addColumn<int>("everyMs");
+        QTest::newRow("silent after a valid start") << 0;
+        QTest::newRow("trickles forever") << 100;
+    }
+    void neverEndingReplyFailsAtTimeout()
+    {
+        QFETCH(int, everyMs);
+        EndlessServer server;
+        server.everyMs = everyMs;
+        if (everyMs > 0)
+            server.chunk = " ";
+        AutoUpdateManager manager(server.url());
+        manager.setTransferTimeout(1500);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(check(manager), Error);
+        QVERIFY(clock.elapsed() >= 1400);
     }
 
     void unreachableEndpointIsAnError()

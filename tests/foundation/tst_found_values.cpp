@@ -6,6 +6,7 @@
 #include "presets/AspectRatio.h"
 
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QtTest>
 #include <cmath>
 
@@ -135,19 +136,27 @@ private Q_SLOTS:
         QVERIFY(!AspectRatio::custom(16, -1).isUsable());
         QVERIFY(!AspectRatio::custom(INFINITY, 1).isUsable());
         QVERIFY(!AspectRatio::custom(1, NAN).isUsable());
+        // A stored preset from before the bound is laid out as auto, not as a 6e19-point canvas.
+        QVERIFY(AspectRatio::custom(1, 1000).isUsable());
+        QVERIFY(!AspectRatio::custom(1e18, 1).isUsable());
     }
 
     void screenshotPath()
     {
         Config config;
-        QCOMPARE(config.storageLocation(), QDir::homePath() + QStringLiteral("/Downloads/"));
+        QCOMPARE(config.storageLocation(),
+                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/');
         config.setStorageLocation(QStringLiteral("/tmp/out"));
         const QString stamp = QStringLiteral("2024-03-05 14.07.09");
         QCOMPARE(config.screenshotPath(ImageStorageFormat::jpg, stamp),
                  QStringLiteral("/tmp/out/Tessarin-2024-03-05 14.07.09.jpg"));
         config.setStorageLocation(QStringLiteral("/tmp/my out/"));
+        // One separator whatever the stored folder ends in: old rows kept a trailing "/".
         QCOMPARE(config.screenshotPath(ImageStorageFormat::webp, stamp),
-                 QStringLiteral("/tmp/my out//Tessarin-2024-03-05 14.07.09.webp"));
+                 QStringLiteral("/tmp/my out/Tessarin-2024-03-05 14.07.09.webp"));
+        config.setStorageLocation(QStringLiteral("/"));
+        QCOMPARE(config.screenshotPath(ImageStorageFormat::png, stamp),
+                 QStringLiteral("/Tessarin-2024-03-05 14.07.09.png"));
         QVERIFY(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d$)"))
                     .match(currentTimestampString())
                     .hasMatch());

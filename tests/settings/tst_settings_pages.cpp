@@ -173,7 +173,7 @@ private Q_SLOTS:
         Q_EMIT page.formatPicker()->activated(index);
         QCOMPARE(page.formatPicker()->currentText(), text);
         QCOMPARE(imageConfig.formatOnStorage(), format);
-        QCOMPARE(page.storageLocation()->button()->text(), QDir::homePath() + "/Downloads/");
+        QCOMPARE(page.storageLocation()->button()->text(), defaultStorageLocation());
     }
 
     void storageFolder_data() {
@@ -254,16 +254,114 @@ private Q_SLOTS:
         QCOMPARE(recorders.last()->parentWidget(), page.findChildren<QGroupBox*>().last());
         QVERIFY(recorders.first()->parentWidget() != recorders.last()->parentWidget());
 
-        // Recording stores the first combination under the name; clearing removes it.
+        // Recording stores one combination under the name, whatever follows; clearing
+        // removes it.
         ShortcutRecorder* code = recorders.at(3);
-        code->editor()->setFocus();
-        Q_EMIT code->editor()->keySequenceChanged(QKeySequence(QStringLiteral("Ctrl+Shift+C, X")));
+        QTest::keyClick(code->editor(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(code->editor(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_defaults->value(QStringLiteral("captureCode")).toString(),
-                 QStringLiteral("Ctrl+Shift+C"));
-        QCOMPARE(code->editor()->keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+                 QStringLiteral("Ctrl+Alt+X"));
+        QCOMPARE(code->editor()->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+X")));
         code->clearButton()->click();
         QVERIFY(!m_defaults->contains(QStringLiteral("captureCode")));
         QVERIFY(code->editor()->keySequence().isEmpty());
+        // No recorder takes focus by itself: only a click starts recording.
+        for (ShortcutRecorder* recorder : recorders)
+            QCOMPARE(recorder->editor()->focusPolicy(), Qt::ClickFocus);
+    }
+
+    // Only a combination that cannot be typed by accident is recorded: a bare key would be
+    // taken from every other program. Esc cancels; another shortcut's combination is refused.
+    void recorderAcceptsOnlySafeCombinations_data() {
+        // "message": the refusal shown, empty when the press is not refused.
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("stored");    // what the name holds afterwards
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stillListens"); // a refusal invites another try
+        const QString old = QStringLiteral("Ctrl+Alt+K");
+        const QString needsModifier = QStringLiteral("Add Ctrl, Alt or Super");
+        const QString duplicate = QStringLiteral("Already used by another shortcut");
+        const int none = Qt::NoModifier;
+        QTest::newRow("bare letter") << int(Qt::Key_A) << none << old << needsModifier << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << old << needsModifier << true;
+        QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << old
+                                 << needsModifier << true;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << none << old << QString() << false;
+        QTest::newRow("another shortcut's") << int(Qt::Key_W)
+                                            << int(Qt::ControlModifier | Qt::AltModifier) << old
+                                            << duplicate << true;
+        QTest::newRow("Ctrl+Shift+1") << int(Qt::Key_1)
+                                      << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                      << QStringLiteral("Ctrl+Shift+1") << QString() << false;
+        QTest::newRow("Super+P") << int(Qt::Key_P) << int(Qt::MetaModifier)
+                                 << QStringLiteral("Meta+P") << QString() << false;
+        QTest::newRow("F5") << int(Qt::Key_F5) << none << QStringLiteral("F5") << QString()
+                            << false;
+        QTest::newRow("Print") << int(Qt::Key_Print) << none << QStringLiteral("Print")
+                               << QString() << false;
+    }
+
+    void recorderAcceptsOnlySafeCombinations() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        QFETCH(bool, stillListens);
+        const QString name = QStringLiteral("captureCode");
+        m_shortcuts->setShortcut(QStringLiteral("captureWindow"),
+                                 QKeySequence(QStringLiteral("Ctrl+Alt+W")));
+        m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        const auto cleanup = qScopeGuard([this, name] {
+            m_shortcuts->setShortcut(name, QKeySequence());
+            m_shortcuts->setShortcut(QStringLiteral("captureWindow"), QKeySequence());
+        });
+        ShortcutRecorder recorder(name, nullptr, m_shortcuts);
+        recorder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&recorder));
+        QTest::mouseClick(recorder.editor(), Qt::LeftButton);
+        QTRY_VERIFY(recorder.editor()->hasFocus());
+        QTest::keyClick(recorder.editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(m_defaults->value(name).toString(), stored);
+        QCOMPARE(recorder.editor()->keySequence(), QKeySequence(stored));
+        // Without a refusal the label tells only the stored combination's state (offscreen:
+        // no X server to grab on).
+        if (message.isEmpty()) message = ShortcutRecorder::describe(m_shortcuts->status(name));
+        QCOMPARE(recorder.statusLabel()->text(), message);
+        QCOMPARE(recorder.editor()->hasFocus(), stillListens);
+    }
+
+    // A profile may hold what the recorder now refuses: such a combination is never grabbed,
+    // and the recorder says why.
+    void storedCombinationsThatAreNeverGrabbed_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<GlobalShortcuts::State>("secondState");
+        QTest::newRow("bare Return") << QString() << QStringLiteral("Return")
+                                     << GlobalShortcuts::State::Refused;
+        QTest::newRow("Shift+A") << QString() << QStringLiteral("Shift+A")
+                                 << GlobalShortcuts::State::Refused;
+        QTest::newRow("same as an earlier name")
+            << QStringLiteral("Ctrl+Alt+S") << QStringLiteral("Ctrl+Alt+S")
+            << GlobalShortcuts::State::Duplicate;
+    }
+
+    void storedCombinationsThatAreNeverGrabbed() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(GlobalShortcuts::State, secondState);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
+        if (!first.isEmpty()) defaults.setValue(QStringLiteral("captrueScreen"), first);
+        defaults.setValue(QStringLiteral("captureWindow"), second);
+        GlobalShortcuts shortcuts(&defaults);
+        shortcuts.onKeyUp(QStringLiteral("captrueScreen"), [] {});
+        shortcuts.onKeyUp(QStringLiteral("captureWindow"), [] {});
+        QCOMPARE(shortcuts.status(QStringLiteral("captureWindow")), secondState);
+        ShortcutRecorder recorder(QStringLiteral("captureWindow"), nullptr, &shortcuts);
+        QVERIFY(!recorder.statusLabel()->isHidden());
+        QCOMPARE(recorder.statusLabel()->text(), ShortcutRecorder::describe(secondState));
     }
 };
 

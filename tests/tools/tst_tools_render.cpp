@@ -17,7 +17,8 @@
 
 namespace {
 
-QImage render(const ImagePaletteContext& ctx) {
+// onScreen: as the canvas view draws it, with selection marks; otherwise as a file gets it.
+QImage render(const ImagePaletteContext& ctx, bool onScreen = false) {
     const CanvasManager* canvas = ctx.canvasManager();
     QImage image(int(canvas->canvasWidth()), int(canvas->canvasHeight()),
                  QImage::Format_ARGB32_Premultiplied);
@@ -25,6 +26,7 @@ QImage render(const ImagePaletteContext& ctx) {
     QPainter painter(&image);
     CanvasRenderer::Options options;
     options.drawingShapeOpacity = 1.0;
+    options.overlays = onScreen;
     CanvasRenderer::render(painter, &ctx, options);
     return image;
 }
@@ -99,17 +101,16 @@ private Q_SLOTS:
         const QPointF onArrow = s.shot() + QPointF(100, 150);
         for (const ShapePtr& shape : {arrow, line}) {
             s.ctx->selectShape(shape);
-            QImage image = render(*s.ctx);
+            QImage image = render(*s.ctx, true);
             const QPointF beside = shape == arrow ? besideArrow : besideLine;
             QVERIFY(!s.unchanged(image, beside));
-            s.ctx->setIsSaving(true);
+            // A file never shows the selection, whether or not a save is under way.
             image = render(*s.ctx);
-            s.ctx->setIsSaving(false);
             QVERIFY(s.unchanged(image, beside));
             QVERIFY(close(image.pixel(onArrow.toPoint()), NamedColors::red()));
         }
         s.ctx->deselectShape();
-        const QImage image = render(*s.ctx);
+        const QImage image = render(*s.ctx, true);
         QVERIFY(s.unchanged(image, besideArrow));
         QVERIFY(s.unchanged(image, besideLine));
     }

@@ -1,7 +1,10 @@
+#include "app/Config.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -124,6 +127,14 @@ private Q_SLOTS:
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
+        SaveOutcome tooLong = ImageSaver::writeNewFile(
+            dir.path() + "/" + QString(300, u'a') + "/shot.png", "x");
+        QVERIFY(!tooLong.ok);
+        QVERIFY2(tooLong.error.contains("too long"), qPrintable(tooLong.error));
+        SaveOutcome nameTooLong =
+            ImageSaver::writeNewFile(dir.path() + "/" + QString(300, u'b') + ".png", "x");
+        QVERIFY2(nameTooLong.error.contains("too long"), qPrintable(nameTooLong.error));
+
         SaveOutcome notAFolder = ImageSaver::writeNewFile(file + "/shot.png", "x");
         QVERIFY(!notAFolder.ok);
         QVERIFY(!notAFolder.error.isEmpty());
@@ -143,6 +154,60 @@ private Q_SLOTS:
             QVERIFY2(denied.error.contains("ermission"), qPrintable(denied.error));
         }
         QCOMPARE(visibleFiles(dir.path()), QStringList{"plain"});
+    }
+
+    // A write killed half way leaves its temporary file; the next save into that folder
+    // removes such files once they are a day old, and nothing else.
+    void staleTemporariesAreRemovedBySaving() {
+        QTemporaryDir dir;
+        const auto make = [&](const QString& name, int ageHours) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'p'));
+            f.flush(); // the time set below must not be overwritten by the close
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageHours * 3600),
+                          QFileDevice::FileModificationTime);
+        };
+        make(".Tessarin-a1B2c3.part", 30);  // ours, stale
+        make(".Tessarin-Zz9Yy8.part", 1);   // ours, perhaps a save running now
+        make(".Tessarin-abc.part", 30);     // not our pattern
+        make("Tessarin-a1B2c3.part", 30);   // not hidden: not ours
+        make("holiday.png", 30);
+        QVERIFY(QFile::link(dir.filePath("holiday.png"), dir.filePath(".Tessarin-LiNk00.part")));
+        const SaveOutcome saved = ImageSaver::writeNewFile(dir.filePath("shot.png"), "png bytes");
+        QVERIFY(saved.ok);
+        QCOMPARE(visibleFiles(dir.path()),
+                 (QStringList{".Tessarin-LiNk00.part", ".Tessarin-Zz9Yy8.part", ".Tessarin-abc.part",
+                              "Tessarin-a1B2c3.part", "holiday.png", "shot.png"}));
+    }
+
+    // The first save of a new profile goes into the XDG download folder, made on the spot;
+    // a folder the user chose and later removed is still reported.
+    void firstSaveCreatesTheDefaultFolder() {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        Config config;
+        QCOMPARE(config.storageLocation(), home.path() + "/Downloads/");
+        const QString path = config.screenshotPath(ImageStorageFormat::png);
+        QVERIFY2(!path.contains("//"), qPrintable(path));
+        const SaveOutcome saved = ImageSaver::writeImage(path, ImageStorageFormat::png, sample());
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(saved.path, path);
+        QVERIFY(QFileInfo(path).isFile());
+
+        config.setStorageLocation(home.filePath("Chosen"));
+        const SaveOutcome gone = ImageSaver::writeImage(config.screenshotPath(ImageStorageFormat::png),
+                                                        ImageStorageFormat::png, sample());
+        QVERIFY(!gone.ok);
+        QVERIFY2(gone.error.contains("does not exist"), qPrintable(gone.error));
+        QVERIFY(!QFileInfo::exists(home.filePath("Chosen")));
     }
 
     void pendingWritesFinishWhenWaitedFor() {

@@ -3,6 +3,7 @@
 #include "annotation/core/CanvasInput.h"
 #include "annotation/core/ShapeManager.h"
 #include "app/AppContext.h"
+#include "canvas/CanvasManager.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImagePaletteContext.h"
 
@@ -113,10 +114,20 @@ QList<ShapeView*> AnnotationLayer::viewsInDrawingOrder() const {
     return views;
 }
 
+bool AnnotationLayer::annotationsHidden() const {
+    return m_ctx && m_ctx->canvasManager()->isCropping();
+}
+
 AnnotationLayer::PressTarget AnnotationLayer::press(QPointF location) {
     if (m_pressed != PressTarget::none) cancel();
     m_start = location;
     m_moved = false;
+    // While cropping the annotations are hidden: what the user cannot see, they cannot move.
+    // The press still belongs to the canvas (which draws nothing in crop mode).
+    if (annotationsHidden()) {
+        m_pressed = PressTarget::canvas;
+        return m_pressed;
+    }
     const QList<ShapeView*> views = viewsInDrawingOrder();
     // Raised parts first: they lie above every annotation.
     for (const bool raised : {true, false}) {
@@ -189,6 +200,7 @@ void AnnotationLayer::cancel() {
 }
 
 bool AnnotationLayer::keyPress(int key) {
+    if (annotationsHidden()) return false;
     const QList<ShapeView*> views = viewsInDrawingOrder();
     for (auto it = views.crbegin(); it != views.crend(); ++it) {
         ShapeView* view = *it;
@@ -200,7 +212,7 @@ bool AnnotationLayer::keyPress(int key) {
 }
 
 void AnnotationLayer::paintOverlays(QPainter& painter) const {
-    if (!m_ctx || m_ctx->isSaving()) return;
+    if (!m_ctx || m_ctx->isSaving() || annotationsHidden()) return;
     for (ShapeView* view : viewsInDrawingOrder()) {
         painter.save();
         view->paintOverlay(painter);

@@ -63,6 +63,8 @@ Q_SIGNALS:
     void needsRepaint();
 
 private:
+    // Crop mode hides the annotations; hidden ones take no pointer or key.
+    bool annotationsHidden() const;
     void syncViews();
     ShapeView* makeView(const ShapePtr& shape);
 

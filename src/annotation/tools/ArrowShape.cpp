@@ -90,14 +90,14 @@ double haloOpacity(const DrawableArrow& arrow, const ImagePaletteContext* ctx) {
     return isSelected(arrow, ctx) ? 1.0 : hiddenHalo;
 }
 
-void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteContext* ctx) {
+void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteContext* ctx,
+           bool marks) {
     const QPointF origin = arrow.rect().topLeft();
     const QPainterPath path = arrowPath(origin + arrow.startPoint(), origin + arrow.endPoint());
     if (path.isEmpty()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     // The halo marks the selection on screen; a saved or copied image never shows it.
-    const bool saving = ctx && ctx->isSaving();
-    if (!saving && haloOpacity(arrow, ctx) == 1.0) {
+    if (marks && haloOpacity(arrow, ctx) == 1.0) {
         QPen halo(haloColor(), haloStroke, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
         halo.setMiterLimit(10);
         painter.setPen(halo);

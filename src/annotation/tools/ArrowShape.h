@@ -37,7 +37,9 @@ QPainterPath arrowPath(QPointF start, QPointF end);
 QPainterPath hitArea(const DrawableArrow& arrow);
 double haloOpacity(const DrawableArrow& arrow, const ImagePaletteContext* ctx);
 
-void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteContext* ctx);
+// marks: on screen, where a selected arrow shows its halo.
+void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteContext* ctx,
+           bool marks);
 
 } // namespace ArrowShape
 

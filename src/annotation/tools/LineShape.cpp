@@ -65,11 +65,12 @@ double haloOpacity(const DrawableLine& line, const ImagePaletteContext* ctx) {
     return isSelected(line, ctx) ? 1.0 : hiddenHalo;
 }
 
-void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx) {
+void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx,
+           bool marks) {
     const QPainterPath path = curvePath(line);
     painter.setRenderHint(QPainter::Antialiasing);
     // The halo marks the selection on screen; a saved or copied image never shows it.
-    if (!(ctx && ctx->isSaving()) && haloOpacity(line, ctx) == 1.0) {
+    if (marks && haloOpacity(line, ctx) == 1.0) {
         QColor halo = NamedColors::blue();
         halo.setAlphaF(0.6f);
         painter.fillPath(hitArea(line), halo);

@@ -28,7 +28,9 @@ QPainterPath curvePath(const DrawableLine& line);
 QPainterPath hitArea(const DrawableLine& line);
 double haloOpacity(const DrawableLine& line, const ImagePaletteContext* ctx);
 
-void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx);
+// marks: on screen, where a selected line shows its halo.
+void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx,
+           bool marks);
 
 } // namespace LineShape
 

@@ -18,27 +18,32 @@ void ensureRegistered() {
     registered = true;
     CanvasRenderer::registerShapePainter(
         &DrawableRect::staticMetaObject,
-        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
+           bool) {
             strokeOrFill(painter, rectOutline, shape.rect(), *shape.drawableColor());
         });
     CanvasRenderer::registerShapePainter(
         &DrawableCircle::staticMetaObject,
-        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
+           bool) {
             strokeOrFill(painter, circleOutline, shape.rect(), *shape.drawableColor());
         });
     CanvasRenderer::registerShapePainter(
         &DrawableArrow::staticMetaObject,
-        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx) {
-            ArrowShape::paint(painter, static_cast<const DrawableArrow&>(shape), ctx);
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
+           bool marks) {
+            ArrowShape::paint(painter, static_cast<const DrawableArrow&>(shape), ctx, marks);
         });
     CanvasRenderer::registerShapePainter(
         &DrawableLine::staticMetaObject,
-        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx) {
-            LineShape::paint(painter, static_cast<const DrawableLine&>(shape), ctx);
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
+           bool marks) {
+            LineShape::paint(painter, static_cast<const DrawableLine&>(shape), ctx, marks);
         });
     CanvasRenderer::registerShapePainter(
         &DrawableText::staticMetaObject,
-        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*) {
+        [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
+           bool) {
             TextShape::paintLabel(painter, static_cast<const DrawableText&>(shape));
         });
 

@@ -1,0 +1,184 @@
+// Our windows as the window manager sees them: the guide and its what's-new sheet on first
+// use, alerts over floating windows, and a minimised window brought back.
+#include "app/AppContext.h"
+#include "app/Alert.h"
+#include "app/AutoUpdateManager.h"
+#include "app/Guide.h"
+#include "app/Panels.h"
+#include "app/Tessarin.h"
+#include "app/WhatsNewSheet.h"
+#include "XdoTool.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/ModelContainer.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowBehavior.h"
+#include "platform/WindowList.h"
+#include "settings/ShortcutRecorder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// The X server's own answer, not Qt's idea of the window.
+bool isMapped(const QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x11->display(), window->winId(), &attributes)) return false;
+    return attributes.map_state == IsViewable;
+}
+
+// Where the X server sends keys now; Qt may call a window active a moment before.
+bool hasKeyboardFocus(const QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x11->display(), &focus, &revert);
+    return focus == window->winId();
+}
+
+// Front to back in the window manager's stacking list; -1 when not listed.
+qsizetype stackIndex(const QWidget* window) {
+    return stackingOrder().indexOf(quint32(window->winId()));
+}
+
+QPoint frameCentre(const QWidget* window) {
+    return window->frameGeometry().center();
+}
+} // namespace
+
+class TestX11Windows : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    UserDefaults* m_defaults = nullptr;
+    GlobalShortcuts* m_shortcuts = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
+        m_shortcuts = new GlobalShortcuts(m_defaults, this);
+    }
+
+    // A new user presses Return through the guide: the sheet comes up over the guide, Return
+    // dismisses it, the guide has the keys at once, and Return moves on without ever becoming
+    // a shortcut.
+    void guideOnFirstUse() {
+        QString error;
+        auto container =
+            ModelContainer::open(m_dir.filePath(QStringLiteral("guide.store")), &error);
+        QVERIFY2(container, qPrintable(error));
+        Tessarin::Environment environment;
+        environment.appCtx =
+            new AppContext(std::move(container),
+                           new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+        const WhatsNewEnvironment whatsNew{WhatsNewEnvironment::currentApplicationVersion(),
+                                           m_defaults, WhatsNewProvider::whatsNew()};
+        environment.whatsNew = whatsNew;
+        environment.shortcuts = m_shortcuts;
+        environment.startUpdateTimer = false;
+        Tessarin app(environment);
+
+        auto* panel = qobject_cast<MyPanel*>(findWindowByIdentifier(QStringLiteral("Guide")));
+        QVERIFY(panel);
+        auto* guide = qobject_cast<Guide*>(panel->content());
+        QVERIFY(guide);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QTRY_COMPARE(WindowBehavior::workspaceOf(panel), -1L); // on every workspace
+
+        QTRY_VERIFY(guide->sheet() && guide->sheet()->isVisible());
+        WhatsNewSheet* sheet = guide->sheet();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_VERIFY((frameCentre(sheet) - frameCentre(panel)).manhattanLength() < 40);
+        QTRY_VERIFY(stackIndex(sheet) >= 0 && stackIndex(sheet) < stackIndex(panel));
+        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY(whatsNew.isCurrentVersionPresented());
+
+        // No recorder listens: the keys go to the page's button.
+        QTRY_COMPARE(QApplication::activeWindow(), panel);
+        QTRY_VERIFY(hasKeyboardFocus(panel));
+        QCOMPARE(QApplication::focusWidget(), guide->nextButton());
+        for (ShortcutRecorder* recorder : guide->findChildren<ShortcutRecorder*>())
+            QVERIFY(!recorder->isAncestorOf(QApplication::focusWidget()));
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(guide->i(), 1);
+        QVERIFY(!m_defaults->contains(QStringLiteral("captrueScreen")));
+        QVERIFY(!m_shortcuts->isSuspended());
+        panel->close();
+    }
+
+    // An alert comes up over every window of ours, also a floating one, centred on the
+    // window in front, wide enough for a path, and closes with Return or Esc.
+    void alertAboveFloatingWindow_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Return") << QStringLiteral("Return");
+        QTest::newRow("Esc") << QStringLiteral("Escape");
+    }
+
+    void alertAboveFloatingWindow() {
+        QFETCH(QString, key);
+        auto* content = new QWidget;
+        content->setFixedSize(500, 400);
+        QPointer<GuidePanel> floating = makePanel<GuidePanel>(QStringLiteral("floating"), content);
+        const auto close = qScopeGuard([&floating] {
+            if (floating) floating->close();
+        });
+        centreWindow(floating, nullptr);
+        presentWindow(floating);
+        QVERIFY(QTest::qWaitForWindowActive(floating));
+
+        const QString path = QStringLiteral("/home/someone/Pictures/Screenshots/"
+                                            "a-rather-long-folder-name-without-any-spaces/"
+                                            "Tessarin-2026-12-12-23.59.59.png");
+        bool checked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto answer = qScopeGuard([&] { xdotool({QStringLiteral("key"), key}); });
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTRY_VERIFY(stackIndex(box) >= 0 && stackIndex(box) < stackIndex(floating));
+            QTRY_VERIFY2((frameCentre(box) - frameCentre(floating)).manhattanLength() < 40,
+                         qPrintable(QStringLiteral("alert at %1,%2, window at %3,%4")
+                                        .arg(frameCentre(box).x())
+                                        .arg(frameCentre(box).y())
+                                        .arg(frameCentre(floating).x())
+                                        .arg(frameCentre(floating).y())));
+            auto* informative =
+                box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            QVERIFY(informative);
+            QVERIFY(informative->width() >= informative->fontMetrics().horizontalAdvance(path));
+            QTRY_VERIFY(QApplication::activeWindow() == box && hasKeyboardFocus(box));
+            checked = true;
+        });
+        showAlert(QStringLiteral("Fail to check for updates"),
+                  QStringLiteral("Could not write %1").arg(path));
+        QVERIFY(checked);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void minimisedWindowIsPresentedAgain() {
+        QWidget window;
+        window.resize(300, 200);
+        presentWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showMinimized();
+        QTRY_VERIFY(!isMapped(&window));
+        QTRY_VERIFY(window.isMinimized());
+
+        presentWindow(&window);
+        QTRY_VERIFY(isMapped(&window));
+        QVERIFY(!window.isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+    }
+};
+
+QTEST_MAIN(TestX11Windows)
+#include "tst_x11_windows.moc"
