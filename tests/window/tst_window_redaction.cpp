@@ -79,6 +79,11 @@ void apply(ImagePaletteContext& ctx, const QString& op) {
         ctx.setAspectRatio(AspectRatio::custom(16, 9));
     } else if (op == QLatin1String("ratio 9:16")) {
         ctx.setAspectRatio(AspectRatio::custom(9, 16));
+    } else if (op == QLatin1String("frame radii and shadow")) {
+        Device* d = ctx.device();
+        Device::setAllCornerRadiiWithUndo(d, ctx.undoManager(), 40, d->topLeadingRadius());
+        Device::setShadowRadiusWithUndo(d, ctx.undoManager(), 20, d->shadowRadius());
+        ctx.setInsetRadiusWithUndo(30, d->insetRadius());
     } else if (op == QLatin1String("preset")) {
         Preset preset;
         preset.setPadding(30);
@@ -116,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("inset, padding, ratio")
             << QStringList{QStringLiteral("inset 15"), QStringLiteral("padding 40"),
                            QStringLiteral("ratio 9:16"), QStringLiteral("inset 0")};
+        QTest::newRow("inset with radii and shadow")
+            << QStringList{QStringLiteral("inset 15"), QStringLiteral("frame radii and shadow")};
         QTest::newRow("preset") << QStringList{QStringLiteral("preset")};
         QTest::newRow("preset then crop mode")
             << QStringList{QStringLiteral("padding 5"), QStringLiteral("preset"),
