@@ -2,12 +2,14 @@
 #include "app/Logo.h"
 #include "app/Tessarin.h"
 #include "platform/LaunchAtLogin.h"
+#include "platform/ProcessMemory.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    ProcessMemory::adoptLongRunningPolicy();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     QApplication::setApplicationVersion(Bundle::shortVersion());

@@ -1,10 +1,14 @@
 #include "app/Panels.h"
 
+#include "platform/ProcessMemory.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QList>
 #include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -61,7 +65,25 @@ MyPanel::MyPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags
     setFocusPolicy(Qt::StrongFocus);
 }
 
-MyPanel::~MyPanel() = default;
+MyPanel::~MyPanel()
+{
+    // The caches that serve masks and palettes go once the last of them has: deferred, since
+    // the panel's children (the palette and its context) are deleted after this body.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QTimer::singleShot(0, app, [] {
+            if (!anyWorkWindowOpen())
+                ProcessMemory::releaseIdleMemory();
+        });
+    }
+}
+
+bool anyWorkWindowOpen()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<MaskPanel*>(w) || qobject_cast<CanvasPanel*>(w))
+            return true;
+    return false;
+}
 
 void MyPanel::setIdentifier(const QString& identifier)
 {

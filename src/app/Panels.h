@@ -94,5 +94,9 @@ void centreWindow(QWidget* window, const QWidget* over);
 void setWindowIdentifier(QWidget* window, const QString& identifier);
 QString windowIdentifier(const QWidget* window);
 
+// Whether a selection mask or a palette window exists (closed ones count until deleted).
+// Once none does, the process releases what only they use.
+bool anyWorkWindowOpen();
+
 // The first open window, in creation order, whose identifier equals the argument.
 QWidget* findWindowByIdentifier(const QString& identifier);

@@ -1,8 +1,8 @@
 #include "backgrounds/BackgroundImages.h"
 
 #include "app/ColorHex.h"
+#include "platform/ProcessMemory.h"
 
-#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,9 +91,9 @@ QImage drawLightCircles() {
 } // namespace
 
 QImage BackgroundImages::image(const QString& name) {
-    static QHash<QString, QImage> drawn;
-    const auto it = drawn.constFind(name);
-    if (it != drawn.constEnd()) return *it;
+    // Both pictures fit; they are drawn again after the last palette has closed.
+    static IdleImageCache<QString> drawn(2 * pictureWidth * pictureHeight * 4 / 1024);
+    if (QImage hit = drawn.object(name); !hit.isNull()) return hit;
     QImage picture;
     if (name == QLatin1String("bg23"))
         picture = drawDuskHills();

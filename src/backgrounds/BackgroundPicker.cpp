@@ -3,6 +3,7 @@
 #include "app/ColorHex.h"
 #include "backgrounds/BackgroundImages.h"
 #include "backgrounds/BackgroundManager.h"
+#include "backgrounds/NamedColors.h"
 #include "backgrounds/PatternBackground.h"
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
@@ -84,7 +85,14 @@ BackgroundButton::BackgroundButton(ImagePaletteContext* ctx, const QString& back
                                    std::function<void()> onClick, QWidget* parent)
     : BackgroundTile(ctx, true, parent), m_backgroundId(backgroundId),
       m_onClick(std::move(onClick)) {
-    setToolTip(backgroundId);
+    // Named by its colours ("Pink to orange"), not by its catalogue id.
+    if (ctx)
+        if (auto preview = ctx->canvasManager()->backgroundManager()->preview(backgroundId);
+            preview && !preview->colors.isEmpty()) {
+            const QString first = NamedColors::nameOf(preview->colors.front());
+            const QString last = NamedColors::nameOf(preview->colors.back());
+            setToolTip(first == last ? first : first + QStringLiteral(" to ") + last.toLower());
+        }
 }
 
 void BackgroundButton::select() {
@@ -117,7 +125,9 @@ CustomBackgroundButton::CustomBackgroundButton(ImagePaletteContext* ctx,
                                                CustomBackground* background, Content content,
                                                QWidget* parent)
     : BackgroundTile(ctx, true, parent), m_background(background), m_content(std::move(content)) {
-    if (background) setToolTip(background->id());
+    if (!background) return;
+    setToolTip(background->id() == QLatin1String("22") ? QStringLiteral("Pattern")
+                                                       : QStringLiteral("Picture"));
 }
 
 void CustomBackgroundButton::select() {

@@ -7,8 +7,8 @@
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
+#include "platform/ProcessMemory.h"
 
-#include <QCache>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -91,10 +91,10 @@ QSizeF laptopResourceSize(const QString& name) {
 QImage laptopResourceImage(const QString& name, QSize pixels) {
     initLaptopResources();
     if (pixels.isEmpty()) return {};
-    static QCache<QString, QImage> cache(32 * 1024); // kilobytes
+    static IdleImageCache<QString> cache(32 * 1024); // kilobytes
     const QString key =
         QStringLiteral("%1 %2x%3").arg(name).arg(pixels.width()).arg(pixels.height());
-    if (const QImage* hit = cache.object(key)) return *hit;
+    if (QImage hit = cache.object(key); !hit.isNull()) return hit;
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid()) return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -105,7 +105,7 @@ QImage laptopResourceImage(const QString& name, QSize pixels) {
         p.setRenderHint(QPainter::Antialiasing);
         renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
     }
-    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    cache.insert(key, image);
     return image;
 }
 

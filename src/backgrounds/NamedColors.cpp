@@ -54,7 +54,8 @@ QColor brown() {
     return colorFromHex(u"a2845e");
 }
 
-QColor byName(const QString& name) {
+namespace {
+const QHash<QString, QColor (*)()>& table() {
     static const QHash<QString, QColor (*)()> table{
         {QStringLiteral("clear"), clear},   {QStringLiteral("black"), black},
         {QStringLiteral("white"), white},   {QStringLiteral("gray"), gray},
@@ -65,7 +66,35 @@ QColor byName(const QString& name) {
         {QStringLiteral("brown"), brown},   {QStringLiteral("mint"), mint},
         {QStringLiteral("teal"), teal},     {QStringLiteral("indigo"), indigo},
     };
-    const auto it = table.constFind(name);
-    return it == table.constEnd() ? QColor() : (*it)();
+    return table;
+}
+} // namespace
+
+QColor byName(const QString& name) {
+    const auto it = table().constFind(name);
+    return it == table().constEnd() ? QColor() : (*it)();
+}
+
+QString nameOf(const QColor& color) {
+    if (color.alpha() == 0) return QStringLiteral("Clear");
+    // The nearest by a distance weighted for how the eye tells colours apart.
+    QString nearest;
+    double best = 0;
+    for (auto it = table().constBegin(); it != table().constEnd(); ++it) {
+        const QColor named = it.value()();
+        if (named.alpha() == 0) continue;
+        const double mean = (color.red() + named.red()) / 2.0;
+        const double dr = color.red() - named.red();
+        const double dg = color.green() - named.green();
+        const double db = color.blue() - named.blue();
+        const double d =
+            (2 + mean / 256) * dr * dr + 4 * dg * dg + (2 + (255 - mean) / 256) * db * db;
+        if (nearest.isEmpty() || d < best || (d == best && it.key() < nearest)) {
+            nearest = it.key();
+            best = d;
+        }
+    }
+    nearest[0] = nearest[0].toUpper();
+    return nearest;
 }
 } // namespace NamedColors

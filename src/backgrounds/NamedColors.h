@@ -27,4 +27,6 @@ QColor brown();
 // By lower-case name ("clear", "black", ... "brown", "mint", "teal", "indigo"); an invalid
 // colour for other names.
 QColor byName(const QString& name);
+// What a person calls a colour: the name of the nearest named colour, capitalised ("Red").
+QString nameOf(const QColor& color);
 } // namespace NamedColors

@@ -43,7 +43,7 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
     look.btmTrailing = device->btmTrailingRadius();
     look.btmLeading = device->btmLeadingRadius();
     if (source) {
-        look.cardColor = source->themeColor().value_or(QColor(Qt::blue));
+        look.cardColor = source->themeColor().value_or(NamedColors::blue());
         if (auto image = source->image()) look.image = *image;
     }
     look.cropping = cropping;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backgrounds/NamedColors.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -19,8 +21,8 @@ struct NoDeviceLook {
     double shadowRadius = 0; // s
     double insetRadius = 0;  // R
     double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
-    QColor cardColor = Qt::blue; // the theme colour, blue when the source has none
-    QImage image;                // the shot; null for a source without a bitmap
+    QColor cardColor = NamedColors::blue(); // the theme colour, blue when the source has none
+    QImage image;                           // the shot; null for a source without a bitmap
     bool cropping = false;
     bool showBlur = false;
     QList<QRectF> blurAreas;

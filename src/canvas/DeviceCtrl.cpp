@@ -12,25 +12,26 @@
 #include <QVBoxLayout>
 
 DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    // The caption under its icon, as in the slider rows: beside it, it would leave the
+    // picker too little room to show a whole name.
     auto* label = new QWidget(this);
-    auto* lh = new QHBoxLayout(label);
-    lh->setContentsMargins(0, 0, 0, 0);
-    auto* iconBox = new QWidget(label);
-    iconBox->setFixedWidth(36);
-    auto* iv = new QVBoxLayout(iconBox);
-    iv->setContentsMargins(0, 0, 0, 0);
-    iv->addWidget(new GlyphWidget(QSize(24, 24), InspectorGlyphs::device, iconBox), 0,
-                  Qt::AlignCenter);
-    lh->addWidget(iconBox);
-    lh->addWidget(inspectorCaption(QStringLiteral("Device"), 9, 0, label));
+    auto* lv = new QVBoxLayout(label);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(3);
+    lv->addWidget(new GlyphWidget(QSize(24, 24), InspectorGlyphs::device, label), 0,
+                  Qt::AlignHCenter);
+    lv->addWidget(inspectorCaption(QStringLiteral("Device"), 8, 0, label), 0, Qt::AlignHCenter);
 
     m_picker = new QComboBox(this);
     for (Devices kind : {Devices::None, Devices::MacBookPro2023})
         m_picker->addItem(deviceLabel(kind), QVariant::fromValue(int(kind)));
     m_picker->setCurrentIndex(0);
-    // Sized by the row, not by its longest entry, so the row fits the inspector column.
-    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_picker->setMinimumContentsLength(4);
+    // As wide as its longest entry, in the small size of the inspector's other values, so
+    // the closed picker shows the whole name beside its caption.
+    QFont small = m_picker->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_picker->setFont(small);
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     wheelOnlyWithFocus(m_picker);
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) setSelectedDeviceType(Devices(m_picker->itemData(index).toInt()));

@@ -62,9 +62,11 @@ void SelectionMask::paintEvent(QPaintEvent*) {
 
     const auto frozen = m_context->fullScreenResult();
     if (frozen && frozen->image) {
-        QImage image = *frozen->image;
-        image.setDevicePixelRatio(frozen->scaleFactory);
-        painter.drawImage(QPointF(0, 0), image);
+        // Into its size in points rather than through a device pixel ratio: setting one on a
+        // shared image copies all its pixels, on every repaint.
+        const QImage& image = *frozen->image;
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) / frozen->scaleFactory),
+                          image);
     }
 
     Selection* selection = m_context->selection();

@@ -1,8 +1,8 @@
 #include "code/CodeView.h"
 
 #include "annotation/core/ShapeManager.h"
-#include "backgrounds/BlurRegion.h"
 #include "app/ColorHex.h"
+#include "backgrounds/BlurRegion.h"
 #include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
 #include "canvas/CanvasManager.h"
@@ -226,8 +226,16 @@ QImage cardImage(const CodeCardLook& look, const Lines& lines, const QSizeF& siz
     return image;
 }
 
-std::pair<QString, QImage>& lastSmallCard() {
-    static std::pair<QString, QImage> last;
+// The last small card: the layout it was drawn from (held, so its identity stays unique), the
+// rest of its look, and the bitmap.
+struct SmallCard {
+    std::shared_ptr<const LaidOutText> text;
+    QString look;
+    QImage image;
+};
+
+SmallCard& lastSmallCard() {
+    static SmallCard last;
     return last;
 }
 
@@ -237,19 +245,32 @@ std::pair<QString, QImage>& lastSmallCard() {
 // bitmap at the painter's scale and the bitmap is reused. Null when the card is drawn as
 // usual: readable text, a painter that rotates or shears, a bitmap too big, or off the GUI
 // thread.
-QImage smallCard(const QPainter& painter, const CodeCardLook& look, const Lines& lines,
-                 const QSizeF& size, double deviceScale) {
+QImage smallCard(const QPainter& painter, const CodeCardLook& look,
+                 const std::shared_ptr<const LaidOutText>& text, const QSizeF& size,
+                 double deviceScale) {
     if (lineHeight() * deviceScale >= 8 || painter.deviceTransform().isRotating() ||
         QThread::currentThread() != QCoreApplication::instance()->thread())
         return {};
     if (size.width() * size.height() * deviceScale * deviceScale > 4096.0 * 4096.0) return {};
-    const QString key = QStringLiteral("sharp ") + lookKey(look, size, deviceScale);
-    auto& [lastKey, last] = lastSmallCard();
-    if (key != lastKey) {
-        last = cardImage(look, lines, size, deviceScale, 0);
-        lastKey = last.isNull() ? QString() : key;
+    // The text is known by its shared layout, which the layout cache found by the whole text:
+    // no need to hash a long text again on every repaint.
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                            .arg(look.background.rgba())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(look.inset)
+                            .arg(look.topLeading)
+                            .arg(look.topTrailing)
+                            .arg(look.btmTrailing)
+                            .arg(look.btmLeading)
+                            .arg(deviceScale);
+    SmallCard& last = lastSmallCard();
+    if (last.text != text || last.look != key) {
+        last.image = cardImage(look, text->lines, size, deviceScale, 0);
+        last.text = last.image.isNull() ? nullptr : text;
+        last.look = key;
     }
-    return last;
+    return last.image;
 }
 
 QCache<QString, QImage>& blurredCards() {
@@ -341,7 +362,8 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(topLeft), shadow.image);
     }
-    if (const QImage small = smallCard(painter, look, lines, size, deviceScale); !small.isNull()) {
+    if (const QImage small = smallCard(painter, look, laidOut, size, deviceScale);
+        !small.isNull()) {
         painter.drawImage(QRectF(topLeft, size), small);
     } else {
         painter.save();
@@ -354,9 +376,9 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
         const Bitmap blurred = blurredCard(look, lines, size, deviceScale);
         if (!blurred.image.isNull()) {
             painter.save();
-            painter.setClipPath(
-                BlurRegion::region(look.blurAreas, QTransform::fromTranslate(centre.x(), centre.y())),
-                Qt::IntersectClip);
+            painter.setClipPath(BlurRegion::region(look.blurAreas, QTransform::fromTranslate(
+                                                                       centre.x(), centre.y())),
+                                Qt::IntersectClip);
             painter.drawImage(blurred.target.translated(topLeft), blurred.image);
             painter.restore();
         }

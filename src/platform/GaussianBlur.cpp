@@ -1,9 +1,8 @@
 #include "platform/GaussianBlur.h"
 
-#include <QCache>
+#include "platform/ProcessMemory.h"
+
 #include <QPainter>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
@@ -126,10 +125,9 @@ size_t qHash(const Key& key, size_t seed = 0) {
     return qHashMulti(seed, key.image, key.sigmaMilli, key.edges);
 }
 
-QMutex cacheMutex;
 // Cost in kilobytes; a blurred 5K shot is about 58 MB.
-QCache<Key, QImage>& cache() {
-    static QCache<Key, QImage> instance(256 * 1024);
+IdleImageCache<Key>& cache() {
+    static IdleImageCache<Key> instance(256 * 1024);
     return instance;
 }
 
@@ -150,19 +148,13 @@ QImage blur(const QImage& source, double sigma, Edges edges) {
 
 QImage cachedBlur(const QImage& source, double sigma, Edges edges) {
     const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(edges)};
-    {
-        QMutexLocker lock(&cacheMutex);
-        if (const QImage* hit = cache().object(key)) return *hit;
-    }
+    if (QImage hit = cache().object(key); !hit.isNull()) return hit;
     QImage result = blur(source, sigma, edges);
-    QMutexLocker lock(&cacheMutex);
-    cache().insert(key, new QImage(result),
-                   int(std::max<qsizetype>(1, result.sizeInBytes() / 1024)));
+    cache().insert(key, result);
     return result;
 }
 
 void clearCache() {
-    QMutexLocker lock(&cacheMutex);
     cache().clear();
 }
 
@@ -177,12 +169,8 @@ GaussianBlur::SoftShape GaussianBlur::softShape(const QString& key, const QSizeF
     const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
     const QString fullKey = key + QStringLiteral(" @%1").arg(scale);
 
-    static QMutex mutex;
-    static QCache<QString, QImage> cache(80 * 1024); // kilobytes
-    {
-        QMutexLocker lock(&mutex);
-        if (const QImage* hit = cache.object(fullKey)) return {*hit, target};
-    }
+    static IdleImageCache<QString> cache(80 * 1024); // kilobytes
+    if (QImage hit = cache.object(fullKey); !hit.isNull()) return {hit, target};
     const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
                        std::max(1, int(std::ceil(target.height() * scale))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -196,7 +184,6 @@ GaussianBlur::SoftShape GaussianBlur::softShape(const QString& key, const QSizeF
         paint(p);
     }
     image = blur(image, sigmaPoints * scale, Edges::transparent);
-    QMutexLocker lock(&mutex);
-    cache.insert(fullKey, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    cache.insert(fullKey, image);
     return {image, target};
 }

@@ -1,5 +1,6 @@
 #include "platform/ScreenCapture.h"
 
+#include "platform/ProcessMemory.h"
 #include "platform/X11Connection.h"
 
 #include <QColorSpace>
@@ -78,26 +79,46 @@ QImage toImage(xcb_connection_t* c, const uint8_t* data, int width, int height, 
     return image;
 }
 
+struct ShmSegment {
+    xcb_shm_seg_t id = 0;
+    void* memory = nullptr;
+    size_t size = 0;
+};
+
+// The one segment reads go through, guarded by the connection lock.
+ShmSegment& shmSegment() {
+    static ShmSegment segment;
+    return segment;
+}
+
+void detachShmSegment(xcb_connection_t* c) {
+    ShmSegment& segment = shmSegment();
+    if (!segment.memory) return;
+    xcb_shm_detach(c, segment.id);
+    xcb_flush(c);
+    shmdt(segment.memory);
+    segment = {};
+}
+
 // Reads a drawable's area through a shared-memory segment, which avoids copying the pixels
 // through the socket. Null when the server refuses (a remote display, for one). The segment
-// is kept for the next read of the same size or less: setting one up costs more than the read.
+// is kept for the next read of the same size or less (setting one up costs more than the
+// read, and one capture reads more than once) until the process goes idle: a display-sized
+// segment is megabytes the tray should not hold between uses.
 QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
                    xcb_visualtype_t* visual, QString* error) {
-    struct Segment {
-        xcb_shm_seg_t id = 0;
-        void* memory = nullptr;
-        size_t size = 0;
-    };
-    static Segment segment; // guarded by the connection lock the caller holds
+    static const int released = ProcessMemory::addIdleRelease([] {
+        X11Connection* x = X11Connection::instance();
+        if (!x) return;
+        auto lock = x->lock();
+        detachShmSegment(x->connection());
+    });
+    Q_UNUSED(released);
+    ShmSegment& segment = shmSegment();
     xcb_connection_t* c = x.connection();
     const size_t size = size_t(area.width()) * area.height() * 4;
     if (segment.size < size) {
-        if (segment.memory) {
-            xcb_shm_detach(c, segment.id);
-            xcb_flush(c);
-            shmdt(segment.memory);
-            segment = {};
-        }
+        detachShmSegment(c);
         const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
         if (shmId < 0) return {};
         void* memory = shmat(shmId, nullptr, 0);

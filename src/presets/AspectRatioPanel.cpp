@@ -75,7 +75,8 @@ AspectRatioPanel::AspectRatioPanel(ImagePaletteContext* ctx, QWidget* parent)
 
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
-    m_button->setFixedWidth(65);
+    // As wide as its text: a long custom ratio ("1200:675") must not run into the swap icon.
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont footnote = m_button->font();
     footnote.setPointSizeF(footnote.pointSizeF() * 0.85);
@@ -95,8 +96,7 @@ AspectRatioPanel::AspectRatioPanel(ImagePaletteContext* ctx, QWidget* parent)
     m_swap->setFocusPolicy(Qt::NoFocus);
     m_swap->setToolTip(QStringLiteral("Swap width and height"));
     connect(m_swap, &QToolButton::clicked, this, [this] { swapAspectRatio(m_ctx); });
-    // Drawn just inside the trailing end of the ratio text's frame.
-    row->addSpacing(-10);
+    row->addSpacing(2);
     row->addWidget(m_swap);
 
     buildPopover();

@@ -4,7 +4,9 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Keymap::Keymap(QWidget* parent, GlobalShortcuts* shortcuts) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
@@ -16,14 +18,24 @@ Keymap::Keymap(QWidget* parent, GlobalShortcuts* shortcuts) : QWidget(parent) {
         {QStringLiteral("Capture Fullscreen"), ShortcutNames::captureFullScreen},
         {QStringLiteral("Capture Code"), ShortcutNames::captureCode},
     };
+    const QString clipboardTitle = QStringLiteral("Open from Clipboard");
+    // The two boxes are separate forms: one label width for both keeps their fields in line.
+    int labelWidth = fontMetrics().horizontalAdvance(clipboardTitle);
+    for (const auto& row : rows)
+        labelWidth = std::max(labelWidth, fontMetrics().horizontalAdvance(row.first));
+    auto label = [labelWidth](const QString& title, QWidget* box) {
+        auto* text = new QLabel(title, box);
+        text->setMinimumWidth(labelWidth);
+        return text;
+    };
     for (const auto& [title, name] : rows)
-        form->addRow(title, new ShortcutRecorder(name, captures, shortcuts));
+        form->addRow(label(title, captures), new ShortcutRecorder(name, captures, shortcuts));
     outer->addWidget(captures);
 
     auto* clipboard = new QGroupBox(this);
     auto* clipboardForm = new QFormLayout(clipboard);
     clipboardForm->addRow(
-        QStringLiteral("Open from Clipboard"),
+        label(clipboardTitle, clipboard),
         new ShortcutRecorder(ShortcutNames::openImageFromClipboard, clipboard, shortcuts));
     outer->addWidget(clipboard);
     outer->addStretch();

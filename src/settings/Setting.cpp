@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +24,18 @@ struct SidebarRow {
     const char* symbol; // null: the "Logo" image
     QColor tint;
 };
+
+// The 12-point logo centred in a frame of the sidebar's icon size: a smaller icon would pull
+// its row's label out of line with the others.
+QIcon framedLogo(QSize frame, qreal dpr) {
+    QPixmap framed(frame * dpr);
+    framed.setDevicePixelRatio(dpr);
+    framed.fill(Qt::transparent);
+    QPainter painter(&framed);
+    painter.drawPixmap(QPointF((frame.width() - 12) / 2.0, (frame.height() - 12) / 2.0),
+                       Logo::pixmap(12, dpr));
+    return QIcon(framed);
+}
 
 const QList<SidebarRow>& sidebarRows() {
     static const QList<SidebarRow> rows = {
@@ -64,7 +77,7 @@ Setting::Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, A
     for (const SidebarRow& row : sidebarRows()) {
         auto* item = new QListWidgetItem(QString::fromLatin1(row.title), m_sidebar);
         item->setIcon(row.symbol ? Icons::symbol(QString::fromLatin1(row.symbol), row.tint)
-                                 : QIcon(Logo::pixmap(12, devicePixelRatioF())));
+                                 : framedLogo(m_sidebar->iconSize(), devicePixelRatioF()));
         item->setData(Qt::UserRole, int(row.section));
     }
     side->addWidget(m_sidebar);

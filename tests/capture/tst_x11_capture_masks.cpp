@@ -127,6 +127,8 @@ void TestX11CaptureMasks::areaMaskCapturesFramedPixels() {
     QVERIFY(allPixels(*o.result->image, kRed));
     QVERIFY(o.display);
     QTRY_VERIFY(openMasks().isEmpty());
+    // Once the palette has read it, the context lets go of the capture.
+    QTRY_VERIFY(m_app->findChildren<SelectionContext*>().isEmpty());
 }
 
 void TestX11CaptureMasks::windowMaskCapturesWindowUnderPointer() {
@@ -180,9 +182,18 @@ void TestX11CaptureMasks::cancelOpensNothing() {
     windowRoad ? m_app->captureWindow() : m_app->captureArea();
     QTRY_COMPARE(openMasks().size(), 1);
     QWidget* mask = openMasks().first()->content();
+    // The selection context and the pictures it froze go with the mask.
+    QPointer<SelectionContext> context = mask->findChild<SelectionContext*>();
+    QVERIFY(context);
+    std::weak_ptr<CaptureResult> frozen =
+        windowRoad ? context->backdrop() : context->fullScreenResult();
+    QVERIFY(windowRoad || !frozen.expired());
     QTest::keyClick(mask, Qt::Key_Escape);
     QVERIFY(!m_app->isSelecting());
     QTRY_VERIFY(openMasks().isEmpty());
+    QTRY_VERIFY(!context);
+    QVERIFY(frozen.expired());
+    QVERIFY(m_app->findChildren<SelectionContext*>().isEmpty());
     QTest::qWait(100);
     QVERIFY(m_opened.isEmpty());
 }

@@ -18,8 +18,10 @@
 #include "palette/ToolDockActions.h"
 #include "palette/WindowDragHandle.h"
 #include "palette/ZoomableImageView.h"
+#include "platform/GaussianBlur.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
+#include "platform/UndoManager.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -370,6 +372,76 @@ private Q_SLOTS:
         QCOMPARE(canvas->canvasScale(), 1.0);
         QVERIFY(ctx->shapeManager()->canMoveShape());
         QCOMPARE(view->gestureState(), GestureProgress::inactive);
+    }
+
+    // A closed palette leaves nothing behind: not its context, canvas, frame or source, nor
+    // a shape that its undo history still referred to. The caches that only serve palettes
+    // empty once the last one has gone, not before.
+    void closingAPaletteReleasesEverythingItOwned_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("capture") << "capture";
+        QTest::newRow("clipboard image") << "clipboard";
+        QTest::newRow("code card") << "code";
+    }
+
+    void closingAPaletteReleasesEverythingItOwned() {
+        QFETCH(QString, kind);
+        auto palettes = [] {
+            QList<CanvasPanel*> list;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<CanvasPanel*>(w)) list << p;
+            return list;
+        };
+        QPointer<CanvasPanel> other = open(); // keeps the process busy until it closes too
+        QImage shot(600, 400, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(qRgb(30, 160, 90));
+        SelectionContext selection(m_app.get());
+        if (kind == "capture") {
+            selection.setResult(std::make_shared<CaptureResult>(shot, 1.0f));
+            CaptureDisplay display;
+            display.frame = QRectF(0, 0, 900, 600);
+            selection.setDisplay(display);
+            m_app->openPalette(&selection);
+        } else if (kind == "clipboard") {
+            QVERIFY(m_app->openClipboardPalette(new ImageSource(shot)));
+        } else {
+            m_app->openCodePalette("int main() { return 0; }");
+        }
+        QCOMPARE(palettes().size(), 2);
+        QPointer<CanvasPanel> window =
+            palettes().constFirst() == other ? palettes().constLast() : palettes().constFirst();
+        QPointer<ImagePaletteContext> ctx = ctxOf(window);
+        QPointer<CanvasManager> canvas = ctx->canvasManager();
+        QPointer<Device> device = ctx->device();
+        QPointer<Source> source = ctx->source();
+        QPointer<UndoManager> undo = ctx->undoManager();
+        std::weak_ptr<DrawableShape> shape;
+        {
+            auto blur =
+                std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(10, 10, 40, 30), nullptr);
+            ctx->addShape(blur);
+            ctx->selectShape(blur);
+            shape = blur;
+        }
+        QVERIFY(undo->canUndo());
+        QImage flat(64, 64, QImage::Format_ARGB32_Premultiplied);
+        flat.fill(Qt::gray);
+        const qint64 blurred =
+            GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey();
+
+        window->findChild<Toolbar*>()->close();
+        QTRY_VERIFY(!window);
+        QTRY_VERIFY(!ctx);
+        QVERIFY(!canvas && !device && !source && !undo);
+        QVERIFY(shape.expired());
+        QTest::qWait(20);
+        QCOMPARE(GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey(),
+                 blurred);
+
+        other->close();
+        QTRY_VERIFY(!other);
+        QTRY_VERIFY(GaussianBlur::cachedBlur(flat, 3, GaussianBlur::Edges::opaque).cacheKey() !=
+                    blurred);
     }
 
     void closeButtonClosesItsOwnPalette() {

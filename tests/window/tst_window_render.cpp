@@ -1,3 +1,4 @@
+#include "backgrounds/NamedColors.h"
 #include "annotation/core/ShapeManager.h"
 #include "annotation/tools/DrawableBlur.h"
 #include "backgrounds/BackgroundManager.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
         const QHash<QString, QRgb> colours{
             {"background", p.canvas()->backgroundManager()->preview("104")->colors.front().rgba()},
             {"clear", 0},
-            {"card", QColor(Qt::blue).rgba()},
+            {"card", NamedColors::blue().rgba()},
             {"shot", shotColour}};
         const QImage image = p.render();
         QCOMPARE(image.size(), QSize(int((200 + 2 * inset + 2 * padding) * 2),

@@ -195,6 +195,7 @@ ToolDock::ToolDock(ImagePaletteContext* ctx, ToolbarState* state, SaveCopyDock* 
     });
 
     buildPopovers();
+    nameTools();
     connect(m_state, &ToolbarState::popoversChanged, this, &ToolDock::refresh);
     connect(m_state, &ToolbarState::showRectPopoverChanged, this,
             [this] { syncPopover(ToolbarState::Popover::rect); });
@@ -265,6 +266,31 @@ void ToolDock::buildPopovers() {
     circle->addItem(option(QStringLiteral("circleFill"), {40, 40}, true, true, DockTool::circle,
                            DrawableColorType::fill));
     m_circlePopover = circle;
+}
+
+void ToolDock::nameTools() {
+    // What the pointer shows over each glyph: its tool in a word, as a person says it.
+    static const QList<std::pair<const char*, const char*>> names{
+        {"selectTool", "Select"},
+        {"rectGlyph", "Rectangle"},
+        {"rectStroke", "Rectangle"},
+        {"rectFill", "Filled rectangle"},
+        {"circleGlyph", "Ellipse"},
+        {"circleStroke", "Ellipse"},
+        {"circleFill", "Filled ellipse"},
+        {"lineGlyph", "Line"},
+        {"arrowGlyph", "Arrow"},
+        {"blurGlyph", "Blur"},
+        {"textTool", "Text"},
+        {"cropButton", "Crop"},
+        {"colorButton", "Colour"},
+    };
+    for (QWidget* root : {static_cast<QWidget*>(this), m_rectPopover, m_circlePopover}) {
+        if (!root) continue;
+        for (const auto& [object, name] : names)
+            if (auto* item = root->findChild<QWidget*>(QLatin1String(object)))
+                item->setToolTip(QString::fromLatin1(name));
+    }
 }
 
 QWidget* ToolDock::popover(ToolbarState::Popover popover) const {

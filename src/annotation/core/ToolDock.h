@@ -70,6 +70,7 @@ protected:
 
 private:
     void buildPopovers();
+    void nameTools();
     void watchModels();
     void watchSelection();
     void refresh();

@@ -1,5 +1,7 @@
 #include "annotation/core/ToolDockColorPicker.h"
 
+#include "backgrounds/NamedColors.h"
+
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/DockGlyphs.h"
 #include "annotation/core/DockItem.h"
@@ -84,7 +86,8 @@ ToolbarColorPickButton::ToolbarColorPickButton(ImagePaletteContext* ctx, const Q
     : QWidget(parent), m_ctx(ctx), m_color(color) {
     setFixedSize(24, 24);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(color.name());
+    setAccessibleName(NamedColors::nameOf(color));
+    setToolTip(accessibleName());
 }
 
 void ToolbarColorPickButton::pick() {

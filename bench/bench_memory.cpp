@@ -1,0 +1,328 @@
+// Resident size of the real tray process across uses. Starts its own Xvfb (1920x1080) with
+// openbox, a private profile (guide already dismissed, five shortcuts assigned) and the
+// tessarin binary, drives the shortcuts with xdotool and reads VmRSS from /proc:
+//  - fresh idle size;
+//  - after N area captures, each opened and cancelled with Esc;
+//  - after M palettes opened and closed, in turn area, full display, code card and
+//    clipboard image.
+// Usage: bench_memory [path/to/tessarin] [captures=30] [palettes=10]
+// The tessarin binary defaults to the one beside the bench folder (build/tessarin).
+// Needs Xvfb, openbox and xdotool on PATH. The driver itself owns the PRIMARY selection
+// (the code card's text) and the clipboard image while the app reads them.
+#include "app/AutoUpdateManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+pid_t g_xvfb = 0;
+
+// Xvfb takes $BENCH_DISPLAY (":56") when set, else picks a free display and writes its number
+// to the pipe.
+QString startXvfb() {
+    const QString fixed = qEnvironmentVariable("BENCH_DISPLAY");
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray name = fixed.toLocal8Bit();
+    std::vector<const char*> argv{"Xvfb"};
+    if (fixed.isEmpty())
+        argv.insert(argv.end(), {"-displayfd", "3"});
+    else
+        argv.push_back(name.constData());
+    argv.insert(argv.end(), {"-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension",
+                             "XFIXES", "+extension", "Composite", nullptr});
+    const int rc =
+        posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) return {};
+    if (!fixed.isEmpty()) {
+        close(fds[0]);
+        // Xvfb is ready once the lock file names it and the socket accepts; give it a moment.
+        usleep(1500000);
+        return fixed;
+    }
+    char buffer[32] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n <= 0) return {};
+    return QStringLiteral(":") + QString::fromLatin1(buffer).trimmed();
+}
+
+void stopXvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+// Runs the event loop (the driver serves the selections) for `ms`.
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// xdotool, run while the event loop keeps serving selection requests.
+QString xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    while (!p.waitForFinished(5))
+        QCoreApplication::processEvents();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+int visibleWindows(qint64 pid) {
+    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(pid)});
+    return out.isEmpty() ? 0 : int(out.split(QLatin1Char('\n')).size());
+}
+
+bool waitWindows(qint64 pid, bool open, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if ((visibleWindows(pid) > 0) == open) return true;
+        pump(30);
+    }
+    std::fprintf(stderr, "timed out waiting for a window to %s\n", open ? "open" : "close");
+    return false;
+}
+
+// The app's own process: the started one, or under a wrapper (BENCH_WRAP=heaptrack) the
+// process running the binary on our display.
+qint64 appPid(qint64 started, const QString& binary, const QString& display) {
+    if (qEnvironmentVariableIsEmpty("BENCH_WRAP")) return started;
+    const QString exe = QFileInfo(binary).canonicalFilePath();
+    const QByteArray wanted = "DISPLAY=" + display.toLocal8Bit();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            if (!isNumber) continue;
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != exe)
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+                return pid;
+        }
+        pump(50);
+    }
+    return started;
+}
+
+long rssKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// What the process settles at once everything queued has run.
+long settledRss(qint64 pid) {
+    pump(1500);
+    return rssKiB(pid);
+}
+
+void key(const QString& keys) {
+    xdotool({QStringLiteral("key"), keys});
+}
+
+const QString kArea = QStringLiteral("ctrl+alt+1");
+const QString kWindow = QStringLiteral("ctrl+alt+2");
+const QString kCode = QStringLiteral("ctrl+alt+3");
+const QString kFull = QStringLiteral("ctrl+alt+4");
+const QString kClipboard = QStringLiteral("ctrl+alt+5");
+
+void writeProfile(const QString& configHome) {
+    QSettings s(configHome + QStringLiteral("/Tessarin/Tessarin.conf"), QSettings::IniFormat);
+    s.setValue(QStringLiteral("captrueScreen"), QStringLiteral("Ctrl+Alt+1"));
+    s.setValue(QStringLiteral("captureWindow"), QStringLiteral("Ctrl+Alt+2"));
+    s.setValue(QStringLiteral("captureCode"), QStringLiteral("Ctrl+Alt+3"));
+    s.setValue(QStringLiteral("captureFullScreen"), QStringLiteral("Ctrl+Alt+4"));
+    s.setValue(QStringLiteral("openImageFromClipboard"), QStringLiteral("Ctrl+Alt+5"));
+    s.setValue(QStringLiteral("whatsNewPresentedVersions"), QStringList{Bundle::shortVersion()});
+    s.sync();
+}
+
+// Something worth looking at behind the masks, so captures are not of a blank screen.
+QImage samplePicture() {
+    QImage image(1200, 800, QImage::Format_ARGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1200, 800);
+    g.setColorAt(0, QColor(30, 90, 200));
+    g.setColorAt(1, QColor(230, 120, 40));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::white);
+    p.setFont(QFont(QStringLiteral("Sans"), 48));
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("clipboard"));
+    return image;
+}
+
+const char* kCodeText = "#include <cstdio>\n\nint main() {\n    for (int i = 0; i < 3; ++i)\n"
+                        "        std::printf(\"%d\\n\", i);\n    return 0;\n}\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString display = startXvfb();
+    if (display.isEmpty()) {
+        std::fputs("Xvfb did not start\n", stderr);
+        return 1;
+    }
+    std::atexit(stopXvfb);
+    qputenv("DISPLAY", display.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString binary = args.value(
+        1, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin")));
+    const int captures = args.value(2, QStringLiteral("30")).toInt();
+    const int palettes = args.value(3, QStringLiteral("10")).toInt();
+
+    QProcess wm;
+    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    pump(800);
+
+    QTemporaryDir profile;
+    const QString configHome = profile.filePath(QStringLiteral("config"));
+    const QString runtime = profile.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(configHome);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeProfile(configHome);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess tessarin;
+    tessarin.setProcessEnvironment(env);
+    tessarin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString wrap = qEnvironmentVariable("BENCH_WRAP");
+    if (wrap.isEmpty())
+        tessarin.start(binary, {});
+    else
+        tessarin.start(wrap, {binary});
+    if (!tessarin.waitForStarted()) {
+        std::fprintf(stderr, "could not start %s\n", qPrintable(binary));
+        return 1;
+    }
+    pump(2500);
+    const qint64 pid = appPid(tessarin.processId(), binary, display);
+    const long fresh = settledRss(pid);
+    std::printf("display %s, tessarin pid %lld\n", qPrintable(display), (long long)pid);
+    std::printf("fresh idle                        %7.1f MB\n", fresh / 1024.0);
+    std::fflush(stdout);
+
+    for (int i = 0; i < captures; ++i) {
+        key(kArea);
+        if (!waitWindows(pid, true)) return 1;
+        pump(100);
+        key(QStringLiteral("Escape"));
+        if (!waitWindows(pid, false)) return 1;
+    }
+    const long afterCaptures = settledRss(pid);
+    std::printf("after %2d cancelled area captures %7.1f MB  (+%.1f)\n", captures,
+                afterCaptures / 1024.0, (afterCaptures - fresh) / 1024.0);
+    std::fflush(stdout);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString::fromUtf8(kCodeText), QClipboard::Selection);
+    clipboard->setImage(samplePicture(), QClipboard::Clipboard);
+    pump(200);
+    // BENCH_KINDS=area,full,code,clipboard picks and orders the palette kinds taken in turn.
+    QStringList kinds =
+        qEnvironmentVariable("BENCH_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (kinds.isEmpty())
+        kinds = {QStringLiteral("area"), QStringLiteral("full"), QStringLiteral("code"),
+                 QStringLiteral("clipboard")};
+    const QStringList known{QStringLiteral("area"), QStringLiteral("full"), QStringLiteral("code"),
+                            QStringLiteral("clipboard")};
+    for (int i = 0; i < palettes; ++i) {
+        switch (known.indexOf(kinds.at(i % kinds.size()))) {
+        case 0: // area: drag a rectangle on the mask, confirm with Return
+            key(kArea);
+            if (!waitWindows(pid, true)) return 1;
+            pump(150);
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200")});
+            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")});
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("800")});
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            pump(100);
+            key(QStringLiteral("Return"));
+            break;
+        case 1:
+            key(kFull);
+            break;
+        case 2:
+            key(kCode);
+            break;
+        case 3:
+            key(kClipboard);
+            break;
+        default:
+            std::fprintf(stderr, "unknown palette kind %s\n",
+                         qPrintable(kinds.at(i % kinds.size())));
+            return 1;
+        }
+        pump(300);
+        if (!waitWindows(pid, true)) return 1;
+        pump(700);
+        // openbox closes the active window on Alt+F4, which Qt sees as a close request.
+        key(QStringLiteral("alt+F4"));
+        if (!waitWindows(pid, false)) return 1;
+    }
+    const long afterPalettes = settledRss(pid);
+    std::printf("after %2d palettes opened/closed  %7.1f MB  (+%.1f)  [%s]\n", palettes,
+                afterPalettes / 1024.0, (afterPalettes - fresh) / 1024.0,
+                qPrintable(kinds.join(QLatin1Char(','))));
+    std::fflush(stdout);
+
+    if (qEnvironmentVariableIsSet("BENCH_HOLD")) {
+        std::printf("holding; press Enter to end\n");
+        std::fflush(stdout);
+        std::getchar();
+    }
+    tessarin.terminate();
+    if (!tessarin.waitForFinished(5000)) tessarin.kill();
+    wm.terminate();
+    wm.waitForFinished(2000);
+    return 0;
+}
