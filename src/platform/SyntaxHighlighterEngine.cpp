@@ -1,4 +1,5 @@
 #include "platform/SyntaxHighlighterEngine.h"
+#include "platform/ProcessMemory.h"
 #include "platform/SyntaxHighlighterStyle.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -14,9 +15,6 @@
 #include <QSet>
 #include <QThreadPool>
 #include <deque>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -1089,15 +1087,11 @@ void retain() {
 void release() {
     std::shared_ptr<Engine> dropped;
     QMutexLocker lock(&engineMutex);
-    const bool last = --engineUsers == 0;
-    if (last) dropped = std::move(heldEngine);
+    if (--engineUsers == 0) dropped = std::move(heldEngine);
     lock.unlock();
+    // The freed heap goes back to the system with the rest of the palette's memory
+    // (ProcessMemory::releaseIdleMemory, once the last window has closed).
     dropped.reset();
-#ifdef __GLIBC__
-    // The last card has gone with its text, its colours and the grammars: hand the freed
-    // heap back, or a long paste would keep the tray process large until the next one.
-    if (last) malloc_trim(0);
-#endif
 }
 
 Output highlight(Engine& engine, const QString& code, const QString& grammar,
@@ -1226,6 +1220,11 @@ QString nameOf(const QString& grammar) {
 std::shared_ptr<const HighlightStyleSheet> styleSheet(const QString& css) {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<const HighlightStyleSheet>> sheets;
+    static const int released = ProcessMemory::addIdleRelease([] {
+        QMutexLocker lock(&mutex);
+        sheets.clear();
+    });
+    Q_UNUSED(released);
     QMutexLocker lock(&mutex);
     auto it = sheets.constFind(css);
     if (it != sheets.cend()) return *it;
