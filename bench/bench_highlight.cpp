@@ -1,24 +1,28 @@
-// Highlighting speed and detection accuracy. Compare with bench_highlight_node.js, which runs
-// the same samples and snippets through highlight.js under node.
+// Highlighting speed and memory beside highlight.js under node, on the same inputs in the same
+// run: the first request of a fresh process, then warm requests with a language and with
+// automatic detection for texts of 100 to 100,000 lines. Run from anywhere:
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_highlight
 #include "platform/SyntaxHighlighter.h"
+#include "platform/SyntaxHighlighterEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-QString samplesDir() {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .filePath(QStringLiteral("../tests/code/samples"));
-}
+const QString sourceDir = QStringLiteral(TESSARIN_SOURCE_DIR);
+const QList<int> sizes{100, 1000, 10000, 100000};
 
 QString readSample(const QString& name) {
-    QFile file(samplesDir() + u'/' + name + QStringLiteral(".txt"));
+    QFile file(sourceDir + QStringLiteral("/tests/code/samples/") + name + QStringLiteral(".txt"));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
 }
@@ -32,73 +36,83 @@ QString snippet(int lines) {
     return out.join(u'\n') + u'\n';
 }
 
-HighlightResult run(SyntaxHighlighter& highlighter, const QString& code, const HighlightMode& mode,
-                    const HighlightColors& colors) {
+// The process's peak resident size so far, in megabytes.
+double peakRssMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+HighlightResult request(const QString& code, const HighlightMode& mode,
+                        const HighlightColors& colors) {
+    // A fresh highlighter each time, so its cache never answers.
+    SyntaxHighlighter highlighter(50);
     auto future = highlighter.request(code, mode, colors);
     future.waitForFinished();
     return future.result();
 }
 
-// Mean milliseconds per request, each with a fresh cache so the engine does the work.
-double timeUncached(const QString& code, const HighlightMode& mode, const HighlightColors& colors,
-                    int runs) {
-    double total = 0;
-    for (int i = 0; i < runs; ++i) {
-        SyntaxHighlighter highlighter(50);
+// Median of a few warm runs, in milliseconds.
+template <class F> double time(F run) {
+    run();
+    QList<double> runs;
+    QElapsedTimer budget;
+    budget.start();
+    do {
         QElapsedTimer timer;
         timer.start();
-        run(highlighter, code, mode, colors);
-        total += double(timer.nsecsElapsed()) / 1e6;
-    }
-    return total / runs;
+        run();
+        runs.append(double(timer.nsecsElapsed()) / 1e6);
+    } while (runs.size() < 3 || (budget.elapsed() < 2000 && runs.size() < 20));
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SyntaxHighlighter highlighter(50);
     const HighlightTheme theme = *SyntaxHighlighter::themeNamed(QStringLiteral("Atom One"));
-    const HighlightColors colors = highlighter.lightColors(theme);
+    SyntaxHighlighter keeper(50); // holds the grammars between requests, as an open card does
+    const HighlightColors colors = keeper.lightColors(theme);
 
     QElapsedTimer timer;
     timer.start();
     const HighlightResult first =
-        run(highlighter, readSample(QStringLiteral("python")), HighlightMode::automatic(), colors);
-    std::printf("first request (engine load + auto-detect python sample): %.1f ms [%s]\n",
-                double(timer.nsecsElapsed()) / 1e6, qPrintable(first.language));
+        request(readSample(QStringLiteral("python")), HighlightMode::automatic(), colors);
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
 
-    timer.restart();
-    const int cachedRuns = 1000;
-    for (int i = 0; i < cachedRuns; ++i)
-        run(highlighter, readSample(QStringLiteral("python")), HighlightMode::automatic(), colors);
-    std::printf("cached request: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6 / cachedRuns);
+    QStringList arguments{sourceDir + QStringLiteral("/bench/bench_highlight_node.js")};
+    for (int lines : sizes)
+        arguments << QString::number(lines);
+    QProcess node;
+    node.start(QStringLiteral("node"), arguments);
+    node.waitForFinished(-1);
+    const QJsonObject reference = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    const QJsonArray nodeSizes = reference[QStringLiteral("sizes")].toArray();
 
-    for (int lines : {100, 500, 1000}) {
-        const QString code = snippet(lines);
-        run(highlighter, code, HighlightMode::automatic(), colors);
-        std::printf("auto-detect + highlight, %d lines: %.1f ms\n", lines,
-                    timeUncached(code, HighlightMode::automatic(), colors, 5));
-        std::printf(
-            "highlight as python, %d lines: %.1f ms\n", lines,
-            timeUncached(code, HighlightMode::language(QStringLiteral("python")), colors, 5));
+    std::printf("highlight.js %s under node beside the native engine (medians, warm)\n",
+                qPrintable(reference[QStringLiteral("version")].toString()));
+    std::printf("first request (load + auto-detect python sample): ours %.1f ms [%s], node %.1f ms\n",
+                firstMs, qPrintable(first.language),
+                reference[QStringLiteral("firstMs")].toDouble());
+    std::printf("%8s %12s %12s %7s %12s %12s %7s %10s %10s\n", "lines", "python ms", "node ms",
+                "ratio", "auto ms", "node ms", "ratio", "peak MB", "node MB");
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QString code = snippet(sizes[i]);
+        const double ours = time([&] {
+            request(code, HighlightMode::language(QStringLiteral("python")), colors);
+        });
+        const double oursAuto = time([&] { request(code, HighlightMode::automatic(), colors); });
+        const QJsonObject n = nodeSizes.at(i).toObject();
+        const double nodeMs = n[QStringLiteral("highlightMs")].toDouble();
+        const double nodeAuto = n[QStringLiteral("autoMs")].toDouble();
+        std::printf("%8d %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f %10.1f %10.1f\n", sizes[i], ours,
+                    nodeMs, ours / nodeMs, oursAuto, nodeAuto, oursAuto / nodeAuto, peakRssMB(),
+                    n[QStringLiteral("peakRssMB")].toDouble());
     }
-
-    int correct = 0;
-    QStringList misses;
-    const QStringList languages = SyntaxHighlighter::languageNames();
-    for (const QString& language : languages) {
-        const HighlightResult result =
-            run(highlighter, readSample(language), HighlightMode::automatic(), colors);
-        const QString detected =
-            result.language.isEmpty() ? QStringLiteral("plaintext") : result.language;
-        if (detected == language)
-            ++correct;
-        else
-            misses.append(language + QStringLiteral("->") + detected);
-    }
-    std::printf("detection top-1: %d/%d = %.1f %%\n", correct, int(languages.size()),
-                100.0 * correct / languages.size());
-    std::printf("misses: %s\n", qPrintable(misses.join(u' ')));
     return 0;
 }

@@ -1,6 +1,8 @@
-# Embeds highlight.js (installed from package-lock.json by scripts/setup-deps.sh) as Qt
-# resources: its core, the grammars the code card offers and the style sheets of its themes.
-# Nothing of it is committed and nothing is fetched at run time.
+# highlight.js (installed from package-lock.json by scripts/setup-deps.sh) is only a build
+# input: node exports its compiled grammars as data (scripts/export-highlight.js), embedded as a
+# Qt resource with the style sheets of its themes, for the native engine in
+# src/platform/SyntaxHighlighterEngine.cpp. Nothing of it is committed and nothing is fetched
+# or evaluated at run time.
 
 set(HLJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/highlight.js)
 if(NOT EXISTS ${HLJS_DIR}/lib/core.js)
@@ -9,6 +11,9 @@ if(NOT EXISTS ${HLJS_DIR}/lib/core.js)
     "Run `bash scripts/setup-deps.sh` (it installs the pinned version with `npm ci`), "
     "then configure again.")
 endif()
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
+list(APPEND TESSARIN_EXTRA_LIBS PkgConfig::PCRE2)
 
 # Grammar files, named as highlight.js names them (keep in step with the language table in
 # src/platform/SyntaxHighlighterEngine.cpp).
@@ -36,15 +41,16 @@ set(HLJS_STYLES
   base16/summerfruit-dark base16/synth-midnight-terminal-light
   base16/synth-midnight-terminal-dark base16/unikitty-light base16/unikitty-dark)
 
-set(_hljs_files "    <file alias=\"highlightjs/lib/core.js\">${HLJS_DIR}/lib/core.js</file>\n")
-foreach(grammar IN LISTS HLJS_GRAMMARS)
-  set(_file ${HLJS_DIR}/lib/languages/${grammar}.js)
-  if(NOT EXISTS ${_file})
-    message(FATAL_ERROR "highlight.js grammar ${grammar} is missing; run `bash scripts/setup-deps.sh`.")
-  endif()
-  string(APPEND _hljs_files
-    "    <file alias=\"highlightjs/lib/languages/${grammar}.js\">${_file}</file>\n")
-endforeach()
+set(_hljs_json ${CMAKE_BINARY_DIR}/generated/highlightjs-grammars.json)
+add_custom_command(
+  OUTPUT ${_hljs_json}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/export-highlight.js
+          ${CMAKE_SOURCE_DIR}/node_modules ${_hljs_json} ${HLJS_GRAMMARS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/export-highlight.js ${HLJS_DIR}/package.json
+  COMMENT "Exporting highlight.js grammars"
+  VERBATIM)
+list(APPEND TESSARIN_EXTRA_SOURCES ${_hljs_json})
+set(_hljs_files "    <file alias=\"highlightjs/grammars.json\">${_hljs_json}</file>\n")
 foreach(style IN LISTS HLJS_STYLES)
   set(_file ${HLJS_DIR}/styles/${style}.css)
   if(NOT EXISTS ${_file})

@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-declarative-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev
   libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
-  libwebp-dev libgl-dev libxkbcommon-dev
+  libwebp-dev libgl-dev libxkbcommon-dev libpcre2-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev
   libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
-  xvfb xauth openbox xdotool x11-utils fonts-dejavu-core
+  xvfb xauth openbox xdotool x11-utils fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file desktop-file-utils appstream
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -9,17 +9,20 @@
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
 #include "palette/Source.h"
+#include "platform/ImageCodecs.h"
 #include "platform/ScreenCapture.h"
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
-#include <cmath>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 namespace {
 
@@ -27,31 +30,46 @@ QString newWindowID() {
     return QStringLiteral("canvas ") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Points per pixel as an image file states it: a 144 DPI picture (what our own files carry)
-// is shown at half its pixel size. Only a resolution that is the same in both directions and
-// at least 72 DPI counts; anything else is one pixel per point.
-double imageScale(const QImage& image) {
-    const auto dpi = [](int dotsPerMeter) { return std::lround(dotsPerMeter * 0.0254); };
-    const long x = dpi(image.dotsPerMeterX());
-    const long y = dpi(image.dotsPerMeterY());
-    if (x != y || x < 72) return 1;
-    return double(x) / 72;
+// A decoded picture with its theme colour, worked out off the interface thread.
+struct ClipboardImage {
+    ImageCodecs::LoadedImage loaded;
+    std::optional<QColor> themeColor;
+};
+
+ClipboardImage withThemeColor(ImageCodecs::LoadedImage loaded) {
+    const std::optional<QColor> theme =
+        loaded.image.isNull() ? std::nullopt : dominantColor(loaded.image);
+    return {std::move(loaded), theme};
 }
 
-// Only files on this machine are read. A remote address would mean a network fetch on the
-// interface thread with no bound on how long it blocks.
-QImage loadImage(const QUrl& url) {
-    if (!url.isLocalFile()) return {};
-    QImageReader reader(url.toLocalFile());
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-ImageSource* makeImageSource(const QImage& image) {
-    auto* source = new ImageSource(image);
-    source->setScaleFactory(imageScale(image));
-    source->setThemeColor(dominantColor(image));
-    return source;
+// How to get the clipboard's picture, decided on the interface thread (the clipboard lives
+// there) and run on a worker: reading a file or decoding a large image can take long, and a
+// named file could be anything. Empty when the clipboard offers no picture at all.
+std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData* data) {
+    if (!data) return {};
+    const QList<QUrl> urls = data->urls();
+    // A named file wins over the clipboard's own picture, even when it cannot be read.
+    if (!urls.isEmpty()) {
+        const QUrl url = urls.first();
+        // Only files on this machine are read: a remote address would mean a network fetch
+        // with no bound on how long it takes.
+        if (!url.isLocalFile()) return [] { return ImageCodecs::LoadedImage{}; };
+        return [path = url.toLocalFile()] { return ImageCodecs::readImageFile(path); };
+    }
+    // The bytes as offered, decoded by our own rule, rather than Qt's conversion, which
+    // refuses large pictures and invents a density for pictures that state none.
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& format : data->formats()) {
+        if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
+            continue;
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isEmpty()) return [bytes] { return ImageCodecs::decodeImage(bytes); };
+    }
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        return [image] { return ImageCodecs::fromDecoded(image); };
+    }
+    return {};
 }
 
 } // namespace
@@ -99,16 +117,26 @@ void AppContext::openCodePalette(const QString& code) {
 }
 
 void AppContext::openImageFromClipboard() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
-    QImage image;
-    // A named file wins over the clipboard's own picture, even when it cannot be read.
-    if (!urls.isEmpty())
-        image = loadImage(urls.first());
-    else if (data && data->hasImage())
-        image = qvariant_cast<QImage>(data->imageData());
-    if (!image.isNull() && openClipboardPalette(makeImageSource(image))) return;
-    showAlert(QStringLiteral("No image in your clipboard"), QString());
+    const auto load =
+        clipboardImageLoader(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    if (!load) {
+        showAlert(QStringLiteral("No image in your clipboard"), QString());
+        return;
+    }
+    // The watcher belongs to this context, so a result arriving at shutdown goes nowhere.
+    auto* watcher = new QFutureWatcher<ClipboardImage>(this);
+    connect(watcher, &QFutureWatcher<ClipboardImage>::finished, this, [this, watcher] {
+        const ClipboardImage result = watcher->result();
+        watcher->deleteLater();
+        if (!result.loaded.image.isNull()) {
+            auto* source = new ImageSource(result.loaded.image);
+            source->setScaleFactory(result.loaded.scale);
+            source->setThemeColor(result.themeColor);
+            if (openClipboardPalette(source)) return;
+        }
+        showAlert(QStringLiteral("No image in your clipboard"), QString());
+    });
+    watcher->setFuture(QtConcurrent::run([load] { return withThemeColor(load()); }));
 }
 
 bool AppContext::openClipboardPalette(ImageSource* source) {

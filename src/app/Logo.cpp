@@ -2,8 +2,8 @@
 
 #include "app/ColorHex.h"
 
-#include <QPainter>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 QPainterPath Logo::unevenRoundedRect(const QRectF& rect, qreal topLeft, qreal topRight,
@@ -27,6 +27,10 @@ QPainterPath Logo::unevenRoundedRect(const QRectF& rect, qreal topLeft, qreal to
     return path;
 }
 
+QPainterPath Logo::Tile::path() const {
+    return unevenRoundedRect(rect, topLeft, topRight, bottomRight, bottomLeft);
+}
+
 QList<Logo::Tile> Logo::tiles(qreal s, qreal c) {
     return {
         {QRectF(0, 0, s, s), s, s, 0, s, colorFromHex(u"F24E1E")},
@@ -44,10 +48,10 @@ void Logo::paintMark(QPainter& painter, const QPointF& topLeft, qreal s, qreal t
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    painter.translate(topLeft);
     for (const Tile& tile : tiles(s, tileCRadius)) {
         painter.setBrush(tile.color);
-        painter.drawPath(unevenRoundedRect(tile.rect.translated(topLeft), tile.topLeft,
-                                           tile.topRight, tile.bottomRight, tile.bottomLeft));
+        painter.drawPath(tile.path());
     }
     painter.restore();
 }
@@ -67,6 +71,42 @@ QImage Logo::image(int side, qreal devicePixelRatio) {
 
 QPixmap Logo::pixmap(int side, qreal devicePixelRatio) {
     return QPixmap::fromImage(image(side, devicePixelRatio));
+}
+
+namespace {
+QString number(qreal v) {
+    return QString::number(v, 'g', 6);
+}
+
+// SVG path data for a path made of lines and cubic curves (what the rounded tiles are).
+QString pathData(const QPainterPath& path) {
+    QString d;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            d += QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
+        } else if (e.type == QPainterPath::LineToElement) {
+            d += QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
+        } else if (e.type == QPainterPath::CurveToElement) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            d += QStringLiteral("C%1 %2 %3 %4 %5 %6")
+                     .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x),
+                          number(end.y));
+            i += 2;
+        }
+    }
+    return d + u'Z';
+}
+} // namespace
+
+QByteArray Logo::svg(int side) {
+    QString out = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" "
+                                 "height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
+                      .arg(side);
+    for (const Tile& tile : tiles(side / 2.0))
+        out += QStringLiteral("  <path fill=\"%1\" d=\"%2\"/>\n")
+                   .arg(tile.color.name(), pathData(tile.path()));
+    return (out + QStringLiteral("</svg>\n")).toUtf8();
 }
 
 QList<int> Logo::iconSides() {

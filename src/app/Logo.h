@@ -18,6 +18,7 @@ struct Tile {
     QRectF rect;
     qreal topLeft, topRight, bottomRight, bottomLeft;
     QColor color;
+    QPainterPath path() const;
 };
 // The four tiles at tile size s, top-left at the origin; tileCRadius is tile C's rounded
 // corners (0.44 s in the mark, 27 in the About page's copy at s = 50).
@@ -31,6 +32,9 @@ void paintMark(QPainter& painter, const QPointF& topLeft, qreal s);
 QPixmap pixmap(int side, qreal devicePixelRatio = 1.0);
 // The same as an image, which needs no GUI application (the build renders icons with it).
 QImage image(int side, qreal devicePixelRatio = 1.0);
+// The mark as an SVG document of side x side, drawn from the same tiles (the scalable
+// icon the install rules put in the icon theme).
+QByteArray svg(int side);
 // The square sizes the window icon carries; the installed icon theme gets the same.
 QList<int> iconSides();
 QIcon icon();

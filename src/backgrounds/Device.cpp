@@ -133,6 +133,14 @@ QString deviceLabel(Devices kind) {
     return {};
 }
 
+QRectF Device::shotRect() const {
+    return {0, 0, width(), height()};
+}
+
+Devices deviceKind(const Device* device) {
+    return qobject_cast<const MacBookPro2023*>(device) ? Devices::MacBookPro2023 : Devices::None;
+}
+
 Device* makeDevice(Devices kind, Source* source, QObject* parent) {
     if (kind == Devices::MacBookPro2023) return new MacBookPro2023(source, parent);
     return new NoDevice(source, parent);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include "palette/Source.h"
@@ -37,6 +38,10 @@ public:
     // Content size in points: the source's for the base.
     virtual double width() const;
     virtual double height() const;
+    // Where the shot lies in the content, in content points: all of it for the base, the
+    // laptop's screen (the shot stretched onto it) for the laptop frame. Annotations follow
+    // this rectangle through every change of the canvas.
+    virtual QRectF shotRect() const;
 
     // Sets the four corners, top leading first, to x (0 for x <= 0).
     void setAllCornerRadii(double x);
@@ -105,11 +110,18 @@ public:
 
     double width() const override { return 2173; }
     double height() const override { return 1286; }
+    QRectF shotRect() const override { return screen(); }
+    // The screen in content points: centred across the drawing, below the rim and the bezel.
+    static QRectF screen() {
+        return {(2173 - screenWidth) / 2, borderWidth / 2 + radiusInner, screenWidth, screenHeight};
+    }
 };
 
 // The frame kinds the device picker offers.
 enum class Devices { None, MacBookPro2023 };
 
 QString deviceLabel(Devices kind);
+// The kind of a frame (None for no frame at all).
+Devices deviceKind(const Device* device);
 // A new frame of the kind over the source, with the Device defaults.
 Device* makeDevice(Devices kind, Source* source, QObject* parent = nullptr);

@@ -67,6 +67,9 @@ QRectF hingeStrip() {
 QRectF base() {
     return {kDrawingLeft, kLidHeight - 5, kDrawingWidth, 100};
 }
+QPointF screenOffset() {
+    return MacBookPro2023::screen().topLeft();
+}
 QRectF notch() {
     const QSizeF size = laptopResourceSize(QStringLiteral("MacBook Pro 2023 Notch"));
     const QRectF s = screen();
@@ -114,6 +117,7 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx, bool c
     look.isImage = qobject_cast<const ImageSource*>(source) != nullptr;
     if (look.isImage) {
         if (auto image = source->image()) look.image = *image;
+        look.scaleFactory = source->scaleFactory();
     }
     look.topLeading = device->topLeadingRadius();
     look.topTrailing = device->topTrailingRadius();
@@ -188,7 +192,7 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
             paintBlurredShot(painter, screen, look.image,
                              cornerRoundedRect(screen, look.topLeading, look.topTrailing,
                                                look.btmTrailing, look.btmLeading),
-                             look.blurAreas);
+                             look.blurAreas, look.scaleFactory);
     }
 
     const QRectF notch = G::notch();

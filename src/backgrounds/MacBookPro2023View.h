@@ -16,6 +16,7 @@ class ImagePaletteContext;
 struct MacBookPro2023Look {
     bool isImage = false; // a code card gets a message instead of the laptop
     QImage image;
+    double scaleFactory = 1; // the shot's pixels per point of its own
     double topLeading = 10, topTrailing = 10, btmTrailing = 10, btmLeading = 10;
     bool showBlur = false;
     QList<QRectF> blurAreas;
@@ -42,9 +43,7 @@ QRectF hingeStrip();
 QRectF base();
 QRectF notch();
 // Where the screen's top-left corner lies relative to the device area's.
-inline QPointF screenOffset() {
-    return {222.5, 22.5};
-}
+QPointF screenOffset();
 } // namespace MacBookPro2023Geometry
 
 // The natural size of an image resource of the frame ("MacBook Pro 2023 Notch",

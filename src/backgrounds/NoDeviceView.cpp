@@ -145,19 +145,20 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
             paintBlurredShot(painter, shot, look.image,
                              cornerRoundedRect(shot, look.topLeading, look.topTrailing,
                                                look.btmTrailing, look.btmLeading),
-                             look.blurAreas);
+                             look.blurAreas, W > 0 ? look.image.width() / W : 1);
     }
     painter.restore();
 }
 
 void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
-                      const QPainterPath& clip, const QList<QRectF>& areas) {
+                      const QPainterPath& clip, const QList<QRectF>& areas,
+                      double shotPixelsPerPoint) {
     if (areas.isEmpty() || image.isNull() || shot.isEmpty()) return;
     const QPainterPath hidden =
         clip.intersected(BlurRegion::region(areas, QTransform::fromTranslate(shot.x(), shot.y())));
-    // Radius 10 points of the shot, in the bitmap's own pixels.
     const double pixelsPerPoint =
-        (image.width() / shot.width() + image.height() / shot.height()) / 2;
+        std::max((image.width() / shot.width() + image.height() / shot.height()) / 2,
+                 shotPixelsPerPoint);
     const QImage blurred = GaussianBlur::cachedBlur(image, sigmaForBlurRadius(10) * pixelsPerPoint,
                                                     GaussianBlur::Edges::opaque);
     painter.save();

@@ -59,8 +59,12 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
 
 // Draws the blurred copy of a shot where the blur areas lie, within the shot's clip. `areas` are
 // in points relative to the shot's top-left corner; the shot is drawn stretched into `shot`.
+// The blur spreads 10 points of the drawing, and never less than 10 points of the shot itself
+// (`shotPixelsPerPoint` is its scaleFactory): a shot shown enlarged, as on the laptop's screen,
+// stays as unreadable under a blur area as on the plain frame.
 void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
-                      const QPainterPath& clip, const QList<QRectF>& areas);
+                      const QPainterPath& clip, const QList<QRectF>& areas,
+                      double shotPixelsPerPoint);
 
 // Blur radii are the visible spread; the Gaussian under them has half that deviation.
 inline double sigmaForBlurRadius(double radius) {

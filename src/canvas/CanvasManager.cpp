@@ -148,6 +148,10 @@ QPointF CanvasManager::contentOrigin() const {
     return QPointF(m_expandWidth + m_device->inset(), m_expandHeight + m_device->inset());
 }
 
+QRectF CanvasManager::shotRect() const {
+    return m_device->shotRect().translated(contentOrigin());
+}
+
 void CanvasManager::setPadding(double x) {
     setExpandWidth(m_minExpandWidth + x);
     setExpandHeight(heightExpansion(m_expandWidth));

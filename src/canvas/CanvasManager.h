@@ -59,6 +59,8 @@ public:
     QSizeF canvasSize() const;
     // Where the content's top-left corner lies on the canvas.
     QPointF contentOrigin() const;
+    // Where the shot lies on the canvas (for the laptop frame, its screen).
+    QRectF shotRect() const;
 
     // expandWidth = minExpandWidth + x, expandHeight follows from the ratio, padding = x
     // rounded to thousandths (halves away from zero), 0 when x is negative.

@@ -9,8 +9,7 @@
 
 void ImagePaletteContext::moveAllShapes(double dx, double dy) {
     if (dx == 0 && dy == 0) return;
-    for (const ShapePtr& shape : m_shapeManager->shapesInDrawingOrder())
-        shape->setRect(shape->rect().translated(dx, dy));
+    followShot(shapePositions(), m_canvasManager->shotRect().translated(-dx, -dy));
 }
 
 void ImagePaletteContext::setInset(const ShapePositions& snapshot, double newInset, double oldInset,
@@ -88,4 +87,22 @@ void ImagePaletteContext::refreshCanvasLayout() {
     m_canvasManager->updateMinExpandWidth();
     const QSizeF size = m_canvasManager->canvasSize();
     reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+}
+
+Devices ImagePaletteContext::deviceKind() const {
+    return ::deviceKind(device());
+}
+
+void ImagePaletteContext::chooseDevice(Devices kind) {
+    if (deviceKind() == kind || !device()) return;
+    // The crop overlay lives only on the plain frame; a mode the user could no longer see or
+    // leave would keep the annotations hidden.
+    m_canvasManager->setIsCropping(false);
+    const ShapePositions snapshot = shapePositions();
+    const QRectF shotBefore = m_canvasManager->shotRect();
+    withAnimation(Springs::shape, [&] {
+        m_canvasManager->setDevice(makeDevice(kind, device()->source()));
+        refreshCanvasLayout();
+        followShot(snapshot, shotBefore);
+    });
 }

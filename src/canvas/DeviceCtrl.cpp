@@ -1,7 +1,6 @@
 #include "canvas/DeviceCtrl.h"
 
 #include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
 #include "palette/ImagePaletteContext.h"
@@ -44,6 +43,7 @@ DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(pare
     if (!ctx) return;
     new DeviceFollower(ctx, this, [this](Device* device) {
         updateOffered();
+        showSelected();
         return QList<QMetaObject::Connection>{
             connect(device, &Device::sourceChanged, this, &DeviceCtrl::updateOffered)};
     });
@@ -62,17 +62,19 @@ void DeviceCtrl::updateOffered() {
         show();
 }
 
+Devices DeviceCtrl::selectedDeviceType() const {
+    return m_ctx ? m_ctx->deviceKind() : Devices(m_picker->currentData().toInt());
+}
+
+void DeviceCtrl::showSelected() {
+    const int index = m_picker->findData(int(selectedDeviceType()));
+    if (m_picker->currentIndex() == index) return;
+    const QSignalBlocker block(m_picker);
+    m_picker->setCurrentIndex(index);
+}
+
 void DeviceCtrl::setSelectedDeviceType(Devices kind) {
-    if (m_selected == kind) return;
-    m_selected = kind;
-    const int index = m_picker->findData(int(kind));
-    if (m_picker->currentIndex() != index) {
-        const QSignalBlocker block(m_picker);
-        m_picker->setCurrentIndex(index);
-    }
-    if (!m_ctx || !isOffered()) return;
-    withAnimation(Springs::shape, [&] {
-        Source* source = m_ctx->device()->source();
-        m_ctx->canvasManager()->setDevice(makeDevice(kind, source));
-    });
+    if (m_ctx && isOffered()) m_ctx->chooseDevice(kind);
+    // The picker shows the palette's frame, whatever was asked for.
+    showSelected();
 }

@@ -17,8 +17,10 @@ public:
     explicit DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent = nullptr);
     ~DeviceCtrl() override;
 
-    Devices selectedDeviceType() const { return m_selected; }
-    // What choosing an entry does.
+    // The palette's current frame: the picker always shows it, also when the row is made anew
+    // (after pin and unpin) over a palette that shows the laptop.
+    Devices selectedDeviceType() const;
+    // What choosing an entry does (ImagePaletteContext::chooseDevice).
     void setSelectedDeviceType(Devices kind);
     QComboBox* picker() const { return m_picker; }
     // Whether the row has anything to offer now (the source is a shot).
@@ -26,8 +28,8 @@ public:
 
 private:
     void updateOffered();
+    void showSelected();
 
     QPointer<ImagePaletteContext> m_ctx;
-    Devices m_selected = Devices::None;
     QComboBox* m_picker = nullptr;
 };

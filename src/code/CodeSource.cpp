@@ -1,6 +1,6 @@
 #include "code/CodeSource.h"
-#include "code/CommonIndentation.h"
 #include "code/CodeView.h"
+#include "code/CommonIndentation.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -134,5 +134,9 @@ void CodeSource::updateSize() {
     measure(m_text.size());
     const qint64 width = 10 * qint64(longest);
     const qint64 height = qMax<qint64>(16 * qint64(lineCount), 300);
-    setSize(QSizeF(double(width), double(height)));
+    // Ten points a character holds most text, but not a tab (drawn four columns wide) or a
+    // wide character: the card never gets narrower or shorter than its laid-out text.
+    const QSizeF laidOut = codeTextSize(AttributedString{m_text, {}});
+    setSize(QSizeF(std::max(double(width), std::ceil(laidOut.width())),
+                   std::max(double(height), std::ceil(laidOut.height()))));
 }

@@ -14,6 +14,7 @@
 #include "platform/GaussianBlur.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,21 +30,40 @@ bool isLineBreak(char16_t u) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-// One laid-out line per line of the text, each with the runs that fall into it.
-std::vector<std::unique_ptr<QTextLayout>> layoutLines(const AttributedString& text) {
+double lineHeight() {
+    return QFontMetricsF(codeCardFont()).lineSpacing();
+}
+
+// The text laid out in the card's font: one layout per line of the text, each with the runs
+// that fall into it, and the size they take together.
+struct LaidOutText {
+    AttributedString text;
+    QFont font;
     std::vector<std::unique_ptr<QTextLayout>> lines;
-    if (text.isEmpty()) return lines;
-    const QFont font = codeCardFont();
+    QSizeF size;
+};
+
+std::shared_ptr<const LaidOutText> layoutText(const AttributedString& text, const QFont& font) {
+    auto laidOut = std::make_shared<LaidOutText>();
+    laidOut->text = text;
+    laidOut->font = font;
+    auto& lines = laidOut->lines;
+    if (text.isEmpty()) return laidOut;
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
     const QList<QTextLayout::FormatRange> formats = text.formats();
     const QString& s = text.text;
+    qsizetype nextFormat = 0; // the formats are sorted and do not overlap
     auto addLine = [&](qsizetype start, qsizetype end) {
         auto layout = std::make_unique<QTextLayout>(s.mid(start, end - start), font);
         layout->setTextOption(option);
         QList<QTextLayout::FormatRange> own;
-        for (const QTextLayout::FormatRange& f : formats) {
+        while (nextFormat < formats.size() &&
+               formats[nextFormat].start + formats[nextFormat].length <= start)
+            ++nextFormat;
+        for (qsizetype k = nextFormat; k < formats.size() && formats[k].start < end; ++k) {
+            const QTextLayout::FormatRange& f = formats[k];
             const qsizetype from = std::max<qsizetype>(f.start, start);
             const qsizetype to = std::min<qsizetype>(f.start + f.length, end);
             if (to > from) own.append({int(from - start), int(to - from), f.format});
@@ -66,19 +86,41 @@ std::vector<std::unique_ptr<QTextLayout>> layoutLines(const AttributedString& te
         start = i + 1;
     }
     addLine(start, s.size());
-    return lines;
-}
-
-double lineHeight() {
-    return QFontMetricsF(codeCardFont()).lineSpacing();
-}
-
-QSizeF textSize(const std::vector<std::unique_ptr<QTextLayout>>& lines) {
     double width = 0;
     for (const auto& layout : lines)
         if (layout->lineCount() > 0) width = std::max(width, layout->lineAt(0).naturalTextWidth());
-    return {std::ceil(width), lines.size() * lineHeight()};
+    laidOut->size = QSizeF(std::ceil(width), double(lines.size()) * lineHeight());
+    return laidOut;
 }
+
+std::vector<std::shared_ptr<const LaidOutText>>& recentLayouts() {
+    static std::vector<std::shared_ptr<const LaidOutText>> recent;
+    return recent;
+}
+
+// Laying out a long card costs far more than drawing it, and every frame of a drag or a
+// spring animation repaints it: the last few layouts are kept, found by their whole text
+// (runs and colours included, so a new highlighting or theme lays out afresh) and font.
+// Only the GUI thread shares them; a layout is not safe to draw from two threads.
+std::shared_ptr<const LaidOutText> laidOutText(const AttributedString& text) {
+    const QFont font = codeCardFont();
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return layoutText(text, font);
+    auto& recent = recentLayouts();
+    const auto hit = std::find_if(recent.begin(), recent.end(), [&](const auto& entry) {
+        return entry->font == font && entry->text == text;
+    });
+    if (hit != recent.end()) {
+        std::rotate(recent.begin(), hit, hit + 1);
+        return recent.front();
+    }
+    auto laidOut = layoutText(text, font);
+    recent.insert(recent.begin(), laidOut);
+    if (recent.size() > 4) recent.pop_back();
+    return laidOut;
+}
+
+using Lines = std::vector<std::unique_ptr<QTextLayout>>;
 
 double painterScale(const QPainter& painter) {
     const QTransform t = painter.deviceTransform();
@@ -96,8 +138,8 @@ QColor plainTextColor(const QColor& background) {
 }
 
 // The sharp card with its top-left corner at the painter's origin.
-void paintCard(QPainter& painter, const CodeCardLook& look,
-               const std::vector<std::unique_ptr<QTextLayout>>& lines, const QSizeF& size) {
+void paintCard(QPainter& painter, const CodeCardLook& look, const Lines& lines,
+               const QSizeF& size) {
     const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
     // The card's own hairline of shadow: only its antialiased rim shows.
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
@@ -106,7 +148,20 @@ void paintCard(QPainter& painter, const CodeCardLook& look,
     painter.setClipPath(path, Qt::IntersectClip);
     painter.setPen(plainTextColor(look.background));
     const double step = lineHeight();
-    for (size_t i = 0; i < lines.size(); ++i)
+    // Only the lines that reach the painted area: a long card is mostly out of view.
+    QRectF visible;
+    if (const QPaintDevice* device = painter.device()) {
+        const double dpr = device->devicePixelRatioF();
+        visible = painter.deviceTransform().inverted().mapRect(
+            QRectF(0, 0, device->width() * dpr, device->height() * dpr));
+    }
+    if (painter.hasClipping()) visible &= painter.clipBoundingRect();
+    size_t first = 0, last = lines.size();
+    if (!visible.isEmpty() && step > 0) {
+        first = size_t(std::clamp((visible.top() - look.inset) / step - 1, 0.0, double(last)));
+        last = size_t(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(last)));
+    }
+    for (size_t i = first; i < last; ++i)
         lines[i]->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
     painter.restore();
 }
@@ -153,9 +208,58 @@ Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double deviceS
     return {soft.image, soft.target.translated(0, CodeCardLook::shadowOffsetY)};
 }
 
+// The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
+// transparent room around it.
+QImage cardImage(const CodeCardLook& look, const Lines& lines, const QSizeF& size, double scale,
+                 double margin) {
+    const QSize pixels(std::max(1, int(std::ceil((size.width() + 2 * margin) * scale))),
+                       std::max(1, int(std::ceil((size.height() + 2 * margin) * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    p.translate(margin, margin);
+    paintCard(p, look, lines, size);
+    return image;
+}
+
+std::pair<QString, QImage>& lastSmallCard() {
+    static std::pair<QString, QImage> last;
+    return last;
+}
+
+// A card drawn so small that its lines are a few pixels high (a long snippet fitted into the
+// palette) would lay every glyph of every line on each repaint of a drag or an animation,
+// though the lines are little more than grey strokes at that size: it is drawn once into a
+// bitmap at the painter's scale and the bitmap is reused. Null when the card is drawn as
+// usual: readable text, a painter that rotates or shears, a bitmap too big, or off the GUI
+// thread.
+QImage smallCard(const QPainter& painter, const CodeCardLook& look, const Lines& lines,
+                 const QSizeF& size, double deviceScale) {
+    if (lineHeight() * deviceScale >= 8 || painter.deviceTransform().isRotating() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return {};
+    if (size.width() * size.height() * deviceScale * deviceScale > 4096.0 * 4096.0) return {};
+    const QString key = QStringLiteral("sharp ") + lookKey(look, size, deviceScale);
+    auto& [lastKey, last] = lastSmallCard();
+    if (key != lastKey) {
+        last = cardImage(look, lines, size, deviceScale, 0);
+        lastKey = last.isNull() ? QString() : key;
+    }
+    return last;
+}
+
+QCache<QString, QImage>& blurredCards() {
+    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
+    return cache;
+}
+
 // The whole card blurred, bleeding out past its edges (the blurred copy is not opaque).
-Bitmap blurredCard(const CodeCardLook& look, const std::vector<std::unique_ptr<QTextLayout>>& lines,
-                   const QSizeF& size, double deviceScale) {
+Bitmap blurredCard(const CodeCardLook& look, const Lines& lines, const QSizeF& size,
+                   double deviceScale) {
     const double sigma = sigmaForBlurRadius(CodeCardLook::blurRadius);
     const double margin = std::ceil(3 * sigma);
     const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
@@ -165,21 +269,10 @@ Bitmap blurredCard(const CodeCardLook& look, const std::vector<std::unique_ptr<Q
     if (target.width() * target.height() * scale * scale > limit)
         scale = std::sqrt(limit / (target.width() * target.height()));
     const QString key = lookKey(look, size, scale);
-    static QCache<QString, QImage> cache(64 * 1024); // kilobytes
+    QCache<QString, QImage>& cache = blurredCards();
     if (const QImage* hit = cache.object(key)) return {*hit, target};
-    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
-                       std::max(1, int(std::ceil(target.height() * scale))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image = cardImage(look, lines, size, scale, margin);
     if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(scale, scale);
-        p.translate(margin, margin);
-        paintCard(p, look, lines, size);
-    }
     image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
     cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
     return {image, target};
@@ -197,7 +290,7 @@ QFont codeCardFont() {
 }
 
 QSizeF codeTextSize(const AttributedString& text) {
-    return textSize(layoutLines(text));
+    return layoutText(text, codeCardFont())->size;
 }
 
 QSizeF CodeCardLook::cardSize() const {
@@ -232,8 +325,9 @@ CodeCardLook CodeCardLook::of(const ImagePaletteContext* ctx) {
 }
 
 void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook& look) {
-    const auto lines = layoutLines(look.text);
-    const QSizeF text = textSize(lines);
+    const std::shared_ptr<const LaidOutText> laidOut = laidOutText(look.text);
+    const Lines& lines = laidOut->lines;
+    const QSizeF text = laidOut->size;
     const QSizeF size(text.width() + 2 * look.inset, text.height() + 2 * look.inset);
     const QPointF topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
     const double deviceScale = painterScale(painter);
@@ -247,10 +341,14 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(topLeft), shadow.image);
     }
-    painter.save();
-    painter.translate(topLeft);
-    paintCard(painter, look, lines, size);
-    painter.restore();
+    if (const QImage small = smallCard(painter, look, lines, size, deviceScale); !small.isNull()) {
+        painter.drawImage(QRectF(topLeft, size), small);
+    } else {
+        painter.save();
+        painter.translate(topLeft);
+        paintCard(painter, look, lines, size);
+        painter.restore();
+    }
 
     if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0) {
         const Bitmap blurred = blurredCard(look, lines, size, deviceScale);
@@ -266,13 +364,25 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     painter.restore();
 }
 
+namespace {
+int liveViews = 0;
+} // namespace
+
 CodeView::CodeView(Device* device, CodeSource* source) : QObject(device) {
+    ++liveViews;
     setObjectName(QStringLiteral("CodeView"));
     m_highlighting = source->highlight();
 }
 
 CodeView::~CodeView() {
     if (m_highlighting.isRunning()) m_highlighting.cancel();
+    // With the last card gone, what its repaints kept goes too: the tray process returns to
+    // its idle size.
+    if (--liveViews == 0) {
+        recentLayouts().clear();
+        lastSmallCard() = {};
+        blurredCards().clear();
+    }
 }
 
 CodeView* CodeView::of(Device* device) {

@@ -50,7 +50,8 @@ struct CodeCardLook {
 
 // The card's typeface: a monospaced face, 13 points.
 QFont codeCardFont();
-// The size the highlighted text takes, one line per line break ("\r\n" is one break).
+// The size the highlighted text takes, one line per line break ("\r\n" is one break), as the
+// card lays it out (tabs every four columns).
 QSizeF codeTextSize(const AttributedString& text);
 
 // Draws the card (shadow, card, blurred areas) centred on `centre`, in the painter's current

@@ -8,6 +8,7 @@
 #include "canvas/CanvasManager.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
+#include "platform/ImageCodecs.h"
 
 #include <QHash>
 #include <QList>
@@ -127,11 +128,11 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     const double h = canvasManager->canvasHeight() * scale;
     if (!(w >= 0.5 && h >= 0.5) || !std::isfinite(w) || !std::isfinite(h))
         return {{}, QStringLiteral("The canvas is empty.")};
-    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely.
-    if (w > 32767 || h > 32767 || w * h * 4 > double(std::numeric_limits<int>::max()))
+    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely. The
+    // sizes are printed as they are: any number can reach here, even past 64-bit integers.
+    if (!ImageCodecs::fitsImageLimit(w, h))
         return {{}, QStringLiteral("The canvas is too large to render (%1 × %2 pixels).")
-                        .arg(qRound64(w))
-                        .arg(qRound64(h))};
+                        .arg(QString::number(std::round(w), 'f', 0), QString::number(std::round(h), 'f', 0))};
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {{}, QStringLiteral("There is not enough memory to render the canvas.")};

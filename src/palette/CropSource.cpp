@@ -55,17 +55,19 @@ void ImagePaletteContext::replaceSource(Source* newSource, bool registerUndo,
     }
 
     const ShapePositions snapshot = shapePositions();
-    const QPointF oldOrigin = m_canvasManager->contentOrigin();
+    // Where the new content lay on the canvas before: at contentOffset in the old content,
+    // drawn at the scale the frame showed the old content at (1 but on the laptop's screen).
+    const QRectF oldShot = m_canvasManager->shotRect();
+    const bool sized = previous && previous->width() > 0 && previous->height() > 0;
+    const double sx = sized ? oldShot.width() / previous->width() : 1;
+    const double sy = sized ? oldShot.height() / previous->height() : 1;
+    const QRectF shotBefore(oldShot.x() + contentOffset.x() * sx,
+                            oldShot.y() + contentOffset.y() * sy, newSource->width() * sx,
+                            newSource->height() * sy);
     device()->setSource(newSource);
     refreshCanvasLayout();
-
-    // Keep each annotation over the same part of the content: follow the content's corner
-    // on the canvas and take off the part of the content that was cut away.
-    const QPointF shift = m_canvasManager->contentOrigin() - oldOrigin - contentOffset;
-    for (const ShapePtr& shape : m_shapeManager->shapeSet()) {
-        const auto it = snapshot.constFind(shape->id());
-        if (it != snapshot.constEnd()) shape->setRect(it->translated(shift));
-    }
+    // Each annotation keeps covering what it covered; the part cut away takes none with it.
+    followShot(snapshot, shotBefore);
 }
 
 bool ImagePaletteContext::confirmCrop(const QRectF& rect) {

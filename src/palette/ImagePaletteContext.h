@@ -2,6 +2,7 @@
 
 #include "annotation/core/Brush.h"
 #include "annotation/core/DrawableShape.h"
+#include "backgrounds/Device.h"
 #include "presets/AspectRatio.h"
 
 #include <QDateTime>
@@ -114,8 +115,21 @@ public:
     withShapeAnimation(const ShapePtr& shape,
                        const std::function<void(ImagePaletteContext*, const ShapePtr&)>& action);
     ShapePositions shapePositions() const;
+    // The one rule that keeps annotations on the shot: every shape of the snapshot is put over
+    // the same part of the shot as when the snapshot was taken, the shot then lying at
+    // `shotBefore` on the canvas (CanvasManager::shotRect). Shapes move with the shot and
+    // scale with it.
+    void followShot(const ShapePositions& snapshot, const QRectF& shotBefore);
+    // followShot after a resize of the canvas from (oldWidth, oldHeight) that kept the shot's
+    // size: the shot is centred, so it moved by half the change.
     void recenterShapes(const ShapePositions& snapshot, double newWidth, double newHeight,
                         double oldWidth, double oldHeight);
+
+    // --- Device frame. Choosing a frame builds a fresh one of that kind over the current
+    // source (no undo step), ends crop mode as Esc does, re-lays the canvas and keeps the
+    // annotations over the same part of the shot, which the laptop shows scaled.
+    Devices deviceKind() const;
+    void chooseDevice(Devices kind);
 
     // --- Tools.
     void selectBrush(const BrushPtr& brush);

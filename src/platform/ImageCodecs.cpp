@@ -1,7 +1,15 @@
 #include "platform/ImageCodecs.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -22,6 +30,89 @@ Encoded encodeWithWriter(QImage image, const char* format) {
     return {bytes, {}};
 }
 
+// Points per pixel from a stated density: only one that is the same in both directions and at
+// least 72 DPI counts (144 DPI, what our own files carry, is 2); anything else is 1.
+double statedScale(const QImage& image) {
+    const auto dpi = [](int dotsPerMeter) { return std::lround(dotsPerMeter * 0.0254); };
+    const long x = dpi(image.dotsPerMeterX());
+    const long y = dpi(image.dotsPerMeterY());
+    if (x != y || x < 72) return 1;
+    return double(x) / 72;
+}
+
+// The density Qt gives a decoded image whose file states none (the screen's).
+bool hasQtDefaultDensity(const QImage& image) {
+    const QImage blank(1, 1, QImage::Format_ARGB32);
+    return image.dotsPerMeterX() == blank.dotsPerMeterX() &&
+           image.dotsPerMeterY() == blank.dotsPerMeterY();
+}
+
+// Whether a PNG has a pHYs chunk in metres, the only density Qt's reader takes from it.
+bool pngStatesDensity(QIODevice* device) {
+    qint64 pos = 8;
+    for (int chunk = 0; chunk < 4096 && device->seek(pos); ++chunk) {
+        const QByteArray head = device->read(8);
+        if (head.size() < 8) return false;
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        const QByteArray type = head.mid(4);
+        if (type == "pHYs") {
+            const QByteArray body = device->read(9);
+            return body.size() == 9 && body.at(8) == 1;
+        }
+        if (type == "IDAT" || type == "IEND") return false;
+        pos += 12 + qint64(length);
+    }
+    return false;
+}
+
+// Whether a JPEG has a JFIF header with a density in dots per inch or per centimetre (unit
+// 0 only gives the pixel aspect).
+bool jpegStatesDensity(QIODevice* device) {
+    qint64 pos = 2;
+    for (int marker = 0; marker < 64 && device->seek(pos); ++marker) {
+        const QByteArray head = device->read(4);
+        if (head.size() < 4 || uchar(head.at(0)) != 0xFF) return false;
+        const uchar kind = uchar(head.at(1));
+        if (kind == 0xDA || kind == 0xD9) return false; // image data begins: no JFIF seen
+        const quint16 length = qFromBigEndian<quint16>(head.constData() + 2);
+        if (kind == 0xE0) {
+            const QByteArray body = device->read(12);
+            if (body.size() == 12 && body.startsWith(QByteArray("JFIF\0", 5)))
+                return body.at(7) == 1 || body.at(7) == 2;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+LoadedImage decodeFrom(QIODevice* device) {
+    // Qt's default allocation limit (128 MB) refuses ordinary photos; ours is the pixel
+    // limit. Set once, before the first read anywhere in the process.
+    static const bool limitSet = [] {
+        QImageReader::setAllocationLimit(int((maxImageBytes + 1) / (1024 * 1024)));
+        return true;
+    }();
+    Q_UNUSED(limitSet);
+
+    const QByteArray format = QImageReader::imageFormat(device);
+    std::optional<bool> stated;
+    if (format == "png")
+        stated = pngStatesDensity(device);
+    else if (format == "jpeg")
+        stated = jpegStatesDensity(device);
+    if (!device->seek(0)) return {};
+
+    QImageReader reader(device, format);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && !fitsImageLimit(size.width(), size.height())) return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return {};
+    if (!stated) return fromDecoded(image);
+    if (!fitsImageLimit(image.width(), image.height())) return {};
+    return {image, *stated ? statedScale(image) : 1.0};
+}
+
 int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
     auto* out = static_cast<QByteArray*>(picture->custom_ptr);
     out->append(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -29,6 +120,42 @@ int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
 }
 
 } // namespace
+
+bool fitsImageLimit(double width, double height) {
+    return width <= maxImageSide && height <= maxImageSide &&
+           width * height * 4 <= double(maxImageBytes);
+}
+
+LoadedImage decodeImage(const QByteArray& data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    return decodeFrom(&buffer);
+}
+
+LoadedImage readImageFile(const QString& path) {
+    // Non-blocking, so opening a FIFO without a writer returns at once; then only a regular
+    // file of bounded size is read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxImageFileBytes) {
+        ::close(fd);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    return decodeFrom(&file);
+}
+
+LoadedImage fromDecoded(const QImage& image) {
+    if (image.isNull() || !fitsImageLimit(image.width(), image.height())) return {};
+    return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image)};
+}
 
 Encoded encodePNG(const QImage& image) {
     return encodeWithWriter(image, "png");

@@ -3,11 +3,40 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <limits>
 #include <optional>
 
-// Encoders for the three output formats. Pure functions of the pixels, safe to call from any
-// thread, so saving can encode off the GUI thread.
+// Encoders for the three output formats, and the one way the app reads an image it was
+// handed (clipboard bytes, a file). Pure functions, safe to call from any thread, so
+// encoding and decoding run off the GUI thread.
 namespace ImageCodecs {
+
+// The largest bitmap the app decodes or renders: QImage's own bounds, 32767 pixels a side
+// and 2 GB at 4 bytes a pixel. A canvas or an opened image beyond them is refused.
+inline constexpr int maxImageSide = 32767;
+inline constexpr qint64 maxImageBytes = std::numeric_limits<int>::max();
+bool fitsImageLimit(double width, double height);
+
+// A file bigger than this is not read at all; no picture within the pixel limit needs more.
+inline constexpr qint64 maxImageFileBytes = qint64(1) << 31;
+
+struct LoadedImage {
+    QImage image;     // null when there was no usable image
+    double scale = 1; // pixels per point
+};
+
+// Decodes an image of any format Qt reads, within the pixel limit: the size is checked from
+// the header first and the decoder may not allocate more, so a small file that claims a huge
+// picture is refused without decoding it. The scale comes from the resolution the image
+// states (144 DPI is 2 pixels per point); an image that states none is 1 pixel per point,
+// whatever density Qt fills in for it.
+LoadedImage decodeImage(const QByteArray& data);
+// The same for a file. Only regular files are opened (never a FIFO, device or socket, which
+// could block or never end), and never one larger than maxImageFileBytes.
+LoadedImage readImageFile(const QString& path);
+// An image already decoded elsewhere (by Qt's clipboard): refused beyond the limit; a density
+// equal to the one Qt gives images that state none counts as none.
+LoadedImage fromDecoded(const QImage& image);
 
 // 144 DPI expressed the way QImage stores resolution.
 inline constexpr int dotsPerMeter144Dpi = 5669;

@@ -110,9 +110,15 @@ int SyntaxHighlighter::ResultCache::size() const {
 }
 
 SyntaxHighlighter::SyntaxHighlighter(int cacheLimit, QObject* parent)
-    : QObject(parent), m_cache(std::make_shared<ResultCache>(cacheLimit)) {}
+    : QObject(parent), m_cache(std::make_shared<ResultCache>(cacheLimit)) {
+    HighlightEngine::retain();
+}
 
-SyntaxHighlighter::~SyntaxHighlighter() = default;
+SyntaxHighlighter::~SyntaxHighlighter() {
+    // Nobody waits for it any more: stop the work and let the grammars go.
+    if (m_pending) m_pending->store(true);
+    HighlightEngine::release();
+}
 
 QStringList SyntaxHighlighter::themeNames() {
     QStringList names;
@@ -150,10 +156,17 @@ HighlightColorPair SyntaxHighlighter::colors(const HighlightTheme& theme) const 
 QFuture<HighlightResult> SyntaxHighlighter::request(const QString& text, const HighlightMode& mode,
                                                     const HighlightColors& colors) {
     const QString key = cacheKey(text, mode, colors);
-    if (auto cached = m_cache->find(key)) return QtFuture::makeReadyFuture(*cached);
+    if (auto cached = m_cache->find(key)) {
+        if (m_pending) m_pending->store(true);
+        return QtFuture::makeReadyFuture(*cached);
+    }
     const QString prefix = leadingWhitespace(text);
+    // Only the newest request of a highlighter is ever shown; an older one still running
+    // stops, so a long text never holds up the choice the user made after it.
+    if (m_pending) m_pending->store(true);
+    m_pending = std::make_shared<std::atomic<bool>>(false);
     QFuture<HighlightResult> future =
-        HighlightEngine::submit(text.mid(prefix.size()), mode, colors.styleSheet);
+        HighlightEngine::submit(text.mid(prefix.size()), mode, colors.styleSheet, m_pending);
     // Cache successes only: a failure may be an engine that later loads fine. The cache is
     // shared with the continuation, which runs on the worker thread and may outlive us.
     return future.then(QtFuture::Launch::Sync, [cache = m_cache, key](HighlightResult result) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -99,9 +100,10 @@ struct HighlightResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Syntax highlighting of code snippets in a theme's colours. Each instance keeps its own
-// cache of results; all instances share one JavaScript engine on one worker thread, loaded
-// on the first request, so requests run one after another in the order they were made.
+// Syntax highlighting of code snippets in a theme's colours, as highlight.js highlights them.
+// Each instance keeps its own cache of results. Requests run on worker threads; a new request
+// stops the instance's older one, and so does destroying the instance. The grammars are
+// loaded on the first request and released when the last instance goes.
 class SyntaxHighlighter : public QObject {
     Q_OBJECT
 public:
@@ -149,4 +151,6 @@ private:
         QCache<QString, HighlightResult> m_cache;
     };
     std::shared_ptr<ResultCache> m_cache;
+    // Raised to stop the request in flight.
+    std::shared_ptr<std::atomic<bool>> m_pending;
 };

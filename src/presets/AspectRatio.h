@@ -23,20 +23,23 @@ public:
     double w() const { return m_w; }
     double h() const { return m_h; }
 
-    // A custom ratio the canvas can divide by: both sides finite and above zero. Anything
-    // else is laid out as auto.
+    // A canvas more than this many times longer than wide (or the reverse) is no picture: its
+    // size overflows what can be laid out, rendered or undone exactly.
+    static constexpr double maxProportion = 1000;
+
+    // A custom ratio the canvas can be held to: both sides finite and above zero, the longer
+    // at most maxProportion times the shorter. Anything else is laid out as auto.
     bool isUsable() const;
 
     // "Auto" or "w:h" with both sides truncated toward zero.
     QString text() const;
 
     QJsonObject encode() const;
-    static std::optional<AspectRatio> decode(const QJsonValue& value, DecodingError* error = nullptr);
+    static std::optional<AspectRatio> decode(const QJsonValue& value,
+                                             DecodingError* error = nullptr);
 
-    friend bool operator==(const AspectRatio& a, const AspectRatio& b)
-    {
-        if (a.m_kind != b.m_kind)
-            return false;
+    friend bool operator==(const AspectRatio& a, const AspectRatio& b) {
+        if (a.m_kind != b.m_kind) return false;
         return a.m_kind == Auto || (a.m_w == b.m_w && a.m_h == b.m_h);
     }
 

@@ -3,6 +3,7 @@
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
 #include "palette/ImagePaletteContext.h"
+#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "platform/UndoManager.h"
 #include "presets/SocialMediaSizes.h"
@@ -48,10 +49,8 @@ std::optional<double> parseNumber(const QString& piece) {
     return value;
 }
 
-bool usableSide(double v) {
-    // Beyond the signed 64-bit range the text form has no meaning.
-    return std::isfinite(v) && v > 0 && v < 9.2e18;
-}
+// Beyond the signed 64-bit range the text form has no meaning.
+bool hasTextForm(double v) { return v < 9.2e18; }
 } // namespace
 
 std::optional<AspectRatio> parseAspectRatioText(const QString& text) {
@@ -59,7 +58,9 @@ std::optional<AspectRatio> parseAspectRatioText(const QString& text) {
     if (pieces.size() == 2) {
         const auto w = parseNumber(pieces[0]);
         const auto h = parseNumber(pieces[1]);
-        if (w && h && usableSide(*w) && usableSide(*h)) return AspectRatio::custom(*w, *h);
+        if (!w || !h) return std::nullopt;
+        const AspectRatio ratio = AspectRatio::custom(*w, *h);
+        if (ratio.isUsable() && hasTextForm(*w) && hasTextForm(*h)) return ratio;
         return std::nullopt;
     }
     if (pieces.size() == 1 && text.toLower() == QLatin1String("auto")) return AspectRatio();
@@ -123,9 +124,7 @@ void AspectRatioPanel::setIsPresent(bool value) {
     }
     // The entry shows the ratio of the moment each time the popover opens.
     m_entry->setText(currentLabel());
-    m_popover->adjustSize();
-    m_popover->move(m_button->mapToGlobal(QPoint(0, m_button->height())));
-    m_popover->show();
+    m_popover->popup(m_button);
 }
 
 QString AspectRatioPanel::aspectRatio() const {
@@ -160,8 +159,7 @@ bool AspectRatioPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AspectRatioPanel::buildPopover() {
-    m_popover = new QFrame(this, Qt::Popup);
-    m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover = new PopoverFrame(this);
     auto* stack = new QVBoxLayout(m_popover);
 
     auto* custom = new QHBoxLayout;

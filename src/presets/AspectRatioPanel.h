@@ -2,6 +2,8 @@
 
 #include "presets/AspectRatio.h"
 
+#include "palette/PopoverFrame.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -22,7 +24,8 @@ void swapAspectRatio(ImagePaletteContext* ctx);
 // What a typed ratio means: "w:h" with any extra colons around or between the two numbers
 // (C-locale numbers, no blanks), or the whole text "auto" in any letter case. Nothing for
 // anything else, and also for numbers the canvas cannot be held to (zero, negative, not
-// finite, or too large for the text form).
+// finite, one side more than AspectRatio::maxProportion times the other, or too large for
+// the text form).
 std::optional<AspectRatio> parseAspectRatioText(const QString& text);
 
 // The ratio text of the padding row ("Auto", "16:9", ...) with its popover of a custom entry,
@@ -59,6 +62,6 @@ private:
     bool m_isHovering = false;
     QToolButton* m_button = nullptr;
     QToolButton* m_swap = nullptr;
-    QFrame* m_popover = nullptr;
+    PopoverFrame* m_popover = nullptr;
     QLineEdit* m_entry = nullptr;
 };

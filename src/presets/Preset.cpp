@@ -7,27 +7,23 @@
 #include <QUuid>
 
 namespace {
-QString newUuidString()
-{
+QString newUuidString() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 } // namespace
 
-Preset::Preset(QObject* parent) : PersistentModel(parent), m_id(newUuidString())
-{
+Preset::Preset(QObject* parent) : PersistentModel(parent), m_id(newUuidString()) {
     setCreatedTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
 Preset::Preset(Stored, QObject* parent) : PersistentModel(parent) {}
 
-#define PRESET_SETTER(Setter, Type, member, column)                                             \
-    void Preset::Setter(Type value)                                                             \
-    {                                                                                           \
-        if (member == value)                                                                    \
-            return;                                                                             \
-        member = value;                                                                         \
-        writeThrough(modelName, #column, value);                                                \
-        Q_EMIT column##Changed();                                                               \
+#define PRESET_SETTER(Setter, Type, member, column)                                                \
+    void Preset::Setter(Type value) {                                                              \
+        if (member == value) return;                                                               \
+        member = value;                                                                            \
+        writeThrough(modelName, #column, value);                                                   \
+        Q_EMIT column##Changed();                                                                  \
     }
 
 PRESET_SETTER(setId, const QString&, m_id, id)
@@ -42,23 +38,19 @@ PRESET_SETTER(setCreatedTime, double, m_createdTime, createdTime)
 #undef PRESET_SETTER
 
 namespace {
-QString encodedRatio(const AspectRatio& ratio)
-{
+QString encodedRatio(const AspectRatio& ratio) {
     return QString::fromUtf8(QJsonDocument(ratio.encode()).toJson(QJsonDocument::Compact));
 }
 } // namespace
 
-void Preset::setAspectRatio(const AspectRatio& value)
-{
-    if (m_aspectRatio == value)
-        return;
+void Preset::setAspectRatio(const AspectRatio& value) {
+    if (m_aspectRatio == value) return;
     m_aspectRatio = value;
     writeThrough(modelName, "aspectRatio", encodedRatio(value));
     Q_EMIT aspectRatioChanged();
 }
 
-QVariantMap Preset::toRow() const
-{
+QVariantMap Preset::toRow() const {
     return {{QStringLiteral("id"), m_id},
             {QStringLiteral("name"), m_name},
             {QStringLiteral("padding"), m_padding},
@@ -71,8 +63,7 @@ QVariantMap Preset::toRow() const
             {QStringLiteral("aspectRatio"), encodedRatio(m_aspectRatio)}};
 }
 
-Preset* Preset::fromRow(const QVariantMap& row, QObject* parent)
-{
+Preset* Preset::fromRow(const QVariantMap& row, QObject* parent) {
     auto* preset = new Preset(Stored{}, parent);
     auto text = [&](const char* key, const QString& fallback) {
         const QVariant v = row.value(QString::fromLatin1(key));
@@ -97,35 +88,27 @@ Preset* Preset::fromRow(const QVariantMap& row, QObject* parent)
     return preset;
 }
 
-bool Preset::insert(ModelContainer* container, Preset* preset)
-{
-    if (!container || !preset || preset->isStored())
-        return false;
+bool Preset::insert(ModelContainer* container, Preset* preset) {
+    if (!container || !preset || preset->isStored()) return false;
     const auto rowId = container->insertRow(QString::fromLatin1(modelName), preset->toRow());
-    if (!rowId)
-        return false;
+    if (!rowId) return false;
     preset->attach(container, *rowId);
     return true;
 }
 
-bool Preset::remove(Preset* preset)
-{
-    if (!preset || !preset->isStored())
-        return false;
-    const bool removed = preset->container()->deleteRow(QString::fromLatin1(modelName), preset->rowId());
-    if (removed)
-        preset->detach();
+bool Preset::remove(Preset* preset) {
+    if (!preset || !preset->isStored()) return false;
+    const bool removed =
+        preset->container()->deleteRow(QString::fromLatin1(modelName), preset->rowId());
+    if (removed) preset->detach();
     return removed;
 }
 
-std::optional<QList<Preset*>> Preset::fetchAll(ModelContainer* container, QObject* parent)
-{
-    if (!container)
-        return std::nullopt;
+std::optional<QList<Preset*>> Preset::fetchAll(ModelContainer* container, QObject* parent) {
+    if (!container) return std::nullopt;
     const auto rows =
         container->fetchRows(QString::fromLatin1(modelName), QStringLiteral("createdTime"), true);
-    if (!rows)
-        return std::nullopt;
+    if (!rows) return std::nullopt;
     QList<Preset*> presets;
     for (const QVariantMap& row : *rows) {
         Preset* preset = fromRow(row, parent);

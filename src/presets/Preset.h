@@ -18,8 +18,10 @@ class Preset : public PersistentModel {
     Q_PROPERTY(double inset READ inset WRITE setInset NOTIFY insetChanged)
     Q_PROPERTY(double insetRadius READ insetRadius WRITE setInsetRadius NOTIFY insetRadiusChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    Q_PROPERTY(double shadowRadius READ shadowRadius WRITE setShadowRadius NOTIFY shadowRadiusChanged)
-    Q_PROPERTY(QString backgroundId READ backgroundId WRITE setBackgroundId NOTIFY backgroundIdChanged)
+    Q_PROPERTY(
+        double shadowRadius READ shadowRadius WRITE setShadowRadius NOTIFY shadowRadiusChanged)
+    Q_PROPERTY(
+        QString backgroundId READ backgroundId WRITE setBackgroundId NOTIFY backgroundIdChanged)
     Q_PROPERTY(double createdTime READ createdTime WRITE setCreatedTime NOTIFY createdTimeChanged)
 public:
     static constexpr const char* modelName = "Preset";
@@ -59,7 +61,8 @@ public:
     static bool insert(ModelContainer* container, Preset* preset);
     static bool remove(Preset* preset);
     // All stored presets, newest first. nullopt when the store cannot be read.
-    static std::optional<QList<Preset*>> fetchAll(ModelContainer* container, QObject* parent = nullptr);
+    static std::optional<QList<Preset*>> fetchAll(ModelContainer* container,
+                                                  QObject* parent = nullptr);
 
 Q_SIGNALS:
     void idChanged();

@@ -1,6 +1,8 @@
 #include "presets/PresetCtrl.h"
 
+#include "canvas/InspectorRow.h"
 #include "palette/ImagePaletteContext.h"
+#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "presets/Preset.h"
 #include "presets/PresetManager.h"
@@ -82,14 +84,14 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     connect(m_button, &QToolButton::clicked, this, [this] { m_state->setIsShown(true); });
     row->addWidget(m_button);
 
-    m_popover = new QFrame(this, Qt::Popup);
-    m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover = new PopoverFrame(this);
     m_popover->installEventFilter(this);
     auto* stack = new QVBoxLayout(m_popover);
     m_scroll = new QScrollArea(m_popover);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    useThinScrollBars(m_scroll);
     m_scroll->setWidgetResizable(true);
     auto* content = new QWidget(m_scroll);
     content->installEventFilter(this);
@@ -108,9 +110,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
 
     connect(m_state, &PresetCtrlState::isShownChanged, this, [this] {
         if (m_state->isShown() && !m_popover->isVisible()) {
-            m_popover->adjustSize();
-            m_popover->move(m_button->mapToGlobal(QPoint(0, m_button->height())));
-            m_popover->show();
+            m_popover->popup(m_button);
         } else if (!m_state->isShown() && m_popover->isVisible()) {
             m_popover->hide();
         }
@@ -185,7 +185,11 @@ void PresetCtrl::rebuildTiles() {
         }
         m_row->insertWidget(i + 1, tile);
     }
-    m_scroll->setFixedWidth(scrollWidth(int(presets.size())));
+    // Up to five presets the whole row shows: never narrower than its tiles, which are wider
+    // than 130 points each once the selection ring and the save tile's caption fit.
+    const int n = int(presets.size());
+    m_scroll->setFixedWidth(n <= 5 ? std::max(scrollWidth(n), m_row->minimumSize().width())
+                                   : scrollWidth(n));
     if (m_popover->isVisible()) m_popover->adjustSize();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "palette/PopoverFrame.h"
+
 #include <QFrame>
 #include <QHash>
 #include <QObject>
@@ -83,7 +85,7 @@ private:
     QPointer<PresetStore> m_store;
     PresetCtrlState* m_state = nullptr;
     QToolButton* m_button = nullptr;
-    QFrame* m_popover = nullptr;
+    PopoverFrame* m_popover = nullptr;
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_row = nullptr;
     SavePresetTile* m_saveTile = nullptr;

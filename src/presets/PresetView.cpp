@@ -12,6 +12,7 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetStore.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -313,6 +314,23 @@ void PresetView::enterEvent(QEnterEvent* event) {
 void PresetView::leaveEvent(QEvent* event) {
     setHovering(false);
     QWidget::leaveEvent(event);
+}
+
+// A tile hidden with its popover, or moved along the row as presets come and go, gets no
+// leave event: it asks where the pointer is instead of keeping its delete button.
+void PresetView::hideEvent(QHideEvent* event) {
+    setHovering(false);
+    QWidget::hideEvent(event);
+}
+
+void PresetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setHovering(rect().contains(mapFromGlobal(QCursor::pos())));
+}
+
+void PresetView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) setHovering(rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 void PresetView::mouseReleaseEvent(QMouseEvent* event) {

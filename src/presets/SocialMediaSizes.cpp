@@ -1,6 +1,7 @@
 #include "presets/SocialMediaSizes.h"
 
 #include "palette/ImagePaletteContext.h"
+#include "palette/PopoverFrame.h"
 #include "presets/AspectRatioPanel.h"
 
 #include <QFormLayout>
@@ -106,14 +107,11 @@ void MyPopover::setIsPresent(bool value) {
         return;
     }
     if (!m_popover) {
-        m_popover = new QFrame(this, Qt::Popup);
-        m_popover->setFrameShape(QFrame::StyledPanel);
+        m_popover = new PopoverFrame(this);
         auto* layout = new QVBoxLayout(m_popover);
         if (m_content) layout->addWidget(m_content(m_popover));
     }
-    m_popover->adjustSize();
-    m_popover->move(mapToGlobal(QPoint(0, height())));
-    m_popover->show();
+    m_popover->popup(this);
 }
 
 QWidget* makeSocialMediaForm(ImagePaletteContext* ctx, const QString& platform, QWidget* parent) {

@@ -2,6 +2,8 @@
 
 #include "presets/AspectRatio.h"
 
+#include "palette/PopoverFrame.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -42,7 +44,7 @@ public:
 
 private:
     ContentFactory m_content;
-    QFrame* m_popover = nullptr;
+    PopoverFrame* m_popover = nullptr;
 };
 
 // The form of one platform's sizes: plain rows and titled sections, each row a label and a

@@ -303,6 +303,28 @@ private Q_SLOTS:
         QVERIFY(!p.shapes->selectedShape());
     }
 
+    void shapesHiddenByCropModeTakeNoInput() {
+        Palette p;
+        const ShapePtr shape = p.addFramed({100, 100, 60, 40});
+        p.ctx.selectShape(shape);
+        p.ctx.canvasManager()->setIsCropping(true);
+        QCOMPARE(p.layer.press({95, 120}), AnnotationLayer::PressTarget::canvas);
+        p.layer.release({95, 120});
+        p.drag({95, 120}, {125, 110});
+        for (int key : {int(Qt::Key_Right), int(Qt::Key_Delete), int(Qt::Key_Backspace)})
+            QVERIFY(!p.layer.keyPress(key));
+        QCOMPARE(shape->rect(), QRectF(100, 100, 60, 40));
+        QVERIFY(p.shapes->shapeSet().contains(shape->id()));
+        QImage overlays(300, 300, QImage::Format_ARGB32_Premultiplied);
+        overlays.fill(Qt::transparent);
+        QPainter painter(&overlays);
+        p.layer.paintOverlays(painter);
+        painter.end();
+        QImage empty(300, 300, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        QCOMPARE(overlays, empty); // no selection frame over the crop overlay
+    }
+
     void keysGoToTheSelectedShape() {
         Palette p;
         const ShapePtr other = p.addFramed({0, 0, 10, 10});

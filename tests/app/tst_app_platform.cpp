@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,10 +67,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("existingExec"); // empty: no entry
         QTest::addColumn<bool>("runInstalled");
         QTest::addColumn<QString>("expectedExec"); // empty: no entry; "@": the running copy
-        QTest::newRow("build entry, installed run") << "/home/dev/tessarin/build/tessarin"
-                                                    << true << "@";
-        QTest::newRow("build entry, build run") << "/home/dev/tessarin/build/tessarin" << false
-                                                << "/home/dev/tessarin/build/tessarin";
+        QTest::newRow("build entry, installed run")
+            << "/home/dev/tessarin/build/tessarin" << true << "@";
+        QTest::newRow("build entry, build run")
+            << "/home/dev/tessarin/build/tessarin" << false << "/home/dev/tessarin/build/tessarin";
         QTest::newRow("own entry, installed run") << "@" << true << "@";
         QTest::newRow("no entry, installed run") << "" << true << "";
     }
@@ -211,6 +213,30 @@ private Q_SLOTS:
         const QList<Logo::Tile> about = Logo::tiles(About::markTileSize, About::markTileCRadius);
         QCOMPARE(about[2].topLeft, 27.0);
         QCOMPARE(Logo::tiles(50)[2].topLeft, 22.0);
+    }
+
+    // The icon theme gets the mark as SVG; drawn by an SVG renderer it must be the picture
+    // the app paints: same colours in the same places, edges within antialiasing.
+    void logoSvgDrawsTheMark() {
+        const int side = 64;
+        QSvgRenderer renderer(Logo::svg(side));
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.defaultSize(), QSize(side, side));
+        QImage fromSvg(side, side, QImage::Format_ARGB32_Premultiplied);
+        fromSvg.fill(Qt::transparent);
+        QPainter painter(&fromSvg);
+        renderer.render(&painter);
+        painter.end();
+        const QImage painted = Logo::image(side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor a = fromSvg.pixelColor(x, y), b = painted.pixelColor(x, y);
+                QVERIFY2(std::abs(a.alpha() - b.alpha()) <= 64,
+                         qPrintable(QStringLiteral("coverage differs at %1,%2").arg(x).arg(y)));
+                if (a.alpha() == 255 && b.alpha() == 255)
+                    QVERIFY2(a.rgb() == b.rgb(),
+                             qPrintable(QStringLiteral("colour differs at %1,%2").arg(x).arg(y)));
+            }
     }
 
     void aboutLines() {

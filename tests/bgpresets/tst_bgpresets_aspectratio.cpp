@@ -51,7 +51,12 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-3:2" << refused;
         QTest::newRow("infinity") << "inf:1" << refused;
         QTest::newRow("nan") << "1:NaN" << refused;
-        QTest::newRow("beyond 64 bits") << "1e19:1" << refused;
+        QTest::newRow("beyond 64 bits") << "1e19:1e19" << refused;
+        QTest::newRow("a thousand to one") << "1000:1" << std::optional(AspectRatio::custom(1000, 1));
+        QTest::newRow("one to a thousand") << "1:1000" << std::optional(AspectRatio::custom(1, 1000));
+        QTest::newRow("past a thousand") << "1000.5:1" << refused;
+        QTest::newRow("tiny height") << "1:1e-17" << refused;
+        QTest::newRow("huge width") << "1e18:1" << refused;
     }
     void parsing() {
         QFETCH(QString, text);

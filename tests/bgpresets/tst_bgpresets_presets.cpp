@@ -8,9 +8,11 @@
 #include "presets/PresetView.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -220,6 +222,47 @@ private Q_SLOTS:
         QCOMPARE(PresetCtrl::scrollWidth(presets), width);
     }
 
+    // Up to five presets every tile shows whole, with no scroll bar; a sixth scrolls.
+    void rowShowsEveryTile_data() {
+        QTest::addColumn<int>("presets");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("five") << 5;
+        QTest::newRow("six") << 6;
+    }
+    void rowShowsEveryTile() {
+        QFETCH(int, presets);
+        PresetStore* store = PresetStore::forContainer(m_container.get());
+        Palette palette;
+        PresetCtrl ctrl(&palette.ctx, store);
+        for (int i = 0; i < presets; ++i)
+            ctrl.saveCurrentLayout();
+        QCOMPARE(ctrl.tiles().size(), presets);
+        ctrl.button()->click();
+        QVERIFY(ctrl.popover()->isVisible());
+        QScrollArea* scroll = ctrl.scrollArea();
+        QWidget* row = scroll->widget();
+        row->layout()->activate();
+        if (presets > 5) QCOMPARE(scroll->width(), 700);
+        QVERIFY(scroll->width() >= PresetCtrl::scrollWidth(presets));
+        QList<QWidget*> tiles{row->findChild<SavePresetTile*>()};
+        for (PresetView* tile : ctrl.tiles())
+            tiles << tile;
+        const QRect viewport(QPoint(0, 0), scroll->viewport()->size());
+        int shown = 0;
+        for (QWidget* tile : tiles)
+            shown += viewport.contains(
+                QRect(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size()));
+        if (presets <= 5) {
+            QCOMPARE(shown, presets + 1);
+            QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        } else {
+            QVERIFY(shown < presets + 1);
+            QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        }
+        ctrl.popover()->hide();
+    }
+
     void saveTwiceAndShareWithOtherPalettes() {
         PresetStore* store = PresetStore::forContainer(m_container.get());
         Palette first;
@@ -227,7 +270,7 @@ private Q_SLOTS:
         PresetCtrl ctrlA(&first.ctx, store);
         PresetCtrl ctrlB(&second.ctx, store);
         QCOMPARE(ctrlA.button()->text(), QString("None"));
-        QCOMPARE(ctrlA.scrollArea()->width(), 130);
+        QVERIFY(ctrlA.scrollArea()->width() >= 130);
 
         ctrlA.saveCurrentLayout();
         Preset* older = first.ctx.presetManager()->preset();

@@ -3,6 +3,10 @@
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "canvas/CroppingMask.h"
+#include "canvas/InspectorRow.h"
+#include "canvas/PaddingCtrl.h"
+
+#include <QHBoxLayout>
 
 #include <QtTest>
 
@@ -225,6 +229,44 @@ private Q_SLOTS:
         QCOMPARE(installed->mask()->state()->area(), QRectF()); // starts with no area
         ctx->canvasManager()->setDevice(makeDevice(Devices::MacBookPro2023, ctx->source()));
         QVERIFY(!installed->mask()); // no overlay under the laptop frame
+    }
+
+    // Return and Esc typed into a field of the inspector are the field's, not the crop's.
+    void keysInAFieldDoNotCrop() {
+        auto ctx = makePalette(400, 300);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* host = new QWidget;
+        host->setFixedSize(300, 300);
+        layout->addWidget(host);
+        auto* padding = new PaddingCtrl(ctx.get());
+        layout->addWidget(padding);
+        CroppingMaskHost* installed =
+            CroppingMaskHost::install(host, ctx.get(), [] { return QTransform(); });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ctx->canvasManager()->setIsCropping(true);
+        CroppingMask* mask = installed->mask();
+        QVERIFY(mask);
+        mask->state()->setArea(QRectF(10, 10, 100, 80));
+
+        auto* field = padding->findChild<NumberField*>();
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+            QTest::keyClick(field, Qt::Key(key));
+            QVERIFY(ctx->canvasManager()->isCropping());
+        }
+        QCOMPARE(ctx->source()->width(), 400.0);
+
+        // On the overlay, Return confirms the crop.
+        mask->setFocus();
+        QTRY_VERIFY(mask->hasFocus());
+        QTest::keyClick(mask, Qt::Key_Return);
+        QVERIFY(!ctx->canvasManager()->isCropping());
+        QCOMPARE(ctx->source()->width(), 100.0);
     }
 };
 

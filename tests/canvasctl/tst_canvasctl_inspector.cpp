@@ -171,6 +171,27 @@ private Q_SLOTS:
         QCOMPARE(ctx->device(), laptop);
     }
 
+    // A row made anew (the inspector comes back after unpinning) shows the palette's frame,
+    // and choosing a frame while cropping ends crop mode, as Esc does.
+    void pickerFollowsThePalettesFrame() {
+        auto ctx = makePalette();
+        {
+            DeviceCtrl row(ctx.get());
+            ctx->canvasManager()->setIsCropping(true);
+            row.picker()->setCurrentIndex(row.picker()->findData(int(Devices::MacBookPro2023)));
+            QVERIFY(qobject_cast<MacBookPro2023*>(ctx->device()));
+            QVERIFY(!ctx->canvasManager()->isCropping());
+        }
+        DeviceCtrl again(ctx.get());
+        QCOMPARE(again.selectedDeviceType(), Devices::MacBookPro2023);
+        QCOMPARE(again.picker()->currentData().toInt(), int(Devices::MacBookPro2023));
+        again.picker()->setCurrentIndex(again.picker()->findData(int(Devices::None)));
+        QVERIFY(qobject_cast<NoDevice*>(ctx->device()));
+        // A frame changed elsewhere shows in the picker too.
+        ctx->chooseDevice(Devices::MacBookPro2023);
+        QCOMPARE(again.picker()->currentData().toInt(), int(Devices::MacBookPro2023));
+    }
+
     void notOfferedForOtherSources() {
         auto* source = new TextSource;
         ImagePaletteContext ctx(QStringLiteral("canvas code"), source,

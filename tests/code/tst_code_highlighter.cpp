@@ -2,7 +2,9 @@
 #include "platform/SyntaxHighlighterEngine.h"
 #include "platform/SyntaxHighlighterStyle.h"
 
-#include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -23,9 +25,37 @@ QSet<QRgb> distinctForegrounds(const AttributedString& text) {
 }
 
 QString readSample(const QString& language) {
-    QFile file(QFINDTESTDATA(QStringLiteral("samples/%1.txt").arg(language)));
+    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/samples/%1.txt").arg(language));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
+}
+
+// highlight.js under node over every sample: the reference output, computed once.
+const QJsonObject& nodeReference() {
+    static const QJsonObject reference = [] {
+        QProcess node;
+        node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QDir here(QStringLiteral(QT_TESTCASE_SOURCEDIR));
+        QStringList arguments{here.absoluteFilePath(QStringLiteral("highlight-reference.js")),
+                              here.absoluteFilePath(QStringLiteral("../../node_modules")),
+                              here.absoluteFilePath(QStringLiteral("samples"))};
+        auto engine = HighlightEngine::engine();
+        arguments += HighlightEngine::registrationOrder(*engine);
+        node.start(QStringLiteral("node"), arguments);
+        if (!node.waitForFinished(120000) || node.exitCode() != 0) {
+            qWarning() << "node" << arguments.mid(0, 3) << node.errorString();
+            return QJsonObject();
+        }
+        return QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    }();
+    return reference;
+}
+
+QString plainTextOf(const HighlightEngine::Output& output) {
+    QString text;
+    for (const auto& token : output.tokens)
+        if (token.kind == HighlightEngine::Token::Text) text += token.text;
+    return text;
 }
 
 } // namespace
@@ -33,6 +63,14 @@ QString readSample(const QString& language) {
 class TestCodeHighlighter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void matchesHighlightJsOnItsSample_data();
+    void matchesHighlightJsOnItsSample();
+    void matchesHighlightJsOnEverySampleInEveryLanguage();
+    void detectsAsHighlightJs();
+    void failedLookaheadLeavesNoCapture_data();
+    void failedLookaheadLeavesNoCapture();
+    void newerRequestStopsALongOne();
     void everyLanguageHighlightsItsSample_data();
     void everyLanguageHighlightsItsSample();
     void everyThemeHasColorsInBothSchemes_data();
@@ -49,8 +87,126 @@ private Q_SLOTS:
     void parsesHighlightMarkup();
     void rejectsUnexpectedMarkup_data();
     void rejectsUnexpectedMarkup();
-    void rewritesUnicodePropertyEscapes();
 };
+
+void TestCodeHighlighter::initTestCase() {
+    QVERIFY2(!nodeReference().isEmpty(), "node could not run highlight.js over the samples");
+}
+
+void TestCodeHighlighter::matchesHighlightJsOnItsSample_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("grammar");
+    for (const auto& language : HighlightEngine::languages())
+        QTest::newRow(language.name) << QString::fromLatin1(language.name) + QStringLiteral(".txt")
+                                     << QString::fromLatin1(language.grammar);
+}
+
+void TestCodeHighlighter::matchesHighlightJsOnItsSample() {
+    QFETCH(QString, file);
+    QFETCH(QString, grammar);
+    const QString sample = readSample(file.chopped(4));
+    const QString expected = nodeReference()[file][QStringLiteral("highlight")][grammar].toString();
+    QVERIFY(!expected.isEmpty());
+    auto engine = HighlightEngine::engine();
+    const auto output = HighlightEngine::highlight(*engine, sample, grammar);
+    QCOMPARE(HighlightEngine::toHtml(output), expected);
+    QCOMPARE(plainTextOf(output), sample);
+}
+
+void TestCodeHighlighter::matchesHighlightJsOnEverySampleInEveryLanguage() {
+    // Every sample in every grammar (some 3,600 pairs): the same markup as highlight.js, and
+    // the text given is the text shown.
+    auto engine = HighlightEngine::engine();
+    const QJsonObject& reference = nodeReference();
+    QStringList differences, changedText;
+    int pairs = 0;
+    for (auto it = reference.begin(); it != reference.end(); ++it) {
+        const QString sample = readSample(it.key().chopped(4));
+        const QJsonObject expected = it.value()[QStringLiteral("highlight")].toObject();
+        for (auto g = expected.begin(); g != expected.end(); ++g) {
+            ++pairs;
+            const auto output = HighlightEngine::highlight(*engine, sample, g.key());
+            if (HighlightEngine::toHtml(output) != g.value().toString())
+                differences << it.key() + QStringLiteral(" as ") + g.key();
+            if (plainTextOf(output) != sample)
+                changedText << it.key() + QStringLiteral(" as ") + g.key();
+        }
+    }
+    QCOMPARE(pairs, 60 * 60);
+    QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("%1 differ: %2")
+                                                   .arg(differences.size())
+                                                   .arg(differences.mid(0, 20).join(u", "))));
+    QVERIFY2(changedText.isEmpty(), qPrintable(changedText.join(u", ")));
+}
+
+void TestCodeHighlighter::detectsAsHighlightJs() {
+    auto engine = HighlightEngine::engine();
+    const QJsonObject& reference = nodeReference();
+    QStringList differences;
+    for (auto it = reference.begin(); it != reference.end(); ++it) {
+        const QString sample = readSample(it.key().chopped(4));
+        const QJsonObject expected = it.value()[QStringLiteral("auto")].toObject();
+        const auto output = HighlightEngine::highlightAuto(*engine, sample);
+        if (output.language != expected[QStringLiteral("language")].toString() ||
+            HighlightEngine::toHtml(output) != expected[QStringLiteral("html")].toString())
+            differences << QStringLiteral("%1: %2 for %3").arg(it.key(), output.language,
+                                                              expected["language"].toString());
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u", ")));
+}
+
+void TestCodeHighlighter::failedLookaheadLeavesNoCapture_data() {
+    QTest::addColumn<QString>("grammar");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("html");
+    // A capture made inside a lookahead that then fails must not count as the rule that
+    // matched: highlight.js picks the rule by its first set group.
+    QTest::newRow("haskell line comment before paren")
+        << "haskell" << "x --( y"
+        << "<span class=\"hljs-title\">x</span> <span class=\"hljs-comment\">--( y</span>";
+    QTest::newRow("haskell nested block comment")
+        << "haskell" << "{- a {- b -} c -}"
+        << "<span class=\"hljs-comment\">{- a <span class=\"hljs-comment\">{- b -}</span> c -}</span>";
+}
+
+void TestCodeHighlighter::failedLookaheadLeavesNoCapture() {
+    QFETCH(QString, grammar);
+    QFETCH(QString, code);
+    QFETCH(QString, html);
+    auto engine = HighlightEngine::engine();
+    const auto output = HighlightEngine::highlight(*engine, code, grammar);
+    QCOMPARE(plainTextOf(output), code);
+    QCOMPARE(HighlightEngine::toHtml(output), html);
+}
+
+void TestCodeHighlighter::newerRequestStopsALongOne() {
+    QString huge;
+    const QString sample = readSample(QStringLiteral("cPlusPlus"));
+    while (huge.count(u'\n') < 100000)
+        huge += sample;
+    SyntaxHighlighter highlighter(50);
+    const auto colors = highlighter.lightColors(*SyntaxHighlighter::themeNamed("Atom One"));
+    QFuture<HighlightResult> longOne =
+        highlighter.request(huge, HighlightMode::automatic(), colors);
+    QTest::qWait(50);
+    QElapsedTimer timer;
+    timer.start();
+    const HighlightResult shortOne =
+        await(highlighter.request(QStringLiteral("int main() { return 0; }"),
+                                  HighlightMode::language("c"), colors));
+    QVERIFY(shortOne.ok());
+    QVERIFY(QTest::qWaitFor([&] { return longOne.isFinished(); }, 2000));
+    QCOMPARE(longOne.resultCount(), 0);
+    qInfo() << "short request answered after" << timer.elapsed() << "ms";
+
+    // Destroying the highlighter (the card closing) stops its work too.
+    auto* closing = new SyntaxHighlighter(50);
+    QFuture<HighlightResult> orphan = closing->request(huge, HighlightMode::automatic(), colors);
+    QTest::qWait(50);
+    delete closing;
+    QVERIFY(QTest::qWaitFor([&] { return orphan.isFinished(); }, 2000));
+    QCOMPARE(orphan.resultCount(), 0);
+}
 
 void TestCodeHighlighter::everyLanguageHighlightsItsSample_data() {
     QTest::addColumn<QString>("language");
@@ -309,26 +465,6 @@ void TestCodeHighlighter::rejectsUnexpectedMarkup() {
     QString error;
     QVERIFY(!attributedFromHighlightHtml(html, HighlightStyleSheet(), &error));
     QVERIFY(!error.isEmpty());
-}
-
-void TestCodeHighlighter::rewritesUnicodePropertyEscapes() {
-    // A literal, a string (escapes doubled) and a class; the rewritten forms must compile and
-    // keep their meaning in the engine's own regular expressions.
-    const QString source = QStringLiteral(
-        "const a = /[\\p{L}_]\\p{XID_Continue}*/u;\nconst b = '(\\\\p{S}|\\\\p{P})';\n");
-    const QString rewritten = HighlightEngine::rewriteUnicodePropertyEscapes(source);
-    QVERIFY(!rewritten.contains(QStringLiteral("p{")));
-    QJSEngine engine;
-    const QJSValue result = engine.evaluate(
-        rewritten +
-        QStringLiteral("var r = new RegExp('^' + b + '$', 'u');"
-                       "[a.test('é9'), a.test('9é'), a.test('_x'), r.test('+'), r.test('€'),"
-                       " r.test('a'), /^[\\w]/.test('x')].join(',')"));
-    QVERIFY2(!result.isError(), qPrintable(result.toString()));
-    QCOMPARE(result.toString(), QStringLiteral("true,false,true,true,true,false,true"));
-    // Text with no property escapes comes back untouched.
-    const QString plain = QStringLiteral("const c = /\\d+p{2}/; // p{x}\n");
-    QCOMPARE(HighlightEngine::rewriteUnicodePropertyEscapes(plain), plain);
 }
 
 QTEST_MAIN(TestCodeHighlighter)

@@ -1,5 +1,6 @@
 #include "code/CodeSource.h"
 #include "platform/SyntaxHighlighterStyle.h"
+#include "code/CodeView.h"
 
 #include <QtTest>
 
@@ -78,6 +79,9 @@ void TestCodeSource::sizeFollowsText() {
     QFETCH(QString, text);
     QFETCH(QSizeF, size);
     CodeSource source(text);
+    // Never smaller than the text as the card lays it out (an emoji may be wider than ten).
+    const QSizeF laidOut = codeTextSize(AttributedString{text, {}});
+    size = size.expandedTo(QSizeF(std::ceil(laidOut.width()), std::ceil(laidOut.height())));
     QCOMPARE(source.size(), size);
     QCOMPARE(source.width(), size.width());
     QCOMPARE(source.height(), size.height());

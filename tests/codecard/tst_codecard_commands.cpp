@@ -12,12 +12,15 @@
 #include "platform/Spring.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 class TestCodeCardCommands : public QObject {
     Q_OBJECT
@@ -50,6 +53,18 @@ class TestCodeCardCommands : public QObject {
         image.setDotsPerMeterX(qRound(dpi / 0.0254));
         image.setDotsPerMeterY(qRound(dpi / 0.0254));
         return image;
+    }
+
+    // The picture is read off the interface thread: the command returns at once and the
+    // palette or the alert follows.
+    bool openFromClipboard() {
+        QElapsedTimer clock;
+        clock.start();
+        m_app->openImageFromClipboard();
+        const bool quick = clock.elapsed() < 1000;
+        return QTest::qWaitFor([this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); },
+                               5000) &&
+               quick;
     }
 
 private Q_SLOTS:
@@ -132,19 +147,43 @@ private Q_SLOTS:
         QVERIFY(m_alerts.isEmpty());
     }
 
+    void clipboardImageOpensWithItsOwnScale_data() {
+        QTest::addColumn<bool>("asPngBytes");
+        QTest::addColumn<bool>("statesResolution");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("image, 144 DPI") << false << true << 2.0;
+        QTest::newRow("PNG bytes, 144 DPI") << true << true << 2.0;
+        QTest::newRow("PNG bytes without pHYs") << true << false << 1.0;
+    }
     void clipboardImageOpensWithItsOwnScale() {
+        QFETCH(bool, asPngBytes);
+        QFETCH(bool, statesResolution);
+        QFETCH(double, scale);
         const QImage image = picture(144);
         auto* data = new QMimeData;
-        data->setImageData(image);
+        if (asPngBytes) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "png");
+            if (!statesResolution) {
+                const qsizetype at = png.indexOf("pHYs") - 4;
+                QVERIFY(at > 0);
+                png.remove(at, 12 + 9);
+            }
+            data->setData(QStringLiteral("image/png"), png);
+        } else {
+            data->setImageData(image);
+        }
         setClipboard(data);
-        m_app->openImageFromClipboard();
+        QVERIFY(openFromClipboard());
         QVERIFY(m_alerts.isEmpty());
         QCOMPARE(palettes().size(), 1);
         ImagePaletteContext* ctx = ctxOf(palettes().first());
         auto* source = qobject_cast<ImageSource*>(ctx->source());
         QVERIFY(source);
-        QCOMPARE(source->scaleFactory(), 2.0);
-        QCOMPARE(source->width(), 20.0);
+        QCOMPARE(source->scaleFactory(), scale);
+        QCOMPARE(source->width(), 40.0 / scale);
         QCOMPARE(source->themeColor(), dominantColor(image));
         QCOMPARE(ctx->device()->inset(), 0.0);
     }
@@ -154,6 +193,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("dpi");
         QTest::newRow("picture file") << true << 72;
         QTest::newRow("unreadable file, image beside it") << false << 72;
+        QTest::newRow("FIFO, image beside it") << false << -1;
     }
     void fileNamedOnTheClipboard() {
         QFETCH(bool, readable);
@@ -161,6 +201,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("shot.png"));
         if (readable)
             QVERIFY(picture(dpi).save(path));
+        else if (dpi < 0) // nobody ever writes to it: a plain read would wait for ever
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else
             QVERIFY(QFile(path).open(QIODevice::WriteOnly)); // empty: no picture in it
         auto* data = new QMimeData;
@@ -169,7 +211,7 @@ private Q_SLOTS:
         other.fill(Qt::red);
         data->setImageData(other);
         setClipboard(data);
-        m_app->openImageFromClipboard();
+        QVERIFY(openFromClipboard());
         if (!readable) {
             // The named file decides; the image beside it is not tried.
             QCOMPARE(m_alerts, {QStringLiteral("No image in your clipboard | ")});
@@ -207,7 +249,7 @@ private Q_SLOTS:
             if (QCursor::pos() != QPoint(-10000, -10000)) QSKIP("the platform keeps the pointer");
         }
         setClipboard(data);
-        m_app->openImageFromClipboard();
+        QVERIFY(openFromClipboard());
         QCOMPARE(m_alerts, {QStringLiteral("No image in your clipboard | ")});
         QVERIFY(palettes().isEmpty());
     }

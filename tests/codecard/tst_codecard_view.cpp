@@ -77,6 +77,31 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(at(image, card.bottomRight() + QPointF(2, 2))), 0);
     }
 
+    // The canvas is sized from the source; the card from its laid-out text. Every line must
+    // fit the canvas, whatever its characters take on the card.
+    void cardHoldsEveryLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tab indented") << QStringLiteral("if (a) {\n\t\t\treturn b;\n}");
+        QTest::newRow("tabs inside") << QStringLiteral("x\t\t\t\t\t\t= 1;\ny\t= 2;");
+        QTest::newRow("wide characters")
+            << QStringLiteral("s = \"\u6f22\u5b57\u6f22\u5b57\u6f22\u5b57\u6f22\u5b57\"");
+    }
+    void cardHoldsEveryLine() {
+        QFETCH(QString, text);
+        CodePalette p(text);
+        QVERIFY(p.highlighted());
+        const QSizeF laidOut = codeTextSize(p.source->attributedText());
+        QVERIFY2(p.source->width() >= laidOut.width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(p.source->width()).arg(laidOut.width())));
+        QVERIFY(p.source->height() >= laidOut.height());
+        const QImage image = p.render();
+        const QRectF card = p.card();
+        QVERIFY(QRectF(image.rect()).contains(card));
+        const QColor background = colorFromHex(p.source->colors().background);
+        QCOMPARE(QColor(at(image, card.topLeft() + QPointF(2, 2))), background);
+        QCOMPARE(QColor(at(image, card.topRight() + QPointF(-2, 2))), background);
+    }
+
     void beforeColoursArriveTheCardShowsItsPlainText() {
         CodePalette p(QStringLiteral("int x;"));
         const QImage image = p.render();

@@ -136,6 +136,9 @@ private Q_SLOTS:
         QVERIFY(!AspectRatio::custom(16, -1).isUsable());
         QVERIFY(!AspectRatio::custom(INFINITY, 1).isUsable());
         QVERIFY(!AspectRatio::custom(1, NAN).isUsable());
+        // A stored preset from before the bound is laid out as auto, not as a 6e19-point canvas.
+        QVERIFY(AspectRatio::custom(1, 1000).isUsable());
+        QVERIFY(!AspectRatio::custom(1e18, 1).isUsable());
     }
 
     void screenshotPath()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "palette/PopoverFrame.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -23,9 +24,10 @@ private:
     bool m_pressed = false;
 };
 
-// A popover of the dock: a frameless popup under its anchor with a row of items. Clicking
-// inside keeps it open; clicking elsewhere dismisses it, which reports through onDismissed.
-class DockPopover : public QFrame {
+// A popover of the dock: a popover under its anchor (above it near the screen's bottom) with
+// a row of items. Clicking inside keeps it open; clicking elsewhere dismisses it, which
+// reports through onDismissed.
+class DockPopover : public PopoverFrame {
     Q_OBJECT
 public:
     DockPopover(QWidget* anchor, std::function<void()> onDismissed);
@@ -35,7 +37,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_anchor;

@@ -58,6 +58,10 @@ void DrawableShape::setRect(const QRectF& rect) {
     Q_EMIT rectChanged();
 }
 
+void DrawableShape::setRectScaled(const QRectF& rect, double, double) {
+    setRect(rect);
+}
+
 void DrawableShape::applyColor(const QColor& color) {
     m_drawableColor->setColor(color);
 }

@@ -63,6 +63,10 @@ public:
     // Plain changes: no undo, no animation of their own.
     void applyColor(const QColor& color);
     void setRect(const QRectF& rect);
+    // Puts the shape at a new rect that is its old one scaled by (sx, sy) about some point, as
+    // when the shot under it is drawn larger or smaller: geometry kept inside the rect scales
+    // with it.
+    virtual void setRectScaled(const QRectF& rect, double sx, double sy);
 
     // Seconds since 1970, with fractions.
     static double now();

@@ -58,14 +58,29 @@ ShapePositions ImagePaletteContext::shapePositions() const {
     return positions;
 }
 
-void ImagePaletteContext::recenterShapes(const ShapePositions& snapshot, double newWidth,
-                                         double newHeight, double oldWidth, double oldHeight) {
-    const double dx = (newWidth - oldWidth) * 0.5;
-    const double dy = (newHeight - oldHeight) * 0.5;
+void ImagePaletteContext::followShot(const ShapePositions& snapshot, const QRectF& shotBefore) {
+    const QRectF shot = m_canvasManager->shotRect();
+    const bool scales = shotBefore.width() > 0 && shotBefore.height() > 0;
+    const double sx = scales ? shot.width() / shotBefore.width() : 1;
+    const double sy = scales ? shot.height() / shotBefore.height() : 1;
     for (const ShapePtr& shape : m_shapeManager->shapeSet()) {
         const auto it = snapshot.constFind(shape->id());
-        if (it != snapshot.constEnd()) shape->setRect(it->translated(dx, dy));
+        if (it == snapshot.constEnd()) continue;
+        const QRectF r = *it;
+        const QRectF placed(shot.x() + (r.x() - shotBefore.x()) * sx,
+                            shot.y() + (r.y() - shotBefore.y()) * sy, r.width() * sx,
+                            r.height() * sy);
+        if (sx == 1 && sy == 1)
+            shape->setRect(placed);
+        else
+            shape->setRectScaled(placed, sx, sy);
     }
+}
+
+void ImagePaletteContext::recenterShapes(const ShapePositions& snapshot, double newWidth,
+                                         double newHeight, double oldWidth, double oldHeight) {
+    followShot(snapshot, m_canvasManager->shotRect().translated(-(newWidth - oldWidth) * 0.5,
+                                                                -(newHeight - oldHeight) * 0.5));
 }
 
 void ImagePaletteContext::selectBrush(const BrushPtr& brush) {

@@ -49,6 +49,12 @@ void DrawableLine::storeDragPoint(QPointF point) {
     Q_EMIT dragPointChanged();
 }
 
+void DrawableLine::setRectScaled(const QRectF& rect, double sx, double sy) {
+    // The curve's point is rect-local: it scales with the rect so the curve keeps its shape.
+    storeDragPoint(QPointF(m_dragPoint.x() * sx, m_dragPoint.y() * sy));
+    setRect(rect);
+}
+
 void DrawableLine::recenterDragPoint() {
     if (!m_hasDragged) storeDragPoint(midpoint(startPoint(), endPoint()));
 }

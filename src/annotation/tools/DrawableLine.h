@@ -32,6 +32,7 @@ public:
     void updateDragPoint(QPointF point);
     void setStartDirections(Direction x, Direction y);
     void setDragPoint(bool hasDragged, QPointF point);
+    void setRectScaled(const QRectF& rect, double sx, double sy) override;
     // One undo step for an end-handle drag whose new values are already applied.
     void setGeometryUndoable(Direction newDirectionX, Direction newDirectionY,
                              Direction oldDirectionX, Direction oldDirectionY,

@@ -1,13 +1,12 @@
 #include "annotation/tools/TextEditorPopover.h"
 
 #include "annotation/tools/TextShape.h"
+#include "palette/PopoverFrame.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFrame>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -16,12 +15,11 @@ namespace {
 
 constexpr int padding = 8;
 
-class Popover : public QFrame {
+class Popover : public PopoverFrame {
 public:
     Popover(TextShape* text, QWidget* parent)
-        : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_text(text) {
+        : PopoverFrame(parent, PopoverFrame::Side::above), m_text(text) {
         setAttribute(Qt::WA_DeleteOnClose);
-        setFrameShape(QFrame::StyledPanel);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(padding, padding, padding, padding);
         m_editor = new QPlainTextEdit(this);
@@ -43,7 +41,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override {
-        QFrame::hideEvent(event);
+        PopoverFrame::hideEvent(event);
         if (m_text) m_text->setIsPopoved(false);
         close();
     }
@@ -60,20 +58,8 @@ namespace TextEditorPopover {
 QWidget* open(TextShape* text, QWidget* parent, const QRect& labelOnScreen) {
     if (!text || !qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     auto* popover = new Popover(text, parent);
-    popover->adjustSize();
-    // Above the label, centred on it, kept on the screen; below it when there is no room.
-    const QRect anchor =
-        labelOnScreen.isValid() ? labelOnScreen : QRect(QCursor::pos(), QSize(1, 1));
-    QPoint topLeft(anchor.center().x() - popover->width() / 2,
-                   anchor.top() - popover->height() - 8);
-    if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
-        const QRect area = screen->availableGeometry();
-        if (topLeft.y() < area.top()) topLeft.setY(anchor.bottom() + 8);
-        topLeft.setX(std::clamp(topLeft.x(), area.left(),
-                                std::max(area.left(), area.right() - popover->width())));
-    }
-    popover->move(topLeft);
-    popover->show();
+    // Above the label, its arrow on the label's top edge; below it when there is no room.
+    popover->popup(labelOnScreen.isValid() ? labelOnScreen : QRect(QCursor::pos(), QSize(1, 1)));
     popover->editor()->setFocus();
     return popover;
 }
