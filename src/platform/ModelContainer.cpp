@@ -155,7 +155,7 @@ bool ModelContainer::prepareSchema(QString* error)
         migrate(storedSchemaVersion(), error);
         return rollback();
     case FileKind::Empty:
-        if (!run(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)")))
+        if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)")))
             return rollback();
         query.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES ('schemaVersion', ?)"));
         query.addBindValue(QString::fromLatin1(schemaVersion));
@@ -198,7 +198,11 @@ ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
     QStringList tables;
     while (query.next())
         tables << query.value(0).toString();
-    if (tables.isEmpty())
+    // Earlier versions made the meta table before the rest, so a start cut off in between
+    // left only that table, empty: still a new store of ours.
+    if (tables.isEmpty() ||
+        (tables == QStringList{QStringLiteral("meta")} && storedSchemaVersion().isEmpty() &&
+         query.exec(QStringLiteral("SELECT 1 FROM meta LIMIT 1")) && !query.next()))
         return FileKind::Empty;
 
     const QString foreign =

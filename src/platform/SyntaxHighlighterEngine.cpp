@@ -1149,28 +1149,36 @@ QString toHtml(const Output& output) {
 
 AttributedString toAttributed(const Output& output, const HighlightStyleSheet& sheet) {
     AttributedString text;
-    QList<QStringList> classes;
-    QList<TextStyle> styles{sheet.rootStyle()};
-    // Styles of a class path: long outputs open the same few paths thousands of times.
-    QHash<QString, TextStyle> cache;
-    QList<QString> paths{QString()};
+    // Long outputs open the same few scope paths thousands of times: each path (a parent path
+    // and a scope, as numbers) gets its style computed once.
+    QHash<QString, int> scopeIds;
+    QHash<quint64, int> pathIds;
+    QList<TextStyle> pathStyles{sheet.rootStyle()};
+    QList<int> paths{0};
+    QStringList scopes;
     for (const Token& token : output.tokens) {
         switch (token.kind) {
-        case Token::Text: text.append(token.text, styles.last()); break;
+        case Token::Text: text.append(token.text, pathStyles[paths.last()]); break;
         case Token::Open: {
-            const QString css = cssClass(token.text);
-            classes.append(css.split(u' ', Qt::SkipEmptyParts));
-            const QString path = paths.last() + u'/' + css;
-            auto it = cache.constFind(path);
-            if (it == cache.cend()) it = cache.insert(path, sheet.styleFor(classes, styles.last()));
-            styles.append(*it);
-            paths.append(path);
+            auto known = scopeIds.constFind(token.text);
+            if (known == scopeIds.cend()) known = scopeIds.insert(token.text, int(scopeIds.size()));
+            const int scope = *known;
+            scopes.append(token.text);
+            const quint64 key = (quint64(paths.last()) << 32) | quint32(scope);
+            auto it = pathIds.constFind(key);
+            if (it == pathIds.cend()) {
+                QList<QStringList> classes;
+                for (const QString& s : std::as_const(scopes))
+                    classes.append(cssClass(s).split(u' ', Qt::SkipEmptyParts));
+                pathStyles.append(sheet.styleFor(classes, pathStyles[paths.last()]));
+                it = pathIds.insert(key, int(pathStyles.size() - 1));
+            }
+            paths.append(*it);
             break;
         }
         case Token::Close:
-            if (classes.isEmpty()) break;
-            classes.removeLast();
-            styles.removeLast();
+            if (scopes.isEmpty()) break;
+            scopes.removeLast();
             paths.removeLast();
             break;
         }

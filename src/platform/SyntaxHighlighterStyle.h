@@ -50,9 +50,3 @@ private:
 
 // A CSS colour value: #rgb, #rgba, #rrggbb, #rrggbbaa, rgb()/rgba() or a colour name.
 std::optional<QColor> parseCssColor(QStringView value);
-
-// Turns highlight.js's HTML (text with nested <span class="..."> elements) into styled text.
-// Returns nothing and sets `error` for markup it does not expect.
-std::optional<AttributedString> attributedFromHighlightHtml(QStringView html,
-                                                            const HighlightStyleSheet& sheet,
-                                                            QString* error = nullptr);

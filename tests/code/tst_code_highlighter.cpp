@@ -25,7 +25,7 @@ QSet<QRgb> distinctForegrounds(const AttributedString& text) {
 }
 
 QString readSample(const QString& language) {
-    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/samples/%1.txt").arg(language));
+    QFile file(QStringLiteral(TESSARIN_TEST_SOURCE_DIR "/samples/%1.txt").arg(language));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
@@ -35,7 +35,7 @@ const QJsonObject& nodeReference() {
     static const QJsonObject reference = [] {
         QProcess node;
         node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QDir here(QStringLiteral(QT_TESTCASE_SOURCEDIR));
+        const QDir here(QStringLiteral(TESSARIN_TEST_SOURCE_DIR));
         QStringList arguments{here.absoluteFilePath(QStringLiteral("highlight-reference.js")),
                               here.absoluteFilePath(QStringLiteral("../../node_modules")),
                               here.absoluteFilePath(QStringLiteral("samples"))};
@@ -84,9 +84,7 @@ private Q_SLOTS:
     void styleSheetCascade();
     void cssColors_data();
     void cssColors();
-    void parsesHighlightMarkup();
-    void rejectsUnexpectedMarkup_data();
-    void rejectsUnexpectedMarkup();
+    void stylesHighlightedTokens();
 };
 
 void TestCodeHighlighter::initTestCase() {
@@ -167,6 +165,11 @@ void TestCodeHighlighter::failedLookaheadLeavesNoCapture_data() {
     QTest::newRow("haskell nested block comment")
         << "haskell" << "{- a {- b -} c -}"
         << "<span class=\"hljs-comment\">{- a <span class=\"hljs-comment\">{- b -}</span> c -}</span>";
+    QTest::newRow("postgres window frame")
+        << "pgsql" << "SELECT sum(x) OVER (ROWS 10 PRECEDING) FROM t;"
+        << "<span class=\"hljs-keyword\">SELECT</span> sum(x) <span class=\"hljs-keyword\">OVER</span> "
+           "(<span class=\"hljs-keyword\">ROWS</span> <span class=\"hljs-number\">10</span> "
+           "<span class=\"hljs-keyword\">PRECEDING</span>) <span class=\"hljs-keyword\">FROM</span> t;";
 }
 
 void TestCodeHighlighter::failedLookaheadLeavesNoCapture() {
@@ -426,45 +429,42 @@ void TestCodeHighlighter::cssColors() {
     if (color) QCOMPARE(color->rgba(), expected.rgba());
 }
 
-void TestCodeHighlighter::parsesHighlightMarkup() {
+void TestCodeHighlighter::stylesHighlightedTokens() {
+    // Nested scopes take the innermost rule, an unstyled scope its parent's style, and markup
+    // characters stay text: both in the runs and, escaped, in the HTML.
     const auto sheet = HighlightStyleSheet::parse(QStringLiteral(
-        ".hljs{color:#000000}.hljs-keyword{color:#0000ff}.hljs-string{color:#00aa00}"));
-    QString error;
-    const auto text = attributedFromHighlightHtml(
-        QStringLiteral("<span class=\"hljs-keyword\">if</span> (a &lt; b &amp;&amp; "
-                       "c &gt; &#x27;d&#x27;) <span class=\"hljs-string\">&quot;x&quot;</span>"
-                       "<span class=\"hljs-keyword\"></span>"),
-        sheet, &error);
-    QVERIFY2(text, qPrintable(error));
-    QCOMPARE(text->text, QStringLiteral("if (a < b && c > 'd') \"x\""));
-    QCOMPARE(text->runs.size(), 3);
-    QCOMPARE(text->runs[0], (TextRun{0, 2, TextStyle{QColor("#0000ff"), {}, false, false}}));
-    QCOMPARE(text->runs[1].style.foreground, QColor("#000000"));
-    QCOMPARE(text->runs[2], (TextRun{22, 3, TextStyle{QColor("#00aa00"), {}, false, false}}));
+        ".hljs{color:#000000}.hljs-keyword{color:#0000ff}.hljs-string{color:#00aa00}"
+        ".hljs-string .hljs-subst{color:#aa0000}"));
+    using HighlightEngine::Token;
+    HighlightEngine::Output output;
+    output.tokens = {{Token::Open, "keyword"}, {Token::Text, "if"}, {Token::Close, {}},
+                     {Token::Text, " (a < b && c > 'd') "},
+                     {Token::Open, "string"}, {Token::Text, "\"x"},
+                     {Token::Open, "subst"}, {Token::Text, "${y}"}, {Token::Close, {}},
+                     {Token::Open, "title.function"}, {Token::Text, "\""}, {Token::Close, {}},
+                     {Token::Close, {}}};
+    QCOMPARE(HighlightEngine::toHtml(output),
+             QStringLiteral("<span class=\"hljs-keyword\">if</span> (a &lt; b &amp;&amp; c &gt; "
+                            "&#x27;d&#x27;) <span class=\"hljs-string\">&quot;x<span "
+                            "class=\"hljs-subst\">${y}</span><span class=\"hljs-title "
+                            "function_\">&quot;</span></span>"));
+    const AttributedString text = HighlightEngine::toAttributed(output, sheet);
+    QCOMPARE(text.text, QStringLiteral("if (a < b && c > 'd') \"x${y}\""));
+    QCOMPARE(text.runs.size(), 5);
+    QCOMPARE(text.runs[0], (TextRun{0, 2, TextStyle{QColor("#0000ff"), {}, false, false}}));
+    QCOMPARE(text.runs[1].style.foreground, QColor("#000000"));
+    QCOMPARE(text.runs[2], (TextRun{22, 2, TextStyle{QColor("#00aa00"), {}, false, false}}));
+    QCOMPARE(text.runs[3], (TextRun{24, 4, TextStyle{QColor("#aa0000"), {}, false, false}}));
+    QCOMPARE(text.runs[4], (TextRun{28, 1, TextStyle{QColor("#00aa00"), {}, false, false}}));
 
-    AttributedString prefixed = *text;
+    AttributedString prefixed = text;
     prefixed.prepend(QStringLiteral("  "));
-    QCOMPARE(prefixed.text, QStringLiteral("  ") + text->text);
+    QCOMPARE(prefixed.text, QStringLiteral("  ") + text.text);
     QCOMPARE(prefixed.runs[0].start, 2);
     const auto formats = prefixed.formats();
-    QCOMPARE(formats.size(), 3);
+    QCOMPARE(formats.size(), 5);
     QCOMPARE(formats[2].start, 24);
     QCOMPARE(formats[2].format.foreground().color(), QColor("#00aa00"));
-}
-
-void TestCodeHighlighter::rejectsUnexpectedMarkup_data() {
-    QTest::addColumn<QString>("html");
-    QTest::newRow("other tag") << "<b>x</b>";
-    QTest::newRow("stray close") << "x</span>";
-    QTest::newRow("unterminated") << "<span class=\"a\"";
-    QTest::newRow("script") << "<script>alert(1)</script>";
-}
-
-void TestCodeHighlighter::rejectsUnexpectedMarkup() {
-    QFETCH(QString, html);
-    QString error;
-    QVERIFY(!attributedFromHighlightHtml(html, HighlightStyleSheet(), &error));
-    QVERIFY(!error.isEmpty());
 }
 
 QTEST_MAIN(TestCodeHighlighter)

@@ -280,6 +280,26 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
+    // A start of an earlier version cut off after making only the empty meta table.
+    void emptyMetaTableIsANewStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.store"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        auto store = openStore(path);
+        QVERIFY(store);
+        QCOMPARE(store->storedSchemaVersion(), QStringLiteral("1.0.0"));
+        std::unique_ptr<Config> config(fetchOrCreateConfig(store.get()));
+        QVERIFY(config->isStored());
+    }
+
     // Processes that share one new store (the single-instance channel failed) must all
     // land on the same settings rows.
     void simultaneousStartsShareOneRow()
