@@ -7,6 +7,7 @@
 #include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
+#include "../capture/CaptureTestWindows.h"
 #include "XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
@@ -63,6 +64,8 @@ class TestX11Windows : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // Every case reads what the window manager made of our windows.
+        QVERIFY(TestWindows::waitForWindowManager());
         m_defaults = new UserDefaults(m_dir.filePath(QStringLiteral("defaults.conf")), this);
         m_shortcuts = new GlobalShortcuts(m_defaults, this);
     }
@@ -139,10 +142,15 @@ private Q_SLOTS:
                                             "a-rather-long-folder-name-without-any-spaces/"
                                             "Tessarin-2026-12-12-23.59.59.png");
         bool checked = false;
+        // Whatever fails, the alert goes away, so the test never hangs in its modal loop.
+        QTimer::singleShot(20000, this, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->reject();
+        });
         QTimer::singleShot(0, this, [&] {
+            const auto answer = qScopeGuard([&] { xdotool({QStringLiteral("key"), key}); });
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            const auto answer = qScopeGuard([&] { xdotool({QStringLiteral("key"), key}); });
             QVERIFY(QTest::qWaitForWindowExposed(box));
             QTRY_VERIFY(stackIndex(box) >= 0 && stackIndex(box) < stackIndex(floating));
             QTRY_VERIFY2((frameCentre(box) - frameCentre(floating)).manhattanLength() < 40,
