@@ -1,6 +1,7 @@
 #include "code/CommonIndentation.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <limits>
 
 QStringList graphemeClusters(QStringView text) {
@@ -15,6 +16,40 @@ QStringList graphemeClusters(QStringView text) {
     }
     if (start < copy.size()) clusters.append(copy.mid(start));
     return clusters;
+}
+
+namespace {
+// Calls `visit` with each cluster until it returns false.
+template <class Visit> void forEachCluster(QStringView text, Visit visit) {
+    if (text.isEmpty()) return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        if (!visit(text.mid(start, next - start))) return;
+        start = next;
+    }
+    if (start < text.size()) visit(text.mid(start));
+}
+} // namespace
+
+qsizetype graphemeCount(QStringView text) {
+    // Below U+0080 every character is a cluster of its own, but for "\r\n".
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+        !text.contains(u"\r\n"))
+        return text.size();
+    qsizetype count = 0;
+    forEachCluster(text, [&](QStringView) { return ++count > 0; });
+    return count;
+}
+
+QStringView leadingWhitespace(QStringView text) {
+    qsizetype prefix = 0;
+    forEachCluster(text, [&](QStringView cluster) {
+        if (!isWhitespaceCharacter(cluster)) return false;
+        prefix += cluster.size();
+        return true;
+    });
+    return text.left(prefix);
 }
 
 bool isWhitespaceCharacter(QStringView cluster) {

@@ -12,6 +12,10 @@ QString removeCommonIndentation(const QString& text);
 
 // The user-perceived characters (extended grapheme clusters) of a text.
 QStringList graphemeClusters(QStringView text);
+// How many there are, without making a string of each (a long snippet has millions).
+qsizetype graphemeCount(QStringView text);
+// The whitespace characters a text begins with, as a slice of it.
+QStringView leadingWhitespace(QStringView text);
 
 // Whether a user-perceived character is whitespace: its first code point has the Unicode
 // White_Space property ("\r\n" counts as one whitespace character).
