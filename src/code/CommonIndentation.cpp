@@ -3,20 +3,8 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <limits>
-
-QStringList graphemeClusters(QStringView text) {
-    QStringList clusters;
-    if (text.isEmpty()) return clusters;
-    const QString copy = text.toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, copy);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        clusters.append(copy.mid(start, next - start));
-        start = next;
-    }
-    if (start < copy.size()) clusters.append(copy.mid(start));
-    return clusters;
-}
+#include <utility>
+#include <vector>
 
 namespace {
 // Calls `visit` with each cluster until it returns false.
@@ -60,27 +48,43 @@ bool isWhitespaceCharacter(QStringView cluster) {
     return first.isSpace();
 }
 
+namespace {
+// The whitespace characters a line begins with, at most `limit` of them: how many, and how
+// many code units they take.
+std::pair<qsizetype, qsizetype> indentation(QStringView line, qsizetype limit) {
+    qsizetype count = 0, units = 0;
+    forEachCluster(line, [&](QStringView cluster) {
+        if (count == limit || !isWhitespaceCharacter(cluster)) return false;
+        ++count;
+        units += cluster.size();
+        return true;
+    });
+    return {count, units};
+}
+} // namespace
+
 QString removeCommonIndentation(const QString& text) {
-    // Split at clusters equal to a lone line feed, keeping empty lines.
-    QList<QStringList> lines{{}};
-    for (const QString& cluster : graphemeClusters(text)) {
-        if (cluster == u"\n")
-            lines.append(QStringList{});
-        else
-            lines.last().append(cluster);
+    // Split at clusters equal to a lone line feed, keeping empty lines. A line feed always
+    // ends a cluster and starts one unless a carriage return precedes it ("\r\n" is one), so
+    // the text is split by its characters, without a string for every cluster (a long
+    // snippet has millions).
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
+        lines.push_back(QStringView(text).mid(start, i - start));
+        start = i + 1;
     }
+    lines.push_back(QStringView(text).mid(start));
 
     qsizetype common = std::numeric_limits<qsizetype>::max();
-    for (const QStringList& line : lines) {
-        qsizetype count = 0;
-        while (count < line.size() && isWhitespaceCharacter(line[count]))
-            ++count;
-        common = qMin(common, count);
-    }
+    for (QStringView line : lines) common = indentation(line, common).first;
 
-    QStringList out;
-    out.reserve(lines.size());
-    for (const QStringList& line : lines)
-        out.append(line.mid(common).join(QString()));
-    return out.join(u'\n');
+    QString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += u'\n';
+        out += lines[i].mid(indentation(lines[i], common).second);
+    }
+    return out;
 }
