@@ -42,7 +42,8 @@ double statusMegabytes(const char* field) {
     if (!status.open(QIODevice::ReadOnly)) return 0;
     const QByteArray prefix = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
     return 0;
 }
 
@@ -53,8 +54,9 @@ void firstPaint(int lines) {
     QImage target(1200, 900, QImage::Format_ARGB32_Premultiplied);
     // A card's view owns what its repaints keep; the view of a one-line palette stands in
     // for it, so that the long card's highlighting (timed by bench_highlight) is left out.
-    auto viewer = std::make_unique<ImagePaletteContext>(
-        QStringLiteral("viewer"), new CodeSource(QStringLiteral("x")), QDateTime::currentDateTime());
+    auto viewer = std::make_unique<ImagePaletteContext>(QStringLiteral("viewer"),
+                                                        new CodeSource(QStringLiteral("x")),
+                                                        QDateTime::currentDateTime());
     CodeView::of(viewer->device());
     QElapsedTimer t;
     t.start();
@@ -80,9 +82,10 @@ void firstPaint(int lines) {
     ctx.reset();
     viewer.reset();
     ProcessMemory::releaseIdleMemory();
-    std::printf("%6d lines: first paint fitted %8.1f ms, then at 100%% %8.1f ms; peak RSS %6.1f MB, "
-                "after closing %6.1f MB\n",
-                lines, fitted, both - fitted, peak, statusMegabytes("VmRSS"));
+    std::printf(
+        "%6d lines: first paint fitted %8.1f ms, then at 100%% %8.1f ms; peak RSS %6.1f MB, "
+        "after closing %6.1f MB\n",
+        lines, fitted, both - fitted, peak, statusMegabytes("VmRSS"));
 }
 } // namespace
 
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
     std::printf("fitted 2000 lines / 20 lines: %.2fx\n", fitted.back() / fitted.front());
     ProcessMemory::releaseIdleMemory();
     std::printf("before the long cards: RSS %.1f MB\n", statusMegabytes("VmRSS"));
-    for (int lines : {1000, 10000, 100000}) firstPaint(lines);
+    for (int lines : {1000, 10000, 100000})
+        firstPaint(lines);
     return 0;
 }

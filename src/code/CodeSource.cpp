@@ -115,7 +115,8 @@ void CodeSource::updateSize() {
     qsizetype longest = 0;
     qsizetype pieceStart = 0;
     auto measure = [&](qsizetype end) {
-        const qsizetype length = graphemeCount(QStringView(m_text).mid(pieceStart, end - pieceStart));
+        const qsizetype length =
+            graphemeCount(QStringView(m_text).mid(pieceStart, end - pieceStart));
         longest = qMax(longest, length);
     };
     for (qsizetype i = 0; i < m_text.size(); ++i) {

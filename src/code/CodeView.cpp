@@ -14,10 +14,10 @@
 #include "platform/GaussianBlur.h"
 
 #include <QCache>
-#include <QMutex>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPainter>
 #include <QTextLayout>
 #include <QThread>
@@ -53,7 +53,8 @@ struct FontMeasure {
         const double space = styles[0].horizontalAdvance(QLatin1Char(' '));
         tabStop = 4 * space;
         QString ascii;
-        for (char16_t c = 0x20; c < 0x7f; ++c) ascii.append(QChar(c));
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            ascii.append(QChar(c));
         const bool uniform = std::all_of(styles.begin(), styles.end(), [&](const auto& m) {
             return m.horizontalAdvance(QLatin1Char(' ')) == space &&
                    m.horizontalAdvance(ascii) == space * double(ascii.size());
@@ -76,15 +77,16 @@ struct FontMeasure {
             const QStringView part = text.mid(start, end - start);
             if (part.isEmpty()) return;
             const bool counted = cell > 0 && std::all_of(part.begin(), part.end(), [](QChar c) {
-                return c.unicode() >= 0x20 && c.unicode() < 0x7f;
-            });
+                                     return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+                                 });
             if (counted) {
                 x += cell * double(part.size());
                 return;
             }
             const QString owned = part.toString();
             double widest = 0;
-            for (const QFontMetricsF& m : styles) widest = std::max(widest, m.horizontalAdvance(owned));
+            for (const QFontMetricsF& m : styles)
+                widest = std::max(widest, m.horizontalAdvance(owned));
             x += widest;
         };
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -291,8 +293,10 @@ void strokeLine(QPainter& painter, const CardText& card, qsizetype i, const QPoi
     auto stroke = [&](qsizetype end, const QColor& colour) {
         const QStringView piece = line.mid(at, end - at);
         qsizetype first = 0, last = piece.size();
-        while (first < last && piece[first].isSpace()) ++first;
-        while (last > first && piece[last - 1].isSpace()) --last;
+        while (first < last && piece[first].isSpace())
+            ++first;
+        while (last > first && piece[last - 1].isSpace())
+            --last;
         const double from = measure.advance(piece.left(first), x);
         const double to = measure.advance(piece.mid(first, last - first), from);
         x = measure.advance(piece.mid(last), to);
@@ -331,11 +335,13 @@ void paintCard(QPainter& painter, const CodeCardLook& look,
     qsizetype first = 0, last = count;
     if (!visible.isEmpty() && step > 0) {
         first = qsizetype(std::clamp((visible.top() - look.inset) / step - 1, 0.0, double(count)));
-        last = qsizetype(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(count)));
+        last =
+            qsizetype(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(count)));
     }
     if (step * painterScale(painter) < strokedLinePixels) {
         for (qsizetype i = first; i < last; ++i)
-            strokeLine(painter, *card, i, QPointF(look.inset, look.inset + double(i) * step), plain);
+            strokeLine(painter, *card, i, QPointF(look.inset, look.inset + double(i) * step),
+                       plain);
     } else {
         LineSource lines(card);
         for (qsizetype i = first; i < last; ++i)
@@ -385,8 +391,8 @@ Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double top, do
                             .arg(top)
                             .arg(bottom);
     const GaussianBlur::SoftShape soft = GaussianBlur::softShape(
-        key, QSizeF(size.width(), bottom - top), sigmaForBlurRadius(look.shadowRadius),
-        deviceScale, [&](QPainter& p) {
+        key, QSizeF(size.width(), bottom - top), sigmaForBlurRadius(look.shadowRadius), deviceScale,
+        [&](QPainter& p) {
             p.fillPath(cardPath(QRectF(QPointF(0, -top), size), look), look.shadowColor());
         });
     return {soft.image, soft.target.translated(0, top + CodeCardLook::shadowOffsetY)};
@@ -564,8 +570,7 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(topLeft), shadow.image);
     }
-    if (const QImage small = smallCard(painter, look, card, size, deviceScale);
-        !small.isNull()) {
+    if (const QImage small = smallCard(painter, look, card, size, deviceScale); !small.isNull()) {
         painter.drawImage(QRectF(topLeft, size), small);
     } else {
         painter.save();

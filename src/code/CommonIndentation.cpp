@@ -78,7 +78,8 @@ QString removeCommonIndentation(const QString& text) {
     lines.push_back(QStringView(text).mid(start));
 
     qsizetype common = std::numeric_limits<qsizetype>::max();
-    for (QStringView line : lines) common = indentation(line, common).first;
+    for (QStringView line : lines)
+        common = indentation(line, common).first;
 
     QString out;
     out.reserve(text.size());

@@ -268,9 +268,8 @@ QList<QTextLayout::FormatRange> AttributedString::formats(qsizetype from, qsizet
     QList<QTextLayout::FormatRange> out;
     // Runs are sorted and disjoint: the first that ends past `from` is found by bisection, so
     // a line of a long text costs its own runs only.
-    auto run = std::partition_point(runs.begin(), runs.end(), [from](const TextRun& r) {
-        return r.start + r.length <= from;
-    });
+    auto run = std::partition_point(
+        runs.begin(), runs.end(), [from](const TextRun& r) { return r.start + r.length <= from; });
     for (; run != runs.end() && run->start < to; ++run) {
         const qsizetype start = std::max(run->start, from);
         const qsizetype end = std::min(run->start + run->length, to);

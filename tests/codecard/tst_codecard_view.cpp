@@ -134,10 +134,9 @@ private Q_SLOTS:
             layout.createLine();
             layout.endLayout();
             const double width = layout.lineAt(0).naturalTextWidth();
-            QVERIFY2(width <= measured.width(), qPrintable(QStringLiteral("%1 > %2: %3")
-                                                               .arg(width)
-                                                               .arg(measured.width())
-                                                               .arg(line)));
+            QVERIFY2(width <= measured.width(),
+                     qPrintable(
+                         QStringLiteral("%1 > %2: %3").arg(width).arg(measured.width()).arg(line)));
             if (&line != &lines.back()) widestBeforeLast = std::max(widestBeforeLast, width);
             start += line.size() + 1;
         }
