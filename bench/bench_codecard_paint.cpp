@@ -1,9 +1,17 @@
 // Times one repaint of a highlighted code card, as a drag or a spring animation repaints it on
 // every frame: the card fitted into a palette-sized view, and at 100 % showing its top.
-// A long card should repaint in about the time of a short one.
+// A long card should repaint in about the time of a short one. Then, for 1k, 10k and 100k
+// lines: the time from a new code source to its first painted frame, the peak resident size,
+// and the resident size once its palette has closed.
+#include "backgrounds/Device.h"
+#include "code/CodeSource.h"
 #include "code/CodeView.h"
+#include "palette/ImagePaletteContext.h"
+#include "platform/ProcessMemory.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
@@ -28,10 +36,62 @@ AttributedString snippet(int lines) {
     }
     return text;
 }
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
+    return 0;
+}
+
+// A palette over a new code source: the source measures its text, the card is painted once
+// fitted into a 1200 x 900 view and once at 100 % showing its top. The palette closes after.
+void firstPaint(int lines) {
+    const AttributedString text = snippet(lines);
+    QImage target(1200, 900, QImage::Format_ARGB32_Premultiplied);
+    // A card's view owns what its repaints keep; the view of a one-line palette stands in
+    // for it, so that the long card's highlighting (timed by bench_highlight) is left out.
+    auto viewer = std::make_unique<ImagePaletteContext>(QStringLiteral("viewer"),
+                                                        new CodeSource(QStringLiteral("x")),
+                                                        QDateTime::currentDateTime());
+    CodeView::of(viewer->device());
+    QElapsedTimer t;
+    t.start();
+    auto* source = new CodeSource(text.text);
+    auto ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("bench"), source,
+                                                     QDateTime::currentDateTime());
+    CodeCardLook look = CodeCardLook::of(ctx.get());
+    look.text = text; // as highlighted
+    const QSizeF card = look.cardSize();
+    const double scale = std::min(1.0, std::min(1100 / card.width(), 800 / card.height()));
+    {
+        QPainter p(&target);
+        p.scale(scale, scale);
+        paintCodeCard(p, QPointF(600 / scale, 450 / scale), look);
+    }
+    const double fitted = t.nsecsElapsed() / 1e6;
+    {
+        QPainter p(&target);
+        paintCodeCard(p, QPointF(600, card.height() / 2), look);
+    }
+    const double both = t.nsecsElapsed() / 1e6;
+    const double peak = statusMegabytes("VmHWM");
+    ctx.reset();
+    viewer.reset();
+    ProcessMemory::releaseIdleMemory();
+    std::printf(
+        "%6d lines: first paint fitted %8.1f ms, then at 100%% %8.1f ms; peak RSS %6.1f MB, "
+        "after closing %6.1f MB\n",
+        lines, fitted, both - fitted, peak, statusMegabytes("VmRSS"));
+}
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProcessMemory::adoptLongRunningPolicy(); // as the app does
     QGuiApplication app(argc, argv);
     QImage target(1200, 900, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> fitted;
@@ -69,5 +129,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("fitted 2000 lines / 20 lines: %.2fx\n", fitted.back() / fitted.front());
+    ProcessMemory::releaseIdleMemory();
+    std::printf("before the long cards: RSS %.1f MB\n", statusMegabytes("VmRSS"));
+    for (int lines : {1000, 10000, 100000})
+        firstPaint(lines);
     return 0;
 }

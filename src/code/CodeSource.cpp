@@ -21,13 +21,7 @@ CodeSource::CodeSource(const QString& text, QObject* parent)
     : Source(parent), m_text(text), m_highlighter(new SyntaxHighlighter(50, this)),
       m_mode(HighlightMode::automatic()), m_theme(HighlightTheme{defaultThemeName}),
       m_scheme(CodeViewScheme::light), m_colors(m_highlighter->lightColors(m_theme)) {
-    const QStringList characters = graphemeClusters(m_text);
-    qsizetype prefix = 0;
-    for (const QString& character : characters) {
-        if (!isWhitespaceCharacter(character)) break;
-        prefix += character.size();
-    }
-    m_leadingWhitespaceCount = m_text.left(prefix);
+    m_leadingWhitespaceCount = leadingWhitespace(m_text).toString();
     setScaleFactory(3.0);
     updateSize();
     CodeCard::ensureRegistered();
@@ -122,7 +116,7 @@ void CodeSource::updateSize() {
     qsizetype pieceStart = 0;
     auto measure = [&](qsizetype end) {
         const qsizetype length =
-            graphemeClusters(QStringView(m_text).mid(pieceStart, end - pieceStart)).size();
+            graphemeCount(QStringView(m_text).mid(pieceStart, end - pieceStart));
         longest = qMax(longest, length);
     };
     for (qsizetype i = 0; i < m_text.size(); ++i) {

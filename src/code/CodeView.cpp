@@ -17,9 +17,11 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPainter>
 #include <QTextLayout>
 #include <QThread>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -34,79 +36,154 @@ double lineHeight() {
     return QFontMetricsF(codeCardFont()).lineSpacing();
 }
 
-// The text laid out in the card's font: one layout per line of the text, each with the runs
-// that fall into it, and the size they take together.
-struct LaidOutText {
-    AttributedString text;
+// The widths of the card's font, measured without laying out a line. A tab moves to the next
+// stop, every four cells, as the card's layout places it.
+struct FontMeasure {
     QFont font;
-    std::vector<std::unique_ptr<QTextLayout>> lines;
-    QSizeF size;
+    std::array<QFontMetricsF, 4> styles; // regular, bold, italic, bold italic
+    double tabStop = 0;
+    // The advance of each printable ASCII character when it is one cell wide in every style
+    // (a true monospaced face): such text is measured by counting. 0 when it is not.
+    double cell = 0;
+
+    explicit FontMeasure(const QFont& f)
+        : font(f), styles{QFontMetricsF(f), QFontMetricsF(styled(f, true, false)),
+                          QFontMetricsF(styled(f, false, true)),
+                          QFontMetricsF(styled(f, true, true))} {
+        const double space = styles[0].horizontalAdvance(QLatin1Char(' '));
+        tabStop = 4 * space;
+        QString ascii;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            ascii.append(QChar(c));
+        const bool uniform = std::all_of(styles.begin(), styles.end(), [&](const auto& m) {
+            return m.horizontalAdvance(QLatin1Char(' ')) == space &&
+                   m.horizontalAdvance(ascii) == space * double(ascii.size());
+        });
+        cell = uniform ? space : 0;
+    }
+
+    static QFont styled(QFont f, bool bold, bool italic) {
+        f.setBold(bold);
+        f.setItalic(italic);
+        return f;
+    }
+
+    // Where text that starts at `x` ends. Runs may make any part bold or italic, so a part
+    // that is not counted by cells takes the widest of the four styles: the result is never
+    // less than what the layout draws.
+    double advance(QStringView text, double x) const {
+        qsizetype start = 0;
+        auto segment = [&](qsizetype end) {
+            const QStringView part = text.mid(start, end - start);
+            if (part.isEmpty()) return;
+            const bool counted = cell > 0 && std::all_of(part.begin(), part.end(), [](QChar c) {
+                                     return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+                                 });
+            if (counted) {
+                x += cell * double(part.size());
+                return;
+            }
+            const QString owned = part.toString();
+            double widest = 0;
+            for (const QFontMetricsF& m : styles)
+                widest = std::max(widest, m.horizontalAdvance(owned));
+            x += widest;
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != u'\t') continue;
+            segment(i);
+            x = (std::floor(x / tabStop) + 1) * tabStop;
+            start = i + 1;
+        }
+        segment(text.size());
+        return x;
+    }
 };
 
-std::shared_ptr<const LaidOutText> layoutText(const AttributedString& text, const QFont& font) {
-    auto laidOut = std::make_shared<LaidOutText>();
-    laidOut->text = text;
-    laidOut->font = font;
-    auto& lines = laidOut->lines;
-    if (text.isEmpty()) return laidOut;
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
-    const QList<QTextLayout::FormatRange> formats = text.formats();
+// Measuring the font's styles costs some shaping: the measure of the card's font is made once
+// and shared, by any thread (an export may paint off the GUI thread).
+std::shared_ptr<const FontMeasure> fontMeasure(const QFont& font) {
+    static QMutex mutex;
+    static std::shared_ptr<const FontMeasure> kept;
+    QMutexLocker lock(&mutex);
+    if (!kept || kept->font != font) kept = std::make_shared<const FontMeasure>(font);
+    return kept;
+}
+
+// The card's text split into lines ("\r\n" is one break), with the size they take together.
+// Measuring needs no layout; a line is laid out only when it is drawn.
+struct CardText {
+    AttributedString text;
+    QFont font;
+    std::shared_ptr<const FontMeasure> measure;
+    std::vector<qsizetype> starts, ends; // line i is text.text[starts[i], ends[i])
+    QSizeF size;
+
+    qsizetype lineCount() const { return qsizetype(starts.size()); }
+    QStringView line(qsizetype i) const {
+        return QStringView(text.text).mid(starts[size_t(i)], ends[size_t(i)] - starts[size_t(i)]);
+    }
+};
+
+std::shared_ptr<const CardText> measureText(const AttributedString& text, const QFont& font) {
+    auto card = std::make_shared<CardText>();
+    card->text = text;
+    card->font = font;
+    card->measure = fontMeasure(font);
+    if (text.isEmpty()) return card;
     const QString& s = text.text;
-    qsizetype nextFormat = 0; // the formats are sorted and do not overlap
-    auto addLine = [&](qsizetype start, qsizetype end) {
-        auto layout = std::make_unique<QTextLayout>(s.mid(start, end - start), font);
-        layout->setTextOption(option);
-        QList<QTextLayout::FormatRange> own;
-        while (nextFormat < formats.size() &&
-               formats[nextFormat].start + formats[nextFormat].length <= start)
-            ++nextFormat;
-        for (qsizetype k = nextFormat; k < formats.size() && formats[k].start < end; ++k) {
-            const QTextLayout::FormatRange& f = formats[k];
-            const qsizetype from = std::max<qsizetype>(f.start, start);
-            const qsizetype to = std::min<qsizetype>(f.start + f.length, end);
-            if (to > from) own.append({int(from - start), int(to - from), f.format});
-        }
-        layout->setFormats(own);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(1e9);
-            line.setPosition({0, 0});
-        }
-        layout->endLayout();
-        lines.push_back(std::move(layout));
-    };
     qsizetype start = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (!isLineBreak(s[i].unicode())) continue;
-        addLine(start, i);
+        card->starts.push_back(start);
+        card->ends.push_back(i);
         if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    addLine(start, s.size());
+    card->starts.push_back(start);
+    card->ends.push_back(s.size());
+    const FontMeasure& measure = *card->measure;
     double width = 0;
-    for (const auto& layout : lines)
-        if (layout->lineCount() > 0) width = std::max(width, layout->lineAt(0).naturalTextWidth());
-    laidOut->size = QSizeF(std::ceil(width), double(lines.size()) * lineHeight());
-    return laidOut;
+    for (qsizetype i = 0; i < card->lineCount(); ++i)
+        width = std::max(width, measure.advance(card->line(i), 0));
+    card->size = QSizeF(std::ceil(width), double(card->lineCount()) * lineHeight());
+    return card;
 }
 
-std::vector<std::shared_ptr<const LaidOutText>>& recentLayouts() {
-    static std::vector<std::shared_ptr<const LaidOutText>> recent;
+std::unique_ptr<QTextLayout> layoutLine(const CardText& card, qsizetype i) {
+    const qsizetype start = card.starts[size_t(i)], end = card.ends[size_t(i)];
+    auto layout = std::make_unique<QTextLayout>(card.text.text.mid(start, end - start), card.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(card.measure->tabStop);
+    layout->setTextOption(option);
+    layout->setFormats(card.text.formats(start, end));
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e9);
+        line.setPosition({0, 0});
+    }
+    layout->endLayout();
+    return layout;
+}
+
+std::vector<std::shared_ptr<const CardText>>& recentTexts() {
+    static std::vector<std::shared_ptr<const CardText>> recent;
     return recent;
 }
 
-// Laying out a long card costs far more than drawing it, and every frame of a drag or a
-// spring animation repaints it: the last few layouts are kept, found by their whole text
-// (runs and colours included, so a new highlighting or theme lays out afresh) and font.
-// Only the GUI thread shares them; a layout is not safe to draw from two threads.
-std::shared_ptr<const LaidOutText> laidOutText(const AttributedString& text) {
+bool onGuiThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Every frame of a drag or a spring animation repaints the card: the last few measured texts
+// are kept, found by their whole text (runs and colours included, so a new highlighting or
+// theme starts afresh) and font.
+std::shared_ptr<const CardText> cardText(const AttributedString& text) {
     const QFont font = codeCardFont();
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return layoutText(text, font);
-    auto& recent = recentLayouts();
+    if (!onGuiThread()) return measureText(text, font);
+    auto& recent = recentTexts();
     const auto hit = std::find_if(recent.begin(), recent.end(), [&](const auto& entry) {
         return entry->font == font && entry->text == text;
     });
@@ -114,13 +191,57 @@ std::shared_ptr<const LaidOutText> laidOutText(const AttributedString& text) {
         std::rotate(recent.begin(), hit, hit + 1);
         return recent.front();
     }
-    auto laidOut = layoutText(text, font);
-    recent.insert(recent.begin(), laidOut);
+    auto card = measureText(text, font);
+    recent.insert(recent.begin(), card);
     if (recent.size() > 4) recent.pop_back();
-    return laidOut;
+    return card;
 }
 
-using Lines = std::vector<std::unique_ptr<QTextLayout>>;
+// Laid-out lines of the text painted last, by line index: a screenful or two of a long card,
+// however long it is. Laying out costs far more than drawing, and every frame repaints the
+// lines in view. Only the GUI thread shares them; a layout is not safe to draw from two
+// threads.
+constexpr int cachedLines = 1024;
+
+struct LineCache {
+    std::shared_ptr<const CardText> owner;
+    QCache<qsizetype, QTextLayout> lines{cachedLines};
+};
+
+LineCache& lineCache() {
+    static LineCache cache;
+    return cache;
+}
+
+// Lines of `card` for one paint: from the shared cache on the GUI thread, made for the paint
+// alone elsewhere.
+class LineSource {
+public:
+    explicit LineSource(const std::shared_ptr<const CardText>& card)
+        : m_card(*card), m_shared(onGuiThread()) {
+        if (m_shared && lineCache().owner != card) {
+            lineCache().lines.clear();
+            lineCache().owner = card;
+        }
+    }
+    // Valid until the next call.
+    QTextLayout* line(qsizetype i) {
+        if (!m_shared) {
+            m_own = layoutLine(m_card, i);
+            return m_own.get();
+        }
+        QCache<qsizetype, QTextLayout>& lines = lineCache().lines;
+        if (QTextLayout* hit = lines.object(i)) return hit;
+        QTextLayout* made = layoutLine(m_card, i).release();
+        lines.insert(i, made);
+        return made;
+    }
+
+private:
+    const CardText& m_card;
+    bool m_shared;
+    std::unique_ptr<QTextLayout> m_own;
+};
 
 double painterScale(const QPainter& painter) {
     const QTransform t = painter.deviceTransform();
@@ -137,32 +258,95 @@ QColor plainTextColor(const QColor& background) {
     return background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-// The sharp card with its top-left corner at the painter's origin.
-void paintCard(QPainter& painter, const CodeCardLook& look, const Lines& lines,
-               const QSizeF& size) {
+// What the painter can reach, in its own coordinates: its device, within its clip. Empty
+// when unknown.
+QRectF paintedArea(const QPainter& painter) {
+    QRectF area;
+    if (const QPaintDevice* device = painter.device()) {
+        const double dpr = device->devicePixelRatioF();
+        area = painter.deviceTransform().inverted().mapRect(
+            QRectF(0, 0, device->width() * dpr, device->height() * dpr));
+    }
+    if (painter.hasClipping()) area &= painter.clipBoundingRect();
+    return area;
+}
+
+// Below this many device pixels a line, glyphs are smudges: the card draws each line as
+// strokes in its runs' colours where the text has ink, which needs no layout. A long snippet
+// fitted into the palette has thousands of lines that small.
+constexpr double strokedLinePixels = 3;
+
+// One line as strokes over the x-height band, a stroke for each run (or unstyled stretch)
+// from its first to its last visible character, at the part of a glyph cell ink covers.
+void strokeLine(QPainter& painter, const CardText& card, qsizetype i, const QPointF& origin,
+                const QColor& plain) {
+    const QStringView line = card.line(i);
+    const qsizetype lineStart = card.starts[size_t(i)];
+    const FontMeasure& measure = *card.measure;
+    const QFontMetricsF& metrics = measure.styles[0];
+    const double top = origin.y() + metrics.ascent() - metrics.xHeight();
+    const double height = metrics.xHeight();
+    const QList<QTextLayout::FormatRange> formats =
+        card.text.formats(lineStart, lineStart + line.size());
+    double x = 0;
+    qsizetype at = 0;
+    auto stroke = [&](qsizetype end, const QColor& colour) {
+        const QStringView piece = line.mid(at, end - at);
+        qsizetype first = 0, last = piece.size();
+        while (first < last && piece[first].isSpace())
+            ++first;
+        while (last > first && piece[last - 1].isSpace())
+            --last;
+        const double from = measure.advance(piece.left(first), x);
+        const double to = measure.advance(piece.mid(first, last - first), from);
+        x = measure.advance(piece.mid(last), to);
+        at = end;
+        if (to > from) {
+            QColor ink = colour;
+            ink.setAlphaF(ink.alphaF() * 0.45);
+            painter.fillRect(QRectF(origin.x() + from, top, to - from, height), ink);
+        }
+    };
+    for (const QTextLayout::FormatRange& range : formats) {
+        if (range.start > at) stroke(range.start, plain);
+        stroke(range.start + range.length, range.format.hasProperty(QTextFormat::ForegroundBrush)
+                                               ? range.format.foreground().color()
+                                               : plain);
+    }
+    if (at < line.size()) stroke(line.size(), plain);
+}
+
+// The sharp card with its top-left corner at the painter's origin: only the lines that reach
+// the painted area, since a long card is mostly out of view (an export is drawn a clip at a
+// time the same way).
+void paintCard(QPainter& painter, const CodeCardLook& look,
+               const std::shared_ptr<const CardText>& card, const QSizeF& size) {
     const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
     // The card's own hairline of shadow: only its antialiased rim shows.
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
     painter.fillPath(path, look.background);
     painter.save();
     painter.setClipPath(path, Qt::IntersectClip);
-    painter.setPen(plainTextColor(look.background));
+    const QColor plain = plainTextColor(look.background);
+    painter.setPen(plain);
     const double step = lineHeight();
-    // Only the lines that reach the painted area: a long card is mostly out of view.
-    QRectF visible;
-    if (const QPaintDevice* device = painter.device()) {
-        const double dpr = device->devicePixelRatioF();
-        visible = painter.deviceTransform().inverted().mapRect(
-            QRectF(0, 0, device->width() * dpr, device->height() * dpr));
-    }
-    if (painter.hasClipping()) visible &= painter.clipBoundingRect();
-    size_t first = 0, last = lines.size();
+    const QRectF visible = paintedArea(painter);
+    const qsizetype count = card->lineCount();
+    qsizetype first = 0, last = count;
     if (!visible.isEmpty() && step > 0) {
-        first = size_t(std::clamp((visible.top() - look.inset) / step - 1, 0.0, double(last)));
-        last = size_t(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(last)));
+        first = qsizetype(std::clamp((visible.top() - look.inset) / step - 1, 0.0, double(count)));
+        last =
+            qsizetype(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(count)));
     }
-    for (size_t i = first; i < last; ++i)
-        lines[i]->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
+    if (step * painterScale(painter) < strokedLinePixels) {
+        for (qsizetype i = first; i < last; ++i)
+            strokeLine(painter, *card, i, QPointF(look.inset, look.inset + double(i) * step),
+                       plain);
+    } else {
+        LineSource lines(card);
+        for (qsizetype i = first; i < last; ++i)
+            lines.line(i)->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
+    }
     painter.restore();
 }
 
@@ -191,27 +375,47 @@ struct Bitmap {
     QRectF target; // relative to the card's top-left corner, in points
 };
 
-// The card's shadow, moved down, as a bitmap with the rectangle it covers.
-Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double deviceScale) {
-    const QString key = QStringLiteral("card %1 %2 %3 %4 %5 %6 %7")
+// The card's shadow, moved down, as a bitmap with the rectangle it covers. `band` is the
+// stretch of the card (in its own points) the shadow is wanted for: a shadow bitmap of a whole
+// card 100,000 lines tall would take gigabytes at a readable scale.
+Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double top, double bottom,
+                    double deviceScale) {
+    const QString key = QStringLiteral("card %1 %2 %3 %4 %5 %6 %7 %8 %9")
                             .arg(size.width())
                             .arg(size.height())
                             .arg(look.shadowRadius)
                             .arg(look.topLeading)
                             .arg(look.topTrailing)
                             .arg(look.btmTrailing)
-                            .arg(look.btmLeading);
+                            .arg(look.btmLeading)
+                            .arg(top)
+                            .arg(bottom);
     const GaussianBlur::SoftShape soft = GaussianBlur::softShape(
-        key, size, sigmaForBlurRadius(look.shadowRadius), deviceScale, [&](QPainter& p) {
-            p.fillPath(cardPath(QRectF(QPointF(0, 0), size), look), look.shadowColor());
+        key, QSizeF(size.width(), bottom - top), sigmaForBlurRadius(look.shadowRadius), deviceScale,
+        [&](QPainter& p) {
+            p.fillPath(cardPath(QRectF(QPointF(0, -top), size), look), look.shadowColor());
         });
-    return {soft.image, soft.target.translated(0, CodeCardLook::shadowOffsetY)};
+    return {soft.image, soft.target.translated(0, top + CodeCardLook::shadowOffsetY)};
+}
+
+// The stretch of a card `height` points tall whose shadow reaches the painted area: all of
+// it unless the card is taller than a few screens at this scale, else whole chunks of it
+// around the area, so scrolling reuses the bitmaps. Far enough past the area that the
+// shadow's fading edge at the stretch's ends stays out of view.
+std::pair<double, double> shadowBand(const QRectF& painted, double height, double sigma,
+                                     double deviceScale) {
+    const double chunk = 2048 / deviceScale;
+    if (painted.isEmpty() || height <= 2 * chunk) return {0, height};
+    const double reach = 3 * sigma + CodeCardLook::shadowOffsetY;
+    const double top = std::floor((painted.top() - reach) / chunk) * chunk;
+    const double bottom = std::ceil((painted.bottom() + reach) / chunk) * chunk;
+    return {std::clamp(top, 0.0, height), std::clamp(bottom, 0.0, height)};
 }
 
 // The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
 // transparent room around it.
-QImage cardImage(const CodeCardLook& look, const Lines& lines, const QSizeF& size, double scale,
-                 double margin) {
+QImage cardImage(const CodeCardLook& look, const std::shared_ptr<const CardText>& card,
+                 const QSizeF& size, double scale, double margin) {
     const QSize pixels(std::max(1, int(std::ceil((size.width() + 2 * margin) * scale))),
                        std::max(1, int(std::ceil((size.height() + 2 * margin) * scale))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -222,14 +426,14 @@ QImage cardImage(const CodeCardLook& look, const Lines& lines, const QSizeF& siz
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
     p.translate(margin, margin);
-    paintCard(p, look, lines, size);
+    paintCard(p, look, card, size);
     return image;
 }
 
-// The last small card: the layout it was drawn from (held, so its identity stays unique), the
+// The last small card: the text it was drawn from (held, so its identity stays unique), the
 // rest of its look, and the bitmap.
 struct SmallCard {
-    std::shared_ptr<const LaidOutText> text;
+    std::shared_ptr<const CardText> text;
     QString look;
     QImage image;
 };
@@ -244,15 +448,17 @@ SmallCard& lastSmallCard() {
 // though the lines are little more than grey strokes at that size: it is drawn once into a
 // bitmap at the painter's scale and the bitmap is reused. Null when the card is drawn as
 // usual: readable text, a painter that rotates or shears, a bitmap too big, or off the GUI
-// thread.
+// thread; and when its lines are drawn as text but are more than the line cache holds: the
+// bitmap would lay out every one of them again at each new scale of a zoom, where drawing
+// the lines in view takes them from the cache.
 QImage smallCard(const QPainter& painter, const CodeCardLook& look,
-                 const std::shared_ptr<const LaidOutText>& text, const QSizeF& size,
+                 const std::shared_ptr<const CardText>& text, const QSizeF& size,
                  double deviceScale) {
-    if (lineHeight() * deviceScale >= 8 || painter.deviceTransform().isRotating() ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
-        return {};
+    const double linePixels = lineHeight() * deviceScale;
+    if (linePixels >= 8 || painter.deviceTransform().isRotating() || !onGuiThread()) return {};
+    if (linePixels >= strokedLinePixels && text->lineCount() > cachedLines) return {};
     if (size.width() * size.height() * deviceScale * deviceScale > 4096.0 * 4096.0) return {};
-    // The text is known by its shared layout, which the layout cache found by the whole text:
+    // The text is known by its shared measure, which the text cache found by the whole text:
     // no need to hash a long text again on every repaint.
     const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                             .arg(look.background.rgba())
@@ -266,7 +472,7 @@ QImage smallCard(const QPainter& painter, const CodeCardLook& look,
                             .arg(deviceScale);
     SmallCard& last = lastSmallCard();
     if (last.text != text || last.look != key) {
-        last.image = cardImage(look, text->lines, size, deviceScale, 0);
+        last.image = cardImage(look, text, size, deviceScale, 0);
         last.text = last.image.isNull() ? nullptr : text;
         last.look = key;
     }
@@ -279,8 +485,8 @@ QCache<QString, QImage>& blurredCards() {
 }
 
 // The whole card blurred, bleeding out past its edges (the blurred copy is not opaque).
-Bitmap blurredCard(const CodeCardLook& look, const Lines& lines, const QSizeF& size,
-                   double deviceScale) {
+Bitmap blurredCard(const CodeCardLook& look, const std::shared_ptr<const CardText>& card,
+                   const QSizeF& size, double deviceScale) {
     const double sigma = sigmaForBlurRadius(CodeCardLook::blurRadius);
     const double margin = std::ceil(3 * sigma);
     const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
@@ -292,7 +498,7 @@ Bitmap blurredCard(const CodeCardLook& look, const Lines& lines, const QSizeF& s
     const QString key = lookKey(look, size, scale);
     QCache<QString, QImage>& cache = blurredCards();
     if (const QImage* hit = cache.object(key)) return {*hit, target};
-    QImage image = cardImage(look, lines, size, scale, margin);
+    QImage image = cardImage(look, card, size, scale, margin);
     if (image.isNull()) return {};
     image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
     cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
@@ -311,7 +517,7 @@ QFont codeCardFont() {
 }
 
 QSizeF codeTextSize(const AttributedString& text) {
-    return layoutText(text, codeCardFont())->size;
+    return measureText(text, codeCardFont())->size;
 }
 
 QSizeF CodeCardLook::cardSize() const {
@@ -346,9 +552,8 @@ CodeCardLook CodeCardLook::of(const ImagePaletteContext* ctx) {
 }
 
 void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook& look) {
-    const std::shared_ptr<const LaidOutText> laidOut = laidOutText(look.text);
-    const Lines& lines = laidOut->lines;
-    const QSizeF text = laidOut->size;
+    const std::shared_ptr<const CardText> card = cardText(look.text);
+    const QSizeF text = card->size;
     const QSizeF size(text.width() + 2 * look.inset, text.height() + 2 * look.inset);
     const QPointF topLeft(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
     const double deviceScale = painterScale(painter);
@@ -358,22 +563,24 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (look.shadowRadius > 0 && size.width() > 0 && size.height() > 0) {
-        const Bitmap shadow = shadowBitmap(look, size, deviceScale);
+        const auto [top, bottom] =
+            shadowBand(paintedArea(painter).translated(-topLeft), size.height(),
+                       sigmaForBlurRadius(look.shadowRadius), deviceScale);
+        const Bitmap shadow = shadowBitmap(look, size, top, bottom, deviceScale);
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(topLeft), shadow.image);
     }
-    if (const QImage small = smallCard(painter, look, laidOut, size, deviceScale);
-        !small.isNull()) {
+    if (const QImage small = smallCard(painter, look, card, size, deviceScale); !small.isNull()) {
         painter.drawImage(QRectF(topLeft, size), small);
     } else {
         painter.save();
         painter.translate(topLeft);
-        paintCard(painter, look, lines, size);
+        paintCard(painter, look, card, size);
         painter.restore();
     }
 
     if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0) {
-        const Bitmap blurred = blurredCard(look, lines, size, deviceScale);
+        const Bitmap blurred = blurredCard(look, card, size, deviceScale);
         if (!blurred.image.isNull()) {
             painter.save();
             painter.setClipPath(BlurRegion::region(look.blurAreas, QTransform::fromTranslate(
@@ -401,7 +608,9 @@ CodeView::~CodeView() {
     // With the last card gone, what its repaints kept goes too: the tray process returns to
     // its idle size.
     if (--liveViews == 0) {
-        recentLayouts().clear();
+        recentTexts().clear();
+        lineCache().lines.clear();
+        lineCache().owner.reset();
         lastSmallCard() = {};
         blurredCards().clear();
     }

@@ -50,8 +50,10 @@ struct CodeCardLook {
 
 // The card's typeface: a monospaced face, 13 points.
 QFont codeCardFont();
-// The size the highlighted text takes, one line per line break ("\r\n" is one break), as the
-// card lays it out (tabs every four columns).
+// The size the text takes on the card, one line per line break ("\r\n" is one break), tabs
+// every four columns. Measured from the characters alone, without laying a line out, and never
+// less than a line takes in any mix of bold and italic runs: the same for plain and
+// highlighted text, so a canvas sized from the plain text holds every highlighted line.
 QSizeF codeTextSize(const AttributedString& text);
 
 // Draws the card (shadow, card, blurred areas) centred on `centre`, in the painter's current

@@ -1,20 +1,43 @@
 #include "code/CommonIndentation.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
-QStringList graphemeClusters(QStringView text) {
-    QStringList clusters;
-    if (text.isEmpty()) return clusters;
-    const QString copy = text.toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, copy);
+namespace {
+// Calls `visit` with each cluster until it returns false.
+template <class Visit> void forEachCluster(QStringView text, Visit visit) {
+    if (text.isEmpty()) return;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype start = 0;
     for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        clusters.append(copy.mid(start, next - start));
+        if (!visit(text.mid(start, next - start))) return;
         start = next;
     }
-    if (start < copy.size()) clusters.append(copy.mid(start));
-    return clusters;
+    if (start < text.size()) visit(text.mid(start));
+}
+} // namespace
+
+qsizetype graphemeCount(QStringView text) {
+    // Below U+0080 every character is a cluster of its own, but for "\r\n".
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }) &&
+        !text.contains(u"\r\n"))
+        return text.size();
+    qsizetype count = 0;
+    forEachCluster(text, [&](QStringView) { return ++count > 0; });
+    return count;
+}
+
+QStringView leadingWhitespace(QStringView text) {
+    qsizetype prefix = 0;
+    forEachCluster(text, [&](QStringView cluster) {
+        if (!isWhitespaceCharacter(cluster)) return false;
+        prefix += cluster.size();
+        return true;
+    });
+    return text.left(prefix);
 }
 
 bool isWhitespaceCharacter(QStringView cluster) {
@@ -25,27 +48,44 @@ bool isWhitespaceCharacter(QStringView cluster) {
     return first.isSpace();
 }
 
+namespace {
+// The whitespace characters a line begins with, at most `limit` of them: how many, and how
+// many code units they take.
+std::pair<qsizetype, qsizetype> indentation(QStringView line, qsizetype limit) {
+    qsizetype count = 0, units = 0;
+    forEachCluster(line, [&](QStringView cluster) {
+        if (count == limit || !isWhitespaceCharacter(cluster)) return false;
+        ++count;
+        units += cluster.size();
+        return true;
+    });
+    return {count, units};
+}
+} // namespace
+
 QString removeCommonIndentation(const QString& text) {
-    // Split at clusters equal to a lone line feed, keeping empty lines.
-    QList<QStringList> lines{{}};
-    for (const QString& cluster : graphemeClusters(text)) {
-        if (cluster == u"\n")
-            lines.append(QStringList{});
-        else
-            lines.last().append(cluster);
+    // Split at clusters equal to a lone line feed, keeping empty lines. A line feed always
+    // ends a cluster and starts one unless a carriage return precedes it ("\r\n" is one), so
+    // the text is split by its characters, without a string for every cluster (a long
+    // snippet has millions).
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')) continue;
+        lines.push_back(QStringView(text).mid(start, i - start));
+        start = i + 1;
     }
+    lines.push_back(QStringView(text).mid(start));
 
     qsizetype common = std::numeric_limits<qsizetype>::max();
-    for (const QStringList& line : lines) {
-        qsizetype count = 0;
-        while (count < line.size() && isWhitespaceCharacter(line[count]))
-            ++count;
-        common = qMin(common, count);
-    }
+    for (QStringView line : lines)
+        common = indentation(line, common).first;
 
-    QStringList out;
-    out.reserve(lines.size());
-    for (const QStringList& line : lines)
-        out.append(line.mid(common).join(QString()));
-    return out.join(u'\n');
+    QString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += u'\n';
+        out += lines[i].mid(indentation(lines[i], common).second);
+    }
+    return out;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 // Removes the indentation every line shares, so a snippet copied from inside a nested block
@@ -10,8 +9,10 @@
 // so a text with an empty line keeps its indentation.
 QString removeCommonIndentation(const QString& text);
 
-// The user-perceived characters (extended grapheme clusters) of a text.
-QStringList graphemeClusters(QStringView text);
+// How many user-perceived characters (extended grapheme clusters) a text has.
+qsizetype graphemeCount(QStringView text);
+// The whitespace characters a text begins with, as a slice of it.
+QStringView leadingWhitespace(QStringView text);
 
 // Whether a user-perceived character is whitespace: its first code point has the Unicode
 // White_Space property ("\r\n" counts as one whitespace character).

@@ -43,8 +43,10 @@ struct AttributedString {
     void append(const QString& part, const std::optional<TextStyle>& style = std::nullopt);
     // Puts unstyled text in front, shifting every run.
     void prepend(const QString& plain);
-    // The runs as QTextLayout formats, for drawing with any font.
+    // The runs as QTextLayout formats, for drawing with any font. With a range: the parts of
+    // the runs inside [from, to), counted from `from` (for laying out one line of the text).
     QList<QTextLayout::FormatRange> formats() const;
+    QList<QTextLayout::FormatRange> formats(qsizetype from, qsizetype to) const;
 
     bool operator==(const AttributedString&) const = default;
 };

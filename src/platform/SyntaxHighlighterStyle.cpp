@@ -1,6 +1,7 @@
 #include "platform/SyntaxHighlighterStyle.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -260,16 +261,26 @@ void AttributedString::prepend(const QString& plain) {
 }
 
 QList<QTextLayout::FormatRange> AttributedString::formats() const {
+    return formats(0, text.size());
+}
+
+QList<QTextLayout::FormatRange> AttributedString::formats(qsizetype from, qsizetype to) const {
     QList<QTextLayout::FormatRange> out;
-    out.reserve(runs.size());
-    for (const TextRun& run : runs) {
+    // Runs are sorted and disjoint: the first that ends past `from` is found by bisection, so
+    // a line of a long text costs its own runs only.
+    auto run = std::partition_point(
+        runs.begin(), runs.end(), [from](const TextRun& r) { return r.start + r.length <= from; });
+    for (; run != runs.end() && run->start < to; ++run) {
+        const qsizetype start = std::max(run->start, from);
+        const qsizetype end = std::min(run->start + run->length, to);
+        if (end <= start) continue;
         QTextLayout::FormatRange range;
-        range.start = int(run.start);
-        range.length = int(run.length);
-        if (run.style.foreground) range.format.setForeground(*run.style.foreground);
-        if (run.style.background) range.format.setBackground(*run.style.background);
-        if (run.style.bold) range.format.setFontWeight(QFont::Bold);
-        if (run.style.italic) range.format.setFontItalic(true);
+        range.start = int(start - from);
+        range.length = int(end - start);
+        if (run->style.foreground) range.format.setForeground(*run->style.foreground);
+        if (run->style.background) range.format.setBackground(*run->style.background);
+        if (run->style.bold) range.format.setFontWeight(QFont::Bold);
+        if (run->style.italic) range.format.setFontItalic(true);
         out.append(range);
     }
     return out;

@@ -102,6 +102,64 @@ private Q_SLOTS:
         QCOMPARE(QColor(at(image, card.topRight() + QPointF(-2, 2))), background);
     }
 
+    // A card longer than the view keeps laid out: every line, however its tabs and wide
+    // characters fall, fits the card's measured width, and the export draws the last line
+    // (here the widest) to its end.
+    void longCardHoldsAndDrawsEveryLine() {
+        QString text;
+        for (int i = 0; i < 2000; ++i) {
+            text += QString(i % 7, u' ') + QStringLiteral("x%1").arg(i) + QString(i % 5, u'\t') +
+                    QStringLiteral("= f(\"%1\");\n").arg(QString(i % 11, QChar(0x6f22)));
+        }
+        text += QStringLiteral("\t\tlast(") + QString(60, u'w') + QStringLiteral(");");
+        CodePalette p(text);
+        QVERIFY(p.highlighted());
+        const AttributedString highlighted = p.source->attributedText();
+        const QSizeF measured = codeTextSize(highlighted);
+        QVERIFY(p.source->width() >= measured.width());
+
+        // Each line as a layout of its own, with its runs, in the card's font and tab stops.
+        const QFont font = codeCardFont();
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
+        const QStringList lines = text.split(u'\n');
+        double widestBeforeLast = 0;
+        qsizetype start = 0;
+        for (const QString& line : lines) {
+            QTextLayout layout(line, font);
+            layout.setTextOption(option);
+            layout.setFormats(highlighted.formats(start, start + line.size()));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const double width = layout.lineAt(0).naturalTextWidth();
+            QVERIFY2(width <= measured.width(),
+                     qPrintable(
+                         QStringLiteral("%1 > %2: %3").arg(width).arg(measured.width()).arg(line)));
+            if (&line != &lines.back()) widestBeforeLast = std::max(widestBeforeLast, width);
+            start += line.size() + 1;
+        }
+
+        // Half scale keeps the lines readable and the picture within a bitmap's bounds.
+        const QImage image = CanvasRenderer::renderImage(p.ctx.get(), 0.5).image;
+        QVERIFY(!image.isNull());
+        const QRectF card = p.card();
+        const double inset = p.ctx->device()->inset();
+        const double step = measured.height() / double(lines.size());
+        const QColor background = colorFromHex(p.source->colors().background);
+        // Ink on the last line where no other line reaches, up to its last character.
+        auto inkIn = [&](double from, double to) {
+            int ink = 0;
+            for (double y = card.bottom() - inset - step; y < card.bottom() - inset; y += 1)
+                for (double x = card.left() + inset + from; x < card.left() + inset + to; x += 1)
+                    ink += QColor(at(image, QPointF(x, y) * 0.5)) != background;
+            return ink;
+        };
+        QVERIFY(inkIn(widestBeforeLast + 5, measured.width() - 30) > 0);
+        QVERIFY(inkIn(measured.width() - 12, measured.width()) > 0); // the closing ");"
+    }
+
     void beforeColoursArriveTheCardShowsItsPlainText() {
         CodePalette p(QStringLiteral("int x;"));
         const QImage image = p.render();
