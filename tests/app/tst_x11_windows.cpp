@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../X11WaitBudget.h"
+
 #include <X11/Xlib.h>
 
 namespace {
@@ -93,12 +95,12 @@ private Q_SLOTS:
         QVERIFY(panel);
         auto* guide = qobject_cast<Guide*>(panel->content());
         QVERIFY(guide);
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
         QTRY_COMPARE(WindowBehavior::workspaceOf(panel), -1L); // on every workspace
 
         QTRY_VERIFY(guide->sheet() && guide->sheet()->isVisible());
         WhatsNewSheet* sheet = guide->sheet();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, kWindowManagerBudget));
         QTRY_VERIFY((frameCentre(sheet) - frameCentre(panel)).manhattanLength() < 40);
         QTRY_VERIFY(stackIndex(sheet) >= 0 && stackIndex(sheet) < stackIndex(panel));
         QTRY_VERIFY(QApplication::activeWindow() == sheet);
@@ -136,7 +138,7 @@ private Q_SLOTS:
         });
         centreWindow(floating, nullptr);
         presentWindow(floating);
-        QVERIFY(QTest::qWaitForWindowActive(floating));
+        QVERIFY(QTest::qWaitForWindowActive(floating, kWindowManagerBudget));
 
         const QString path = QStringLiteral("/home/someone/Pictures/Screenshots/"
                                             "a-rather-long-folder-name-without-any-spaces/"
@@ -151,7 +153,7 @@ private Q_SLOTS:
             const auto answer = qScopeGuard([&] { xdotool({QStringLiteral("key"), key}); });
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(QTest::qWaitForWindowExposed(box, kWindowManagerBudget));
             QTRY_VERIFY(stackIndex(box) >= 0 && stackIndex(box) < stackIndex(floating));
             QTRY_VERIFY2((frameCentre(box) - frameCentre(floating)).manhattanLength() < 40,
                          qPrintable(QStringLiteral("alert at %1,%2, window at %3,%4")
@@ -176,7 +178,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(300, 200);
         presentWindow(&window);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWindowManagerBudget));
         window.showMinimized();
         QTRY_VERIFY(!isMapped(&window));
         QTRY_VERIFY(window.isMinimized());
