@@ -188,6 +188,52 @@ private Q_SLOTS:
         QVERIFY(!window.isMinimized());
         QTRY_COMPARE(QApplication::activeWindow(), &window);
     }
+
+    // Where a workspace request lands relative to the window manager taking the window on
+    // must not matter: before the map, between map and manage, once managed, and across
+    // the re-map a stay-on-top change causes (which the window manager sees as a withdraw
+    // and a new window). The stay-on-top state survives that re-map too.
+    void workspaceRequestHolds_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("before the map") << QStringLiteral("before") << false;
+        QTest::newRow("right after the map") << QStringLiteral("mapped") << false;
+        QTest::newRow("once managed") << QStringLiteral("managed") << false;
+        QTest::newRow("re-mapped on top") << QStringLiteral("remapped") << true;
+        QTest::newRow("re-mapped back") << QStringLiteral("remapped") << false;
+    }
+
+    void workspaceRequestHolds() {
+        QFETCH(QString, when);
+        QFETCH(bool, onTop);
+        QWidget window;
+        window.resize(200, 120);
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, when == QLatin1String("remapped") && !onTop);
+        const auto managed = [&] { return WindowBehavior::workspaceOf(&window) != -2; };
+        for (const bool all : {true, false, true}) {
+            if (when == QLatin1String("before")) {
+                window.hide();
+                window.winId();
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+                window.show();
+            } else if (when == QLatin1String("mapped")) {
+                window.hide();
+                window.show();
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+            } else {
+                if (!window.isVisible()) window.show();
+                QTRY_VERIFY(managed());
+                if (when == QLatin1String("remapped")) {
+                    window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+                    window.show();
+                }
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+            }
+            QTRY_COMPARE(WindowBehavior::workspaceOf(&window), all ? -1L : 0L);
+            if (when == QLatin1String("remapped"))
+                QTRY_COMPARE(WindowBehavior::isKeptAbove(&window), onTop);
+        }
+    }
 };
 
 QTEST_MAIN(TestX11Windows)

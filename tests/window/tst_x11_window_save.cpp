@@ -144,12 +144,16 @@ private Q_SLOTS:
         QPointer<CanvasPanel> window = presentPalette(&app, ctx);
         QVERIFY(QTest::qWaitForWindowExposed(window, kWindowManagerBudget));
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
-        togglePin(ctx, window); // pin
+        QVERIFY(!WindowBehavior::isKeptAbove(window));
+        togglePin(ctx, window); // pin: on every workspace, above the others
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
-        togglePin(ctx, window); // unpin: back to the current workspace
+        QTRY_VERIFY(WindowBehavior::isKeptAbove(window));
+        togglePin(ctx, window); // unpin: back to the current workspace, stacked as any other
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), 0L);
+        QTRY_VERIFY(!WindowBehavior::isKeptAbove(window));
         togglePin(ctx, window);
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
+        QTRY_VERIFY(WindowBehavior::isKeptAbove(window));
         delete window.data();
     }
 };
