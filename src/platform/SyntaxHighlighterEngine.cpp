@@ -1,4 +1,5 @@
 #include "platform/SyntaxHighlighterEngine.h"
+#include "platform/ProcessMemory.h"
 #include "platform/SyntaxHighlighterStyle.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -606,11 +607,11 @@ public:
                     m_regexIndex[size_t(m_top->mode)] = 0;
                 std::optional<Match> match = exec(index);
                 if (!match) break;
-                const QString before = m_code.mid(index, match->index - index);
+                const QStringView before = QStringView(m_code).mid(index, match->index - index);
                 const qsizetype processed = processLexeme(before, &*match, iterations, resume);
                 index = match->index + processed;
             }
-            processLexeme(index < m_code.size() ? m_code.mid(index) : QString(), nullptr,
+            processLexeme(index < m_code.size() ? QStringView(m_code).mid(index) : QStringView(), nullptr,
                           iterations, resume);
             m_emitter.closeAll();
             result.relevance = m_relevance;
@@ -928,7 +929,7 @@ private:
             m_emitter.open(scope);
     }
 
-    qsizetype processLexeme(const QString& before, const Match* match, int iterations,
+    qsizetype processLexeme(QStringView before, const Match* match, int iterations,
                             bool& resume) {
         m_modeBuffer += before;
         if (!match) {
@@ -1088,6 +1089,9 @@ void release() {
     QMutexLocker lock(&engineMutex);
     if (--engineUsers == 0) dropped = std::move(heldEngine);
     lock.unlock();
+    // The freed heap goes back to the system with the rest of the palette's memory
+    // (ProcessMemory::releaseIdleMemory, once the last window has closed).
+    dropped.reset();
 }
 
 Output highlight(Engine& engine, const QString& code, const QString& grammar,
@@ -1216,6 +1220,11 @@ QString nameOf(const QString& grammar) {
 std::shared_ptr<const HighlightStyleSheet> styleSheet(const QString& css) {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<const HighlightStyleSheet>> sheets;
+    static const int released = ProcessMemory::addIdleRelease([] {
+        QMutexLocker lock(&mutex);
+        sheets.clear();
+    });
+    Q_UNUSED(released);
     QMutexLocker lock(&mutex);
     auto it = sheets.constFind(css);
     if (it != sheets.cend()) return *it;

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,48 @@ qsizetype stackIndex(const QWidget* window) {
 
 QPoint frameCentre(const QWidget* window) {
     return window->frameGeometry().center();
+}
+
+// How much of what a window paints the screen shows. Its background is its most common
+// colour and its ink every pixel clearly apart from that; the shares say how much of each the
+// root window (what any screenshot reads) shows as such. A window that maps but never
+// reaches the screen shows there as black, or as the window below it.
+struct ShownShare {
+    double background = 0;
+    double ink = 0;
+};
+
+ShownShare shownOnScreen(QWidget* window) {
+    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QScreen* screen = window->screen();
+    const QRect area = window->geometry().translated(-screen->geometry().topLeft());
+    const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (painted.isNull() || painted.size() != shown.size()) return {};
+    QHash<QRgb, int> counts;
+    QRgb background = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (++counts[painted.pixel(x, y)] > counts.value(background))
+                background = painted.pixel(x, y);
+    // Antialiased text differs a little between two paints; the ground does not.
+    const auto isBackground = [background](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(background)) <= 8 &&
+               std::abs(qGreen(pixel) - qGreen(background)) <= 8 &&
+               std::abs(qBlue(pixel) - qBlue(background)) <= 8;
+    };
+    int backgroundCount = 0, backgroundShown = 0, inkCount = 0, inkShown = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const bool ground = isBackground(painted.pixel(x, y));
+            const bool same = isBackground(shown.pixel(x, y)) == ground;
+            (ground ? backgroundCount : inkCount) += 1;
+            (ground ? backgroundShown : inkShown) += same ? 1 : 0;
+        }
+    }
+    return {backgroundCount ? double(backgroundShown) / backgroundCount : 0.0,
+            inkCount ? double(inkShown) / inkCount : 0.0};
 }
 } // namespace
 
@@ -132,6 +175,12 @@ private Q_SLOTS:
         QFETCH(QString, key);
         auto* content = new QWidget;
         content->setFixedSize(500, 400);
+        // Unlike the alert's own background, so an alert that never reaches the screen and
+        // leaves this window's picture in its place is told apart.
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, QColor(0x20, 0x70, 0xd0));
+        content->setPalette(palette);
+        content->setAutoFillBackground(true);
         QPointer<GuidePanel> floating = makePanel<GuidePanel>(QStringLiteral("floating"), content);
         const auto close = qScopeGuard([&floating] {
             if (floating) floating->close();
@@ -161,6 +210,14 @@ private Q_SLOTS:
                                         .arg(frameCentre(box).y())
                                         .arg(frameCentre(floating).x())
                                         .arg(frameCentre(floating).y())));
+            // Over another window of ours and without a compositor, the screen shows the
+            // alert's own picture: its background and its text, not a black or stale area.
+            ShownShare shown;
+            QTRY_VERIFY2((shown = shownOnScreen(box)).background > 0.98 && shown.ink > 0.9,
+                         qPrintable(QStringLiteral("on screen: %1% of the background, %2% of "
+                                                   "the text")
+                                        .arg(shown.background * 100, 0, 'f', 1)
+                                        .arg(shown.ink * 100, 0, 'f', 1)));
             auto* informative =
                 box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
             QVERIFY(informative);
