@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
+#include "X11WaitBudget.h"
 
 class TestX11Display : public QObject {
     Q_OBJECT

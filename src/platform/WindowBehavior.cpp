@@ -1,6 +1,10 @@
 #include "platform/WindowBehavior.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +17,16 @@ namespace WindowBehavior {
 
 namespace {
 
+constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
+// How often a request is sent again while the window manager keeps reporting something
+// else; past that it has made up its mind and asking on would only loop.
+constexpr int kMaxResends = 8;
+constexpr uint32_t kWithdrawnState = 0;   // ICCCM WM_STATE
+constexpr uint32_t kRemove = 0, kAdd = 1; // _NET_WM_STATE actions
+constexpr uint32_t kFromApplication = 1;  // EWMH source indication: an ordinary application
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
+
 xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
@@ -20,8 +34,7 @@ xcb_connection_t* connection() {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     const auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr), &free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -30,48 +43,157 @@ xcb_window_t rootOf(xcb_connection_t* c) {
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-long cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(c, cookie, nullptr), &free);
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4) return -2;
-    const uint32_t value = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return value == 0xFFFFFFFFu ? -1 : long(value);
+QList<uint32_t> values(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                       xcb_atom_t type) {
+    const auto cookie = xcb_get_property(c, 0, window, property, type, 0, 1024);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr), &free);
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return QList<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+// The window's native id, without creating one for a window that has none yet.
 xcb_window_t nativeWindow(const QWidget* window) {
-    if (!window || !window->windowHandle()) return XCB_WINDOW_NONE;
-    return xcb_window_t(window->windowHandle()->winId());
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || !handle->handle()) return XCB_WINDOW_NONE;
+    return xcb_window_t(handle->winId());
 }
+
+struct Atoms {
+    xcb_atom_t desktop, currentDesktop, state, sticky, above, wmState;
+    explicit Atoms(xcb_connection_t* c)
+        : desktop(atom(c, "_NET_WM_DESKTOP")), currentDesktop(atom(c, "_NET_CURRENT_DESKTOP")),
+          state(atom(c, "_NET_WM_STATE")), sticky(atom(c, "_NET_WM_STATE_STICKY")),
+          above(atom(c, "_NET_WM_STATE_ABOVE")), wmState(atom(c, "WM_STATE")) {}
+};
+
+// Keeps each window's requested workspace (and its stay-on-top flag) in the window
+// manager's hands, by watching the properties the window manager sets on the window.
+class Keeper final : public QAbstractNativeEventFilter {
+public:
+    static Keeper* instance(xcb_connection_t* c) {
+        static Keeper* keeper = [c] {
+            auto* k = new Keeper(c);
+            QCoreApplication::instance()->installNativeEventFilter(k);
+            return k;
+        }();
+        return keeper;
+    }
+
+    const Atoms& atoms() const { return m_atoms; }
+
+    void request(QWidget* window, uint32_t desktop) {
+        m_wishes.insert(window, Wish{window, desktop, 0});
+        apply(window, true);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || m_wishes.isEmpty()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->atom != m_atoms.wmState && notify->atom != m_atoms.desktop &&
+            notify->atom != m_atoms.state)
+            return false;
+        for (auto it = m_wishes.begin(); it != m_wishes.end();) {
+            if (!it->window) {
+                it = m_wishes.erase(it);
+                continue;
+            }
+            if (nativeWindow(it->window) == notify->window) apply(it->window, false);
+            ++it;
+        }
+        return false;
+    }
+
+private:
+    struct Wish {
+        QPointer<QWidget> window;
+        uint32_t desktop = 0;
+        int resends = 0;
+    };
+
+    explicit Keeper(xcb_connection_t* c) : m_connection(c), m_atoms(c) {}
+
+    // Makes the window carry or ask for what was requested. `fresh` marks a new request,
+    // which a shown window always sends; afterwards only a differing report is answered.
+    void apply(QWidget* window, bool fresh) {
+        xcb_connection_t* c = m_connection;
+        const xcb_window_t id = nativeWindow(window);
+        auto wish = m_wishes.find(window);
+        if (id == XCB_WINDOW_NONE || wish == m_wishes.end() || !wish->window) return;
+        const bool all = wish->desktop == kAllDesktops;
+        const bool above = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        const QList<uint32_t> wmState = values(c, id, m_atoms.wmState, m_atoms.wmState);
+        const bool managed = !wmState.isEmpty() && wmState.first() != kWithdrawnState;
+        const QList<uint32_t> desktop = values(c, id, m_atoms.desktop, XCB_ATOM_CARDINAL);
+        const QList<uint32_t> state = values(c, id, m_atoms.state, XCB_ATOM_ATOM);
+        const bool desktopHolds = !desktop.isEmpty() && desktop.first() == wish->desktop;
+        const bool aboveHolds = state.contains(m_atoms.above) == above;
+
+        if (!managed) {
+            // Not the window manager's yet (or any more): it reads these when it takes the
+            // window on. It also erases them when it lets a window go, so write them again.
+            if (!desktopHolds)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_atoms.desktop,
+                                    XCB_ATOM_CARDINAL, 32, 1, &wish->desktop);
+            if (state.contains(m_atoms.sticky) != all || !aboveHolds) {
+                QList<uint32_t> next = state;
+                next.removeAll(m_atoms.sticky);
+                next.removeAll(m_atoms.above);
+                if (all) next.append(m_atoms.sticky);
+                if (above) next.append(m_atoms.above);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_atoms.state, XCB_ATOM_ATOM, 32,
+                                    uint32_t(next.size()), next.constData());
+            }
+        }
+        // A shown window may be managed by the time the messages arrive even when it is not
+        // yet, so a new request is always sent; a window manager ignores them for windows it
+        // does not manage. Once managed, the window manager owns the properties, and only
+        // its report that differs from the request is answered.
+        const bool differs = managed && !(desktopHolds && aboveHolds);
+        // Counted per stretch of disagreement: a window the window manager lets go and takes
+        // on again, or one that came to hold, starts over.
+        if (!differs) wish->resends = 0;
+        if (window->isVisible() && (fresh || (differs && wish->resends++ < kMaxResends))) {
+            ask(id, m_atoms.desktop, {wish->desktop, kFromApplication});
+            ask(id, m_atoms.state, {all ? kAdd : kRemove, m_atoms.sticky, 0, kFromApplication});
+            ask(id, m_atoms.state, {above ? kAdd : kRemove, m_atoms.above, 0, kFromApplication});
+        }
+        xcb_flush(c);
+    }
+
+    // An EWMH client message about `window`, sent to the root as the window manager expects.
+    void ask(xcb_window_t window, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        int i = 0;
+        for (uint32_t v : data)
+            event.data.data32[i++] = v;
+        xcb_send_event(m_connection, 0, rootOf(m_connection),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+    }
+
+    xcb_connection_t* m_connection;
+    Atoms m_atoms;
+    QHash<QWidget*, Wish> m_wishes;
+};
 
 } // namespace
 
 bool setOnAllWorkspaces(QWidget* window, bool all) {
     xcb_connection_t* c = connection();
-    const xcb_window_t id = nativeWindow(window);
-    if (!c || id == XCB_WINDOW_NONE) return false;
-    const xcb_window_t root = rootOf(c);
-    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
-    long target = all ? -1 : cardinal(c, root, atom(c, "_NET_CURRENT_DESKTOP"));
-    if (target == -2) target = 0;
-    const uint32_t value = target < 0 ? 0xFFFFFFFFu : uint32_t(target);
-    if (window->isVisible()) {
-        // A mapped window asks the window manager, which owns the property from then on.
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = desktop;
-        event.data.data32[0] = value;
-        event.data.data32[1] = 1; // an ordinary application asks
-        xcb_send_event(c, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&event));
-    } else {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1,
-                            &value);
-    }
-    xcb_flush(c);
+    if (!c || nativeWindow(window) == XCB_WINDOW_NONE) return false;
+    Keeper* keeper = Keeper::instance(c);
+    uint32_t desktop = kAllDesktops;
+    if (!all)
+        desktop =
+            values(c, rootOf(c), keeper->atoms().currentDesktop, XCB_ATOM_CARDINAL).value(0, 0);
+    keeper->request(window, desktop);
     return true;
 }
 
@@ -79,7 +201,21 @@ long workspaceOf(const QWidget* window) {
     xcb_connection_t* c = connection();
     const xcb_window_t id = nativeWindow(window);
     if (!c || id == XCB_WINDOW_NONE) return -2;
-    return cardinal(c, id, atom(c, "_NET_WM_DESKTOP"));
+    // Before the window manager has the window, the property is only what we asked for.
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const QList<uint32_t> state = values(c, id, wmState, wmState);
+    if (state.isEmpty() || state.first() == kWithdrawnState) return -2;
+    const QList<uint32_t> desktop = values(c, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (desktop.isEmpty()) return -2;
+    return desktop.first() == kAllDesktops ? -1 : long(desktop.first());
+}
+
+bool isKeptAbove(const QWidget* window) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeWindow(window);
+    if (!c || id == XCB_WINDOW_NONE) return false;
+    return values(c, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM)
+        .contains(atom(c, "_NET_WM_STATE_ABOVE"));
 }
 
 } // namespace WindowBehavior

@@ -5,10 +5,20 @@ class QWidget;
 // What a window's behaviour bits mean to the X11 window manager. "Join all spaces" is the
 // EWMH sticky desktop (the window shows on every workspace); without it the window lives on
 // the current workspace. Nothing happens off X11 or before the window has a native handle.
+//
+// A request holds for as long as the window lives, whatever the window manager is doing
+// with it: an unmanaged window carries it in its own _NET_WM_DESKTOP and _NET_WM_STATE,
+// which the window manager reads when it takes the window on; a managed window is asked with
+// the EWMH client messages; and whenever the window manager (re)manages the window and
+// reports something else, the request is sent again. The stay-on-top state that the
+// window's Qt::WindowStaysOnTopHint asks for is kept the same way for such a window, since
+// a flag change re-maps it and the window manager may drop the state on the way.
 namespace WindowBehavior {
 // False when there was nothing to tell (no X11, no native window yet).
 bool setOnAllWorkspaces(QWidget* window, bool all);
 // The window's workspace as the window manager reports it: -1 for all of them, or when
-// unknown, -2.
+// unknown (also while the window manager does not manage the window), -2.
 long workspaceOf(const QWidget* window);
+// Whether the window manager reports the window as kept above others (_NET_WM_STATE_ABOVE).
+bool isKeptAbove(const QWidget* window);
 } // namespace WindowBehavior

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "../X11WaitBudget.h"
 
 namespace {
 QStringList windowsNamed(const QString& name) {

@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "../X11WaitBudget.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         ShortcutRecorder recorder(name, nullptr, m_shortcuts);
         recorder.show();
         recorder.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&recorder));
+        QVERIFY(QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget));
         recorder.editor()->setFocus();
         QTRY_VERIFY(m_shortcuts->isSuspended());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});

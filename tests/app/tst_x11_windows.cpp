@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../X11WaitBudget.h"
+
 #include <X11/Xlib.h>
 
 namespace {
@@ -136,12 +138,12 @@ private Q_SLOTS:
         QVERIFY(panel);
         auto* guide = qobject_cast<Guide*>(panel->content());
         QVERIFY(guide);
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
         QTRY_COMPARE(WindowBehavior::workspaceOf(panel), -1L); // on every workspace
 
         QTRY_VERIFY(guide->sheet() && guide->sheet()->isVisible());
         WhatsNewSheet* sheet = guide->sheet();
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, kWindowManagerBudget));
         QTRY_VERIFY((frameCentre(sheet) - frameCentre(panel)).manhattanLength() < 40);
         QTRY_VERIFY(stackIndex(sheet) >= 0 && stackIndex(sheet) < stackIndex(panel));
         QTRY_VERIFY(QApplication::activeWindow() == sheet);
@@ -185,7 +187,7 @@ private Q_SLOTS:
         });
         centreWindow(floating, nullptr);
         presentWindow(floating);
-        QVERIFY(QTest::qWaitForWindowActive(floating));
+        QVERIFY(QTest::qWaitForWindowActive(floating, kWindowManagerBudget));
 
         const QString path = QStringLiteral("/home/someone/Pictures/Screenshots/"
                                             "a-rather-long-folder-name-without-any-spaces/"
@@ -200,7 +202,7 @@ private Q_SLOTS:
             const auto answer = qScopeGuard([&] { xdotool({QStringLiteral("key"), key}); });
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(QTest::qWaitForWindowExposed(box, kWindowManagerBudget));
             QTRY_VERIFY(stackIndex(box) >= 0 && stackIndex(box) < stackIndex(floating));
             QTRY_VERIFY2((frameCentre(box) - frameCentre(floating)).manhattanLength() < 40,
                          qPrintable(QStringLiteral("alert at %1,%2, window at %3,%4")
@@ -233,7 +235,7 @@ private Q_SLOTS:
         QWidget window;
         window.resize(300, 200);
         presentWindow(&window);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWindowManagerBudget));
         window.showMinimized();
         QTRY_VERIFY(!isMapped(&window));
         QTRY_VERIFY(window.isMinimized());
@@ -242,6 +244,52 @@ private Q_SLOTS:
         QTRY_VERIFY(isMapped(&window));
         QVERIFY(!window.isMinimized());
         QTRY_COMPARE(QApplication::activeWindow(), &window);
+    }
+
+    // Where a workspace request lands relative to the window manager taking the window on
+    // must not matter: before the map, between map and manage, once managed, and across
+    // the re-map a stay-on-top change causes (which the window manager sees as a withdraw
+    // and a new window). The stay-on-top state survives that re-map too.
+    void workspaceRequestHolds_data() {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("before the map") << QStringLiteral("before") << false;
+        QTest::newRow("right after the map") << QStringLiteral("mapped") << false;
+        QTest::newRow("once managed") << QStringLiteral("managed") << false;
+        QTest::newRow("re-mapped on top") << QStringLiteral("remapped") << true;
+        QTest::newRow("re-mapped back") << QStringLiteral("remapped") << false;
+    }
+
+    void workspaceRequestHolds() {
+        QFETCH(QString, when);
+        QFETCH(bool, onTop);
+        QWidget window;
+        window.resize(200, 120);
+        window.setWindowFlag(Qt::WindowStaysOnTopHint, when == QLatin1String("remapped") && !onTop);
+        const auto managed = [&] { return WindowBehavior::workspaceOf(&window) != -2; };
+        for (const bool all : {true, false, true}) {
+            if (when == QLatin1String("before")) {
+                window.hide();
+                window.winId();
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+                window.show();
+            } else if (when == QLatin1String("mapped")) {
+                window.hide();
+                window.show();
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+            } else {
+                if (!window.isVisible()) window.show();
+                QTRY_VERIFY(managed());
+                if (when == QLatin1String("remapped")) {
+                    window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+                    window.show();
+                }
+                QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, all));
+            }
+            QTRY_COMPARE(WindowBehavior::workspaceOf(&window), all ? -1L : 0L);
+            if (when == QLatin1String("remapped"))
+                QTRY_COMPARE(WindowBehavior::isKeptAbove(&window), onTop);
+        }
     }
 };
 

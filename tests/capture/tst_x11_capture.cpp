@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "../X11WaitBudget.h"
 
 namespace {
 const QColor kRed(220, 30, 40);

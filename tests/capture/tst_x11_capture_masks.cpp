@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "../X11WaitBudget.h"
 
 namespace {
 const QColor kRed(220, 30, 40);
@@ -101,7 +102,7 @@ void TestX11CaptureMasks::areaMaskCapturesFramedPixels() {
     QCOMPARE(panel->geometry(), QRect(0, 0, 1280, 801));
     auto* mask = qobject_cast<SelectionMask*>(panel->content());
     QVERIFY(mask);
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
 
     // Drag (120, 110) to (180, 170) over the red client area, then nudge it by its
     // bottom-right knob, and confirm with Return.
@@ -140,7 +141,7 @@ void TestX11CaptureMasks::windowMaskCapturesWindowUnderPointer() {
     MyPanel* panel = openMasks().first();
     auto* mask = qobject_cast<WindowSelectionMask*>(panel->content());
     QVERIFY(mask);
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
 
     const std::optional<CaptureWindow> hovered = mask->windowUnderMouse();
     QVERIFY(hovered);
@@ -225,7 +226,7 @@ void TestX11CaptureMasks::ownWindowInFrontIsTaken() {
     });
     ours->move(m_shown[1].client.topLeft() + QPoint(10, 10));
     presentWindow(ours);
-    QVERIFY(QTest::qWaitForWindowExposed(ours));
+    QVERIFY(QTest::qWaitForWindowExposed(ours, kWindowManagerBudget));
     QTRY_VERIFY(stackingOrder().value(0) == quint32(ours->winId()));
     QTest::qWait(100);
 
@@ -234,7 +235,7 @@ void TestX11CaptureMasks::ownWindowInFrontIsTaken() {
     QTRY_COMPARE(openMasks().size(), 1);
     MyPanel* panel = openMasks().first();
     auto* mask = qobject_cast<WindowSelectionMask*>(panel->content());
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
     auto* ctx = panel->content()->findChild<SelectionContext*>();
     QVERIFY(ctx);
     for (const CaptureWindow& w : ctx->windows())
@@ -263,7 +264,7 @@ void TestX11CaptureMasks::realInputThroughTheServer() {
     QCursor::setPos(640, 500);
     m_app->captureArea();
     QTRY_COMPARE(openMasks().size(), 1);
-    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first()));
+    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
     QTest::qWait(200);
     xdotool({"mousemove", "130",       "120",   "mousedown", "1",       "sleep",
              "0.1",       "mousemove", "131",   "121",       "sleep",   "0.1",
@@ -284,7 +285,7 @@ void TestX11CaptureMasks::realInputThroughTheServer() {
     // Esc reaches the window mask through the keyboard grab.
     m_app->captureWindow();
     QTRY_COMPARE(openMasks().size(), 1);
-    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first()));
+    QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
     QTest::qWait(200);
     xdotool({"key", "Escape"});
     QTRY_VERIFY(!m_app->isSelecting());

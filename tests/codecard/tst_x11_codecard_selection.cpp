@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QtTest>
 #include <memory>
+#include "../X11WaitBudget.h"
 
 class TestCodeCardSelection : public QObject {
     Q_OBJECT

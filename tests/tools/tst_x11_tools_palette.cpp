@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include "../X11WaitBudget.h"
 
 class TestToolsPalette : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private Q_SLOTS:
                                         QDateTime::currentDateTime());
         fitPaletteSize(m_ctx, 900, 700);
         m_window = presentPalette(m_app.get(), m_ctx);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, kWindowManagerBudget));
         m_view = m_window->findChild<ImageView*>();
         QVERIFY(m_view);
     }

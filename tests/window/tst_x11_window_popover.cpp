@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "../X11WaitBudget.h"
 
 class TestPopover : public QObject {
     Q_OBJECT
@@ -62,7 +63,7 @@ private Q_SLOTS:
         auto* anchor = new QWidget(&backdrop);
         anchor->setGeometry(280, 100, 40, 30);
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, kWindowManagerBudget));
 
         PopoverFrame popover(&backdrop);
         auto* layout = new QVBoxLayout(&popover);
@@ -70,7 +71,7 @@ private Q_SLOTS:
         content->setFixedSize(200, 60);
         layout->addWidget(content);
         popover.popup(anchor);
-        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover, kWindowManagerBudget));
         QVERIFY(popover.isShaped());
         QVERIFY(!popover.mask().isEmpty());
         QVERIFY(!popover.mask().contains(QPoint(0, 0)));

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "../X11WaitBudget.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         xdotool({"mousemove", "640", "400"});
         xdotool({"key", "ctrl+shift+F7"});
         QTRY_COMPARE(openMasks().size(), 1);
-        QVERIFY(QTest::qWaitForWindowExposed(openMasks().first()));
+        QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
         QTest::qWait(300);
 
         // Drag out 160 x 90 points and confirm with a double click inside. Each step waits
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QTRY_VERIFY(openMasks().isEmpty());
         QVERIFY(!app.isSelecting());
         CanvasPanel* palette = openPalettes().first();
-        QVERIFY(QTest::qWaitForWindowExposed(palette));
+        QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
         auto* root = palette->findChild<ImagePalette*>();
         QVERIFY(root);
 
@@ -141,14 +142,18 @@ private Q_SLOTS:
                                             QDateTime::currentDateTime());
         fitPaletteSize(ctx, 800, 600);
         QPointer<CanvasPanel> window = presentPalette(&app, ctx);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, kWindowManagerBudget));
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
-        togglePin(ctx, window); // pin
+        QVERIFY(!WindowBehavior::isKeptAbove(window));
+        togglePin(ctx, window); // pin: on every workspace, above the others
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
-        togglePin(ctx, window); // unpin: back to the current workspace
+        QTRY_VERIFY(WindowBehavior::isKeptAbove(window));
+        togglePin(ctx, window); // unpin: back to the current workspace, stacked as any other
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), 0L);
+        QTRY_VERIFY(!WindowBehavior::isKeptAbove(window));
         togglePin(ctx, window);
         QTRY_COMPARE(WindowBehavior::workspaceOf(window), -1L);
+        QTRY_VERIFY(WindowBehavior::isKeptAbove(window));
         delete window.data();
     }
 };

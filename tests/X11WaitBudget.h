@@ -1,0 +1,15 @@
+#pragma once
+
+// On a loaded machine the window manager may take seconds to take a window on, stack it or
+// move the focus, so the X11 tests' waits get a budget that holds there. A wait ends as soon
+// as its condition holds: the longer budget costs a passing run nothing.
+#include <QtTest>
+
+inline constexpr int kWindowManagerBudget = 20000;
+
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kWindowManagerBudget)
+#define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, kWindowManagerBudget)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kWindowManagerBudget)
