@@ -2,11 +2,13 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QThread>
 #include <QDebug>
 
 namespace {
@@ -119,17 +121,30 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
             *error = errorText(db.lastError());
         return nullptr;
     }
-    if (!container->prepareSchema(error))
-        return nullptr;
-    return container;
+    // Another process opening the store at the same moment can hold the file, and SQLite then
+    // answers "busy" at once instead of waiting where waiting could deadlock (switching the
+    // journal, upgrading a read lock). The preparation is safe to repeat, so it is tried again
+    // for a while before the store is given up.
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 1;; ++attempt) {
+        bool busy = false;
+        if (container->prepareSchema(error, &busy))
+            return container;
+        if (!busy || clock.hasExpired(10000))
+            return nullptr;
+        QThread::msleep(10 + 7 * (attempt % 5));
+    }
 }
 
-bool ModelContainer::prepareSchema(QString* error)
+bool ModelContainer::prepareSchema(QString* error, bool* busy)
 {
     QSqlQuery query(database());
     auto run = [&](const QString& sql) {
         if (query.exec(sql))
             return true;
+        const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
+        *busy = code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
         if (error)
             *error = errorText(query.lastError());
         return false;

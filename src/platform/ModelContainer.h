@@ -63,7 +63,8 @@ public:
 private:
     explicit ModelContainer(QString connectionName, QString path);
     enum class FileKind { Empty, Ours, OtherVersion, Foreign, Unreadable };
-    bool prepareSchema(QString* error);
+    // busy is set when SQLite answered "busy" or "locked": another process holds the file.
+    bool prepareSchema(QString* error, bool* busy);
     // What the file at the path already is; reason says why when it is not usable.
     FileKind inspectFile(QString* reason) const;
     bool migrate(const QString& fromVersion, QString* error);

@@ -50,9 +50,12 @@ int childMain(const QString& mode, const QString& path)
         const QString go = QCoreApplication::arguments().value(3);
         while (!QFile::exists(go))
             QThread::usleep(200);
-        auto store = ModelContainer::open(path, nullptr);
-        if (!store)
+        QString why;
+        auto store = ModelContainer::open(path, &why);
+        if (!store) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
             return 3;
+        }
         std::unique_ptr<Config> config(fetchOrCreateConfig(store.get()));
         std::unique_ptr<ImageConfig> imageConfig(fetchOrCreateImageConfig(store.get()));
         if (!config->isStored() || !imageConfig->isStored())
@@ -321,7 +324,7 @@ private Q_SLOTS:
             QSet<QByteArray> rowIds;
             for (auto& child : children) {
                 QVERIFY(child->waitForFinished(20000));
-                QCOMPARE(child->exitCode(), 0);
+                QVERIFY2(child->exitCode() == 0, child->readAllStandardError().constData());
                 rowIds << child->readAllStandardOutput().trimmed();
             }
             QCOMPARE(rowIds.size(), 1);
