@@ -350,15 +350,9 @@ void paintCard(QPainter& painter, const CodeCardLook& look,
     painter.restore();
 }
 
-QString lookKey(const CodeCardLook& look, const QSizeF& size, double scale) {
-    size_t h = qHash(look.text.text);
-    for (const TextRun& run : look.text.runs) {
-        h = qHashMulti(h, run.start, run.length, run.style.bold, run.style.italic,
-                       run.style.foreground ? run.style.foreground->rgba() : 0u,
-                       run.style.background ? run.style.background->rgba() : 0u);
-    }
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
-        .arg(h)
+// Everything but the text that changes a card's picture at a scale.
+QString frameKey(const CodeCardLook& look, const QSizeF& size, double scale) {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
         .arg(look.background.rgba())
         .arg(size.width())
         .arg(size.height())
@@ -368,6 +362,16 @@ QString lookKey(const CodeCardLook& look, const QSizeF& size, double scale) {
         .arg(look.btmTrailing)
         .arg(look.btmLeading)
         .arg(scale);
+}
+
+QString lookKey(const CodeCardLook& look, const QSizeF& size, double scale) {
+    size_t h = qHash(look.text.text);
+    for (const TextRun& run : look.text.runs) {
+        h = qHashMulti(h, run.start, run.length, run.style.bold, run.style.italic,
+                       run.style.foreground ? run.style.foreground->rgba() : 0u,
+                       run.style.background ? run.style.background->rgba() : 0u);
+    }
+    return QString::number(h) + u' ' + frameKey(look, size, scale);
 }
 
 struct Bitmap {
@@ -460,16 +464,7 @@ QImage smallCard(const QPainter& painter, const CodeCardLook& look,
     if (size.width() * size.height() * deviceScale * deviceScale > 4096.0 * 4096.0) return {};
     // The text is known by its shared measure, which the text cache found by the whole text:
     // no need to hash a long text again on every repaint.
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                            .arg(look.background.rgba())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(look.inset)
-                            .arg(look.topLeading)
-                            .arg(look.topTrailing)
-                            .arg(look.btmTrailing)
-                            .arg(look.btmLeading)
-                            .arg(deviceScale);
+    const QString key = frameKey(look, size, deviceScale);
     SmallCard& last = lastSmallCard();
     if (last.text != text || last.look != key) {
         last.image = cardImage(look, text, size, deviceScale, 0);
