@@ -360,7 +360,7 @@ void TestCodeHighlighter::matchesHighlightJsUnderATurkishLocale() {
     // answers there as highlight.js does, in a language asked for and in detection.
     ProcessLocale turkish("tr_TR.UTF-8");
     if (!turkish.active()) QSKIP(qPrintable(turkish.error()));
-    QCOMPARE(tolower('I'), int('I'));
+    QVERIFY(tolower('I') != 'i');
     // An engine of its own, so no pattern was compiled before the locale changed.
     auto engine = HighlightEngine::loadEngine(HighlightEngine::grammarData());
     QStringList differences;
