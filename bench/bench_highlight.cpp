@@ -1,6 +1,8 @@
 // Highlighting speed and memory beside highlight.js under node, on the same inputs in the same
 // run: the first request of a fresh process, then warm requests with a language and with
-// automatic detection for texts of 100 to 100,000 lines. Run from anywhere:
+// automatic detection for texts of 100 to 100,000 lines; then deeply nested texts (template
+// literals, block comments), from request to styled result beside the engine alone, where
+// 10,000 levels should take well under a second. Run from anywhere:
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_highlight
 #include "platform/SyntaxHighlighter.h"
 #include "platform/SyntaxHighlighterEngine.h"
@@ -41,7 +43,8 @@ double peakRssMB() {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     }
     return 0;
 }
@@ -53,6 +56,10 @@ HighlightResult request(const QString& code, const HighlightMode& mode,
     auto future = highlighter.request(code, mode, colors);
     future.waitForFinished();
     return future.result();
+}
+
+QString nested(const QString& open, const QString& inner, const QString& close, int depth) {
+    return open.repeated(depth) + inner + close.repeated(depth);
 }
 
 // Median of a few warm runs, in milliseconds.
@@ -96,16 +103,15 @@ int main(int argc, char** argv) {
 
     std::printf("highlight.js %s under node beside the native engine (medians, warm)\n",
                 qPrintable(reference[QStringLiteral("version")].toString()));
-    std::printf("first request (load + auto-detect python sample): ours %.1f ms [%s], node %.1f ms\n",
-                firstMs, qPrintable(first.language),
-                reference[QStringLiteral("firstMs")].toDouble());
+    std::printf(
+        "first request (load + auto-detect python sample): ours %.1f ms [%s], node %.1f ms\n",
+        firstMs, qPrintable(first.language), reference[QStringLiteral("firstMs")].toDouble());
     std::printf("%8s %12s %12s %7s %12s %12s %7s %10s %10s\n", "lines", "python ms", "node ms",
                 "ratio", "auto ms", "node ms", "ratio", "peak MB", "node MB");
     for (qsizetype i = 0; i < sizes.size(); ++i) {
         const QString code = snippet(sizes[i]);
-        const double ours = time([&] {
-            request(code, HighlightMode::language(QStringLiteral("python")), colors);
-        });
+        const double ours =
+            time([&] { request(code, HighlightMode::language(QStringLiteral("python")), colors); });
         const double oursAuto = time([&] { request(code, HighlightMode::automatic(), colors); });
         const QJsonObject n = nodeSizes.at(i).toObject();
         const double nodeMs = n[QStringLiteral("highlightMs")].toDouble();
@@ -113,6 +119,35 @@ int main(int argc, char** argv) {
         std::printf("%8d %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f %10.1f %10.1f\n", sizes[i], ours,
                     nodeMs, ours / nodeMs, oursAuto, nodeAuto, oursAuto / nodeAuto, peakRssMB(),
                     n[QStringLiteral("peakRssMB")].toDouble());
+    }
+
+    std::printf("\nnested texts: engine alone and request to styled result (medians, warm)\n");
+    std::printf("%-28s %8s %12s %12s\n", "text", "depth", "engine ms", "request ms");
+    struct Nesting {
+        const char* name;
+        const char* language;
+        const char* grammar;
+        QString open, inner, close;
+    };
+    const QList<Nesting> nestings{
+        {"javaScript template literals", "javaScript", "javascript", QStringLiteral("`a${"),
+         QStringLiteral("x"), QStringLiteral("}`")},
+        {"haskell block comments", "haskell", "haskell", QStringLiteral("{- a "),
+         QStringLiteral("x"), QStringLiteral(" -}")},
+    };
+    auto engine = HighlightEngine::engine();
+    for (const Nesting& nesting : nestings) {
+        for (int depth : {1000, 10000, 100000}) {
+            const QString code = nested(nesting.open, nesting.inner, nesting.close, depth);
+            const QString grammar = QString::fromLatin1(nesting.grammar);
+            const double engineMs =
+                time([&] { HighlightEngine::highlight(*engine, code, grammar); });
+            const double requestMs = time([&] {
+                request(code, HighlightMode::language(QString::fromLatin1(nesting.language)),
+                        colors);
+            });
+            std::printf("%-28s %8d %12.2f %12.2f\n", nesting.name, depth, engineMs, requestMs);
+        }
     }
     return 0;
 }

@@ -193,6 +193,24 @@ function translate(src, unicode) {
   return out;
 }
 
+// The native engine shows a Unicode pattern each lone surrogate of the text as a private-use
+// character (U+E000 to U+E7FF) where JavaScript sees a surrogate: the two must be alike to the
+// pattern. Properties that hold neither are fine, and so are code points outside both ranges
+// (a range of characters that covers one of them partly has an end inside).
+const FOREIGN_PROPERTIES = new Set(['L', 'Lu', 'Ll', 'Lt', 'Lm', 'Lo', 'M', 'Mn', 'Mc', 'Me',
+  'N', 'Nd', 'Nl', 'No', 'P', 'Pc', 'Pd', 'Ps', 'Pe', 'Pi', 'Pf', 'Po', 'S', 'Sm', 'Sc', 'Sk',
+  'So', 'Z', 'Zs', 'Zl', 'Zp', 'XID_Start', 'XID_Continue', 'ID_Start', 'ID_Continue',
+  'Alphabetic', 'White_Space']);
+function checkSurrogateStandIn(translated, src) {
+  for (const m of translated.matchAll(/\\[pP]\{([^}]*)\}/g))
+    if (!FOREIGN_PROPERTIES.has(m[1]))
+      fail(`/${src}/ names the property ${m[1]}, which may tell a lone surrogate from its stand-in`);
+  const points = [...translated.matchAll(/\\x\{([0-9a-f]+)\}/g)].map((m) => parseInt(m[1], 16));
+  for (const c of translated) points.push(c.codePointAt(0));
+  if (points.some((code) => code >= 0xd800 && code <= 0xe7ff))
+    fail(`/${src}/ names a surrogate or private-use character, which may tell a lone surrogate from its stand-in`);
+}
+
 // ---- the compiled modes -------------------------------------------------------------------
 
 const source = (re) => (re == null ? null : typeof re === 'string' ? re : re.source);
@@ -210,6 +228,7 @@ function regex(re, language) {
   } catch (e) {
     fail(`cannot translate /${src}/: ${e.message}`);
   }
+  if (unicode) checkSurrogateStandIn(translated, src);
   regexTable.push([translated, countGroups(src)]);
   regexIndex.set(key, regexTable.length - 1);
   return regexTable.length - 1;

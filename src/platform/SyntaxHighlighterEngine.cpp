@@ -14,7 +14,9 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <clocale>
 #include <deque>
+#include <locale.h>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -105,8 +107,16 @@ namespace {
 
 // ---- Grammar data --------------------------------------------------------------------------
 
-enum class Callback { none, precedingDot, rememberGroup1, rememberGroup1Or2, endSameAsBegin,
-                      atStart, mathematicaSymbol, jsxTagOpening };
+enum class Callback {
+    none,
+    precedingDot,
+    rememberGroup1,
+    rememberGroup1Or2,
+    endSameAsBegin,
+    atStart,
+    mathematicaSymbol,
+    jsxTagOpening
+};
 
 Callback callbackNamed(const QString& name) {
     static const QHash<QString, Callback> table{
@@ -121,7 +131,8 @@ Callback callbackNamed(const QString& name) {
     if (name.isEmpty()) return Callback::none;
     auto it = table.constFind(name);
     // The exporter only writes names this table has; anything else is a build out of step.
-    if (it == table.cend()) throw std::runtime_error("unknown grammar callback " + name.toStdString());
+    if (it == table.cend())
+        throw std::runtime_error("unknown grammar callback " + name.toStdString());
     return *it;
 }
 
@@ -201,6 +212,21 @@ std::mutex compileMutex;
 
 } // namespace
 
+// A locale object of our own for the C locale, freed with its owner.
+class CLocale {
+public:
+    CLocale() : m_locale(newlocale(LC_ALL_MASK, "C", locale_t(0))) {}
+    ~CLocale() {
+        if (m_locale) freelocale(m_locale);
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+    locale_t get() const { return m_locale; }
+
+private:
+    locale_t m_locale;
+};
+
 class Engine {
 public:
     std::vector<std::unique_ptr<LanguageData>> languages;
@@ -210,6 +236,15 @@ public:
     std::vector<QHash<QString, Keyword>> keywordTables;
     QSet<QString> mathematicaSymbols;
     QStringList order;
+    CLocale cLocale;
+
+    // Says once in the log that a grammar cannot be used, however often detection skips it.
+    void reportOnce(const QString& failure) {
+        QMutexLocker lock(&m_reportedMutex);
+        if (m_reported.contains(failure)) return;
+        m_reported.insert(failure);
+        qWarning("Highlighting leaves a language out: %s", qPrintable(failure));
+    }
 
     ~Engine() {
         for (auto& language : languages) {
@@ -238,7 +273,11 @@ public:
         return languages[size_t(*it)].get();
     }
 
-    static std::shared_ptr<Engine> load();
+    static std::shared_ptr<Engine> load(const QByteArray& data);
+
+private:
+    QMutex m_reportedMutex;
+    QSet<QString> m_reported;
 };
 
 namespace {
@@ -246,7 +285,8 @@ namespace {
 MatchScope readScope(const QJsonValue& value) {
     MatchScope scope;
     const QJsonObject object = value.toObject();
-    if (object.contains(QStringLiteral("wrap"))) scope.wrap = object.value(QStringLiteral("wrap")).toString();
+    if (object.contains(QStringLiteral("wrap")))
+        scope.wrap = object.value(QStringLiteral("wrap")).toString();
     if (object.contains(QStringLiteral("multi"))) {
         scope.multi = true;
         const QJsonObject names = object.value(QStringLiteral("multi")).toObject();
@@ -306,12 +346,20 @@ std::unique_ptr<Mode> readMode(const QJsonArray& a) {
 
 } // namespace
 
-std::shared_ptr<Engine> Engine::load() {
+QByteArray grammarData() {
     initResources();
     QFile file(QStringLiteral(":/highlightjs/grammars.json"));
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("grammar data is missing");
+    return file.readAll();
+}
+
+std::shared_ptr<Engine> loadEngine(const QByteArray& data) {
+    return Engine::load(data);
+}
+
+std::shared_ptr<Engine> Engine::load(const QByteArray& data) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (document.isNull()) throw std::runtime_error("grammar data does not parse");
     const QJsonObject root = document.object();
     auto engine = std::make_shared<Engine>();
@@ -362,25 +410,52 @@ namespace {
 
 // ---- Patterns ------------------------------------------------------------------------------
 
-Code* compile(const QString& source, const LanguageData& language, bool anchored) {
+// A pattern that does not compile: its grammar cannot be used, the others still can.
+struct PatternError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Switches the calling thread to a locale and back.
+class ThreadLocale {
+public:
+    explicit ThreadLocale(locale_t locale) : m_previous(locale ? uselocale(locale) : locale_t(0)) {}
+    ~ThreadLocale() {
+        if (m_previous) uselocale(m_previous);
+    }
+    ThreadLocale(const ThreadLocale&) = delete;
+    ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+Code* compile(const Engine& engine, const QString& source, const LanguageData& language,
+              bool anchored) {
     uint32_t options = PCRE2_MATCH_UNSET_BACKREF;
     if (language.caseInsensitive) options |= PCRE2_CASELESS;
     if (language.unicode) options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (anchored) options |= PCRE2_ANCHORED;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    Code* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(source.utf16()),
-                                  PCRE2_SIZE(source.size()), options, &errorCode, &errorOffset,
-                                  nullptr);
+    Code* code = nullptr;
+    {
+        // PCRE2 folds the names of Unicode properties with the C library's tolower(), which
+        // follows the thread's locale: under a Turkish one "I" stays "I", and \p{XID_Start}
+        // names no property. Compiled under the C locale, a pattern means the same to every
+        // user.
+        const ThreadLocale cLocale(engine.cLocale.get());
+        code =
+            pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(source.utf16()),
+                             PCRE2_SIZE(source.size()), options, &errorCode, &errorOffset, nullptr);
+    }
     if (!code) {
         PCRE2_UCHAR16 message[256];
         pcre2_get_error_message_16(errorCode, message, 256);
-        throw std::runtime_error(
-            QStringLiteral("pattern of %1 does not compile at %2: %3")
-                .arg(language.name)
-                .arg(errorOffset)
-                .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(message)))
-                .toStdString());
+        throw PatternError(QStringLiteral("a pattern of %1 does not compile at %2: %3")
+                               .arg(language.name)
+                               .arg(errorOffset)
+                               .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(message)))
+                               .toStdString());
     }
     pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
     return code;
@@ -441,7 +516,8 @@ const Matcher* matcherOf(const Engine& engine, const LanguageData& language, con
     return lazily(mode.matchers[size_t(from)], [&] {
         auto matcher = std::make_unique<Matcher>();
         if (from < mode.rules.size())
-            matcher->code = compile(joinRules(engine, mode, from, *matcher), language, false);
+            matcher->code =
+                compile(engine, joinRules(engine, mode, from, *matcher), language, false);
         return matcher.release();
     });
 }
@@ -478,14 +554,37 @@ MatchSpace& matchSpace() {
     return space;
 }
 
+// What a grammar's patterns run over. JavaScript reads a lone surrogate as one character of
+// its own (of the surrogate category, which no pattern of ours names), while PCRE2 in UTF mode
+// matches nothing at all at one, so a string or a tag name would end there. For Unicode
+// grammars each lone surrogate stands in as a private-use character: one code unit too, so
+// every offset stays, and as foreign to the patterns (the exporter refuses a Unicode pattern
+// that could tell the two apart). Other grammars match code units, as JavaScript does without
+// the u flag.
+QString matchSubject(const QString& text, bool unicode) {
+    if (!unicode) return text;
+    QString subject = text;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        subject[i] = QChar(char16_t(0xe000 + (c.unicode() - 0xd800)));
+    }
+    return subject;
+}
+
 // Runs a pattern from `start`; returns the ovector or nothing. Offsets are UTF-16 units.
 const PCRE2_SIZE* search(Code* code, QStringView subject, qsizetype start, uint32_t groups) {
     if (!code || start > subject.size()) return nullptr;
     MatchSpace& space = matchSpace();
     pcre2_match_data_16* data = space.forGroups(groups);
-    const int rc = pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
-                                  PCRE2_SIZE(subject.size()), PCRE2_SIZE(start), 0, data,
-                                  space.context);
+    const int rc =
+        pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
+                       PCRE2_SIZE(subject.size()), PCRE2_SIZE(start), 0, data, space.context);
     if (rc < 0) return nullptr;
     return pcre2_get_ovector_pointer_16(data);
 }
@@ -552,6 +651,9 @@ struct Result {
     bool plainValue = false;
     Emitter emitter;
     Frame* top = nullptr;
+    // Why the grammar could not be used at all (a pattern that does not compile); the
+    // emitter then holds the code as plain text.
+    QString failure;
 };
 
 struct Context {
@@ -580,9 +682,10 @@ class Highlight {
 public:
     Highlight(Context& context, const QString& languageName, const LanguageData& language,
               const QString& code, bool ignoreIllegals)
-        : m_context(context), m_engine(context.engine), m_name(languageName),
-          m_language(language), m_code(code), m_ignoreIllegals(ignoreIllegals),
-          m_regexIndex(language.modes.size(), 0), m_beginMatch(language.modes.size()) {}
+        : m_context(context), m_engine(context.engine), m_name(languageName), m_language(language),
+          m_code(code), m_subject(matchSubject(code, language.unicode)),
+          m_ignoreIllegals(ignoreIllegals), m_regexIndex(language.modes.size(), 0),
+          m_beginMatch(language.modes.size()) {}
 
     Result run(Frame* continuation) {
         Result result;
@@ -611,8 +714,8 @@ public:
                 const qsizetype processed = processLexeme(before, &*match, iterations, resume);
                 index = match->index + processed;
             }
-            processLexeme(index < m_code.size() ? QStringView(m_code).mid(index) : QStringView(), nullptr,
-                          iterations, resume);
+            processLexeme(index < m_code.size() ? QStringView(m_code).mid(index) : QStringView(),
+                          nullptr, iterations, resume);
             m_emitter.closeAll();
             result.relevance = m_relevance;
             result.top = m_top;
@@ -623,6 +726,12 @@ public:
             result.relevance = 0;
             result.plainValue = true;
             result.top = m_top;
+        } catch (const PatternError& error) {
+            result.relevance = 0;
+            result.plainValue = true;
+            result.failure = QString::fromStdString(error.what());
+            m_emitter = {};
+            m_emitter.addText(m_code);
         }
         result.emitter = std::move(m_emitter);
         return result;
@@ -650,7 +759,7 @@ private:
         if (from >= top.rules.size()) return std::nullopt;
         const Matcher* matcher = matcherOf(m_engine, m_language, top, from);
         const uint32_t groups = uint32_t(matcher->ruleOfGroup.size() - 1);
-        const PCRE2_SIZE* ov = search(matcher->code, m_code, index, groups);
+        const PCRE2_SIZE* ov = search(matcher->code, m_subject, index, groups);
         if (!ov) return std::nullopt;
         Match match;
         match.index = qsizetype(ov[0]);
@@ -681,15 +790,16 @@ private:
         }
         const auto& keywords = m_engine.keywordTables[size_t(top.keywords)];
         Code* re = lazily(const_cast<Mode&>(top).keywordRe, [&] {
-            return compile(m_engine.patterns[size_t(top.keywordPattern)].source, m_language,
-                           false);
+            return compile(m_engine, m_engine.patterns[size_t(top.keywordPattern)].source,
+                           m_language, false);
         });
         const uint32_t groups = uint32_t(m_engine.patterns[size_t(top.keywordPattern)].groups);
         qsizetype lastIndex = 0;
         QString buf;
         const QString buffer = m_modeBuffer;
+        const QString subject = matchSubject(buffer, m_language.unicode);
         for (;;) {
-            const PCRE2_SIZE* ov = search(re, buffer, lastIndex, groups);
+            const PCRE2_SIZE* ov = search(re, subject, lastIndex, groups);
             if (!ov) break;
             const qsizetype start = qsizetype(ov[0]), end = qsizetype(ov[1]);
             buf += QStringView(buffer).mid(lastIndex, start - lastIndex);
@@ -723,8 +833,8 @@ private:
         Result result;
         if (top.subLanguageIsName) {
             const QString& name = top.subLanguages.first();
-            const LanguageData* sub = m_engine.byName.contains(name) ? m_engine.language(name)
-                                                                      : nullptr;
+            const LanguageData* sub =
+                m_engine.byName.contains(name) ? m_engine.language(name) : nullptr;
             if (!sub) {
                 m_emitter.addText(m_modeBuffer);
                 return;
@@ -732,6 +842,12 @@ private:
             Highlight nested(m_context, name, *sub, m_modeBuffer, true);
             result = nested.run(m_continuations.value(name, nullptr));
             m_continuations.insert(name, result.top);
+            if (!result.failure.isEmpty()) {
+                // A grammar that cannot be used leaves its part of the text plain.
+                m_engine.reportOnce(result.failure);
+                m_emitter.addText(m_modeBuffer);
+                return;
+            }
         } else {
             result = highlightAutoIn(m_context, m_modeBuffer,
                                      top.subLanguages.isEmpty() ? nullptr : &top.subLanguages);
@@ -822,7 +938,8 @@ private:
         if (after < m_code.size() && (next == u'<' || next == u',')) return false;
         bool accept = true;
         if (after < m_code.size() && next == u'>') {
-            const QString tag = QStringLiteral("</") + m_code.mid(match.index + 1, match.length() - 1);
+            const QString tag =
+                QStringLiteral("</") + m_code.mid(match.index + 1, match.length() - 1);
             if (m_code.indexOf(tag, after) < 0) accept = false;
         }
         qsizetype i = after;
@@ -845,10 +962,10 @@ private:
         bool matched = false;
         if (m.end >= 0) {
             Code* re = lazily(const_cast<Mode&>(m).endRe, [&] {
-                return compile(m_engine.patterns[size_t(m.end)].source, m_language, true);
+                return compile(m_engine, m_engine.patterns[size_t(m.end)].source, m_language, true);
             });
-            matched = search(re, QStringView(m_code).mid(match.index), 0,
-                          uint32_t(m_engine.patterns[size_t(m.end)].groups)) != nullptr;
+            matched = search(re, QStringView(m_subject).mid(match.index), 0,
+                             uint32_t(m_engine.patterns[size_t(m.end)].groups)) != nullptr;
         }
         if (matched) {
             if (m.onEnd != Callback::none && !callbackAccepts(m.onEnd, frame->mode, match))
@@ -929,8 +1046,7 @@ private:
             m_emitter.open(scope);
     }
 
-    qsizetype processLexeme(QStringView before, const Match* match, int iterations,
-                            bool& resume) {
+    qsizetype processLexeme(QStringView before, const Match* match, int iterations, bool& resume) {
         m_modeBuffer += before;
         if (!match) {
             processBuffer();
@@ -964,6 +1080,8 @@ private:
     QString m_name;
     const LanguageData& m_language;
     const QString& m_code;
+    // m_code as the patterns see it (the same length).
+    const QString m_subject;
     bool m_ignoreIllegals;
     std::vector<int> m_regexIndex;
     std::vector<std::optional<QString>> m_beginMatch;
@@ -1024,7 +1142,13 @@ Result highlightAutoIn(Context& context, const QString& code, const QStringList*
         const LanguageData* language = engine.language(name);
         if (!language || language->disableAutodetect) continue;
         context.checkCancelled();
-        results.append(highlightIn(context, name, code, false));
+        Result result = highlightIn(context, name, code, false);
+        // A grammar that cannot be used is no candidate; the others still are.
+        if (!result.failure.isEmpty()) {
+            engine.reportOnce(result.failure);
+            continue;
+        }
+        results.append(std::move(result));
     }
     v8Sort(results, [&](const Result& a, const Result& b) {
         if (a.relevance != b.relevance) return b.relevance > a.relevance ? 1 : -1;
@@ -1060,7 +1184,7 @@ std::shared_ptr<Engine> engine() {
     QMutexLocker lock(&engineMutex);
     std::shared_ptr<Engine> shared = loadedEngine.lock();
     if (!shared) {
-        shared = Engine::load();
+        shared = Engine::load(grammarData());
         loadedEngine = shared;
     }
     if (engineUsers > 0) heldEngine = shared;
@@ -1097,7 +1221,9 @@ void release() {
 Output highlight(Engine& engine, const QString& code, const QString& grammar,
                  const std::atomic<bool>* cancel) {
     Context context{engine, cancel, {}};
-    return outputOf(highlightIn(context, grammar, code, true), code);
+    Result result = highlightIn(context, grammar, code, true);
+    if (!result.failure.isEmpty()) throw std::runtime_error(result.failure.toStdString());
+    return outputOf(std::move(result), code);
 }
 
 Output highlightAuto(Engine& engine, const QString& code, const std::atomic<bool>* cancel) {
@@ -1125,12 +1251,23 @@ QString cssClass(const QString& scope) {
 void escapeInto(QString& out, const QString& text) {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&#x27;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#x27;");
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -1141,49 +1278,64 @@ QString toHtml(const Output& output) {
     QString out;
     for (const Token& token : output.tokens) {
         switch (token.kind) {
-        case Token::Text: escapeInto(out, token.text); break;
+        case Token::Text:
+            escapeInto(out, token.text);
+            break;
         case Token::Open:
             out += QLatin1String("<span class=\"") + cssClass(token.text) + QLatin1String("\">");
             break;
-        case Token::Close: out += QLatin1String("</span>"); break;
+        case Token::Close:
+            out += QLatin1String("</span>");
+            break;
         }
     }
     return out;
 }
 
-AttributedString toAttributed(const Output& output, const HighlightStyleSheet& sheet) {
+AttributedString toAttributed(const Output& output, const HighlightStyleSheet& sheet,
+                              const std::atomic<bool>* cancel) {
     AttributedString text;
-    // Long outputs open the same few scope paths thousands of times: each path (a parent path
-    // and a scope, as numbers) gets its style computed once.
+    // Each path of open scopes (a parent path and a scope, as numbers) gets its style once,
+    // from its parent's alone, so a text costs its tokens and never the depth of its nesting.
+    struct Path {
+        TextStyle style;
+        HighlightStyleSheet::Ancestry ancestry;
+    };
     QHash<QString, int> scopeIds;
+    QList<QStringList> scopeClasses;
     QHash<quint64, int> pathIds;
-    QList<TextStyle> pathStyles{sheet.rootStyle()};
-    QList<int> paths{0};
-    QStringList scopes;
+    QList<Path> paths{{sheet.rootStyle(), sheet.rootAncestry()}};
+    QList<int> open{0};
+    qsizetype done = 0;
     for (const Token& token : output.tokens) {
+        if ((++done & 1023) == 0 && cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled{};
         switch (token.kind) {
-        case Token::Text: text.append(token.text, pathStyles[paths.last()]); break;
+        case Token::Text:
+            text.append(token.text, paths[open.last()].style);
+            break;
         case Token::Open: {
             auto known = scopeIds.constFind(token.text);
-            if (known == scopeIds.cend()) known = scopeIds.insert(token.text, int(scopeIds.size()));
+            if (known == scopeIds.cend()) {
+                known = scopeIds.insert(token.text, int(scopeClasses.size()));
+                scopeClasses.append(cssClass(token.text).split(u' ', Qt::SkipEmptyParts));
+            }
             const int scope = *known;
-            scopes.append(token.text);
-            const quint64 key = (quint64(paths.last()) << 32) | quint32(scope);
+            const int parent = open.last();
+            const quint64 key = (quint64(parent) << 32) | quint32(scope);
             auto it = pathIds.constFind(key);
             if (it == pathIds.cend()) {
-                QList<QStringList> classes;
-                for (const QString& s : std::as_const(scopes))
-                    classes.append(cssClass(s).split(u' ', Qt::SkipEmptyParts));
-                pathStyles.append(sheet.styleFor(classes, pathStyles[paths.last()]));
-                it = pathIds.insert(key, int(pathStyles.size() - 1));
+                Path path;
+                path.style = sheet.styleFor(scopeClasses[scope], paths[parent].style,
+                                            paths[parent].ancestry, &path.ancestry);
+                paths.append(std::move(path));
+                it = pathIds.insert(key, int(paths.size() - 1));
             }
-            paths.append(*it);
+            open.append(*it);
             break;
         }
         case Token::Close:
-            if (scopes.isEmpty()) break;
-            scopes.removeLast();
-            paths.removeLast();
+            if (open.size() > 1) open.removeLast();
             break;
         }
     }
@@ -1261,7 +1413,7 @@ HighlightResult answer(const QString& code, const HighlightMode& mode, const QSt
         }
         const auto parsed = styleSheet(css);
         const HighlightStyleSheet& sheet = *parsed;
-        result.attributedText = toAttributed(output, sheet);
+        result.attributedText = toAttributed(output, sheet, cancel);
         result.language = nameOf(output.language);
         result.relevance = int(output.relevance);
         result.foreground = sheet.foreground().value_or(QColor(Qt::black));

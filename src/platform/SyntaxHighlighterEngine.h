@@ -51,6 +51,11 @@ struct Cancelled {};
 // number of threads may highlight with one instance at once.
 class Engine;
 std::shared_ptr<Engine> engine();
+// The embedded grammar data, and an engine of its own over such data (the shared one is
+// engine()). A grammar whose patterns do not compile is left out of detection and fails a
+// request for it alone.
+QByteArray grammarData();
+std::shared_ptr<Engine> loadEngine(const QByteArray& data);
 // Every SyntaxHighlighter holds the grammars while it lives: once loaded they stay until the
 // last one goes (and the last request using them finishes).
 void retain();
@@ -58,7 +63,8 @@ void release();
 
 // highlight.js's highlight(code, {language, ignoreIllegals}) and highlightAuto(code, subset)
 // with its subset in registration order. Throw Cancelled when `cancel` becomes true, checked
-// between matches, and std::invalid_argument for an unknown grammar.
+// between matches, std::invalid_argument for an unknown grammar and std::runtime_error for
+// one that cannot be used.
 Output highlight(Engine& engine, const QString& code, const QString& grammar,
                  const std::atomic<bool>* cancel = nullptr);
 Output highlightAuto(Engine& engine, const QString& code,
@@ -67,9 +73,11 @@ Output highlightAuto(Engine& engine, const QString& code,
 // Grammars in highlight.js's registration order (the order detection breaks ties in).
 QStringList registrationOrder(Engine& engine);
 
-// highlight.js's HTML for an output, and the same as styled text in a theme.
+// highlight.js's HTML for an output, and the same as styled text in a theme: linear in the
+// output's size whatever its nesting, and throwing Cancelled once `cancel` becomes true.
 QString toHtml(const Output& output);
-AttributedString toAttributed(const Output& output, const HighlightStyleSheet& sheet);
+AttributedString toAttributed(const Output& output, const HighlightStyleSheet& sheet,
+                              const std::atomic<bool>* cancel = nullptr);
 
 // What a request answers: detection judges at most the first `detectionLines` lines, then
 // the whole text is highlighted in the language found.

@@ -173,7 +173,12 @@ HighlightStyleSheet HighlightStyleSheet::parse(QStringView cssText) {
                 }
                 continue;
             }
-            sheet.m_rules.append(Rule{*compounds, specificity, order++, declarations});
+            Rule rule{*compounds, specificity, order++, declarations};
+            if (rule.compounds.size() > 1) {
+                rule.slot = int(sheet.m_ancestorRules.size());
+                sheet.m_ancestorRules.append(int(sheet.m_rules.size()));
+            }
+            sheet.m_rules.append(std::move(rule));
         }
     }
     sheet.m_root.foreground = root.color;
@@ -183,40 +188,42 @@ HighlightStyleSheet HighlightStyleSheet::parse(QStringView cssText) {
     return sheet;
 }
 
-bool HighlightStyleSheet::matches(const Rule& rule, const QList<QStringList>& elementClasses) {
-    if (elementClasses.isEmpty()) return false;
-    auto compoundMatches = [](const QStringList& compound, const QStringList& classes) {
-        for (const QString& c : compound) {
-            if (!classes.contains(c)) return false;
-        }
-        return true;
-    };
-    qsizetype element = elementClasses.size() - 1;
-    qsizetype compound = rule.compounds.size() - 1;
-    if (!compoundMatches(rule.compounds[compound], elementClasses[element])) return false;
-    // Ancestors: each earlier compound must match some element further out, in order. The
-    // `.hljs` root sits outside every span, so it can satisfy the outermost compounds.
-    --compound;
-    --element;
-    static const QStringList rootClasses{QStringLiteral("hljs")};
-    while (compound >= 0) {
-        if (element < 0) {
-            return compound == 0 && compoundMatches(rule.compounds[0], rootClasses);
-        }
-        if (compoundMatches(rule.compounds[compound], elementClasses[element])) --compound;
-        --element;
+bool HighlightStyleSheet::compoundMatches(const QStringList& compound, const QStringList& classes) {
+    for (const QString& c : compound) {
+        if (!classes.contains(c)) return false;
     }
     return true;
 }
 
-TextStyle HighlightStyleSheet::styleFor(const QList<QStringList>& elementClasses,
-                                        const TextStyle& parent) const {
-    TextStyle style = parent;
+HighlightStyleSheet::Ancestry HighlightStyleSheet::rootAncestry() const {
+    // The `.hljs` root sits outside every span: it can only be the outermost ancestor.
+    static const QStringList rootClasses{QStringLiteral("hljs")};
+    Ancestry root;
+    root.matched.reserve(m_ancestorRules.size());
+    for (int index : m_ancestorRules)
+        root.matched.append(compoundMatches(m_rules[index].compounds.first(), rootClasses) ? 1 : 0);
+    return root;
+}
+
+TextStyle HighlightStyleSheet::styleFor(const QStringList& classes, const TextStyle& parentStyle,
+                                        const Ancestry& parentAncestry, Ancestry* ancestry) const {
+    TextStyle style = parentStyle;
+    if (ancestry) ancestry->matched.resize(m_ancestorRules.size());
     int colorRank = -1, backgroundRank = -1, boldRank = -1, italicRank = -1;
-    auto rankOf = [](const Rule& rule) { return rule.specificity * 100000 + rule.order; };
     for (const Rule& rule : m_rules) {
-        if (!matches(rule, elementClasses)) continue;
-        const int rank = rankOf(rule);
+        const qsizetype ancestors = rule.compounds.size() - 1;
+        if (rule.slot >= 0) {
+            // Matching the outer compounds in order, each as far out as it can be, finds them
+            // among the ancestors whenever they are there at all.
+            const quint16 matched = parentAncestry.matched.value(rule.slot);
+            if (ancestry)
+                ancestry->matched[rule.slot] =
+                    matched +
+                    (matched < ancestors && compoundMatches(rule.compounds[matched], classes));
+            if (matched < ancestors) continue;
+        }
+        if (!compoundMatches(rule.compounds.last(), classes)) continue;
+        const int rank = rule.specificity * 100000 + rule.order;
         const Declarations& d = rule.declarations;
         if (d.color && rank > colorRank) {
             colorRank = rank;
@@ -236,6 +243,18 @@ TextStyle HighlightStyleSheet::styleFor(const QList<QStringList>& elementClasses
         }
     }
     return style;
+}
+
+TextStyle HighlightStyleSheet::styleFor(const QList<QStringList>& elementClasses,
+                                        const TextStyle& parent) const {
+    if (elementClasses.isEmpty()) return parent;
+    Ancestry ancestry = rootAncestry();
+    for (qsizetype i = 0; i + 1 < elementClasses.size(); ++i) {
+        Ancestry next;
+        styleFor(elementClasses[i], parent, ancestry, &next);
+        ancestry = std::move(next);
+    }
+    return styleFor(elementClasses.last(), parent, ancestry);
 }
 
 void AttributedString::append(const QString& part, const std::optional<TextStyle>& style) {

@@ -19,7 +19,20 @@ public:
     std::optional<QColor> foreground() const { return m_root.foreground; }
     std::optional<QColor> background() const { return m_rootBackground; }
 
-    // The style of an element given the classes of it and of its ancestors, outermost first;
+    // Where an element stands for the rules whose selectors name ancestors: for each, how many
+    // of its outer compounds the element and its ancestors match, counted from the `.hljs`
+    // root. Built one element from its parent's, so styling an element costs the rules, never
+    // its depth.
+    struct Ancestry {
+        QList<quint16> matched;
+    };
+    Ancestry rootAncestry() const;
+
+    // The style of an element with `classes` whose parent has `parentStyle` and
+    // `parentAncestry`; `ancestry`, if given, receives the element's own for its children.
+    TextStyle styleFor(const QStringList& classes, const TextStyle& parentStyle,
+                       const Ancestry& parentAncestry, Ancestry* ancestry = nullptr) const;
+    // The same given the classes of the element and of its ancestors, outermost first;
     // `parent` is the computed style of its parent element. The `.hljs` root is implied.
     TextStyle styleFor(const QList<QStringList>& elementClasses, const TextStyle& parent) const;
     const TextStyle& rootStyle() const { return m_root; }
@@ -39,11 +52,15 @@ private:
         int specificity = 0;
         int order = 0;
         Declarations declarations;
+        // Its place in an Ancestry, for rules that name ancestors; -1 otherwise.
+        int slot = -1;
     };
 
-    static bool matches(const Rule& rule, const QList<QStringList>& elementClasses);
+    static bool compoundMatches(const QStringList& compound, const QStringList& classes);
 
     QList<Rule> m_rules;
+    // The rules that name ancestors, by slot.
+    QList<int> m_ancestorRules;
     TextStyle m_root;
     std::optional<QColor> m_rootBackground;
 };

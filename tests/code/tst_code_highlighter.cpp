@@ -2,10 +2,15 @@
 #include "platform/SyntaxHighlighterEngine.h"
 #include "platform/SyntaxHighlighterStyle.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cctype>
+#include <clocale>
+#include <locale.h>
 
 namespace {
 
@@ -30,26 +35,151 @@ QString readSample(const QString& language) {
     return QString::fromUtf8(file.readAll());
 }
 
-// highlight.js under node over every sample: the reference output, computed once.
+// highlight.js under node over the samples in a folder or a JSON object of named texts, in
+// every grammar.
+QJsonObject runReference(const QString& samples) {
+    QProcess node;
+    node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QDir here(QStringLiteral(TESSARIN_TEST_SOURCE_DIR));
+    QStringList arguments{here.absoluteFilePath(QStringLiteral("highlight-reference.js")),
+                          here.absoluteFilePath(QStringLiteral("../../node_modules")), samples};
+    auto engine = HighlightEngine::engine();
+    arguments += HighlightEngine::registrationOrder(*engine);
+    node.start(QStringLiteral("node"), arguments);
+    if (!node.waitForFinished(120000) || node.exitCode() != 0) {
+        qWarning() << "node" << arguments.mid(0, 3) << node.errorString();
+        return QJsonObject();
+    }
+    return QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+}
+
+// The reference output over every sample, computed once.
 const QJsonObject& nodeReference() {
-    static const QJsonObject reference = [] {
-        QProcess node;
-        node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QDir here(QStringLiteral(TESSARIN_TEST_SOURCE_DIR));
-        QStringList arguments{here.absoluteFilePath(QStringLiteral("highlight-reference.js")),
-                              here.absoluteFilePath(QStringLiteral("../../node_modules")),
-                              here.absoluteFilePath(QStringLiteral("samples"))};
-        auto engine = HighlightEngine::engine();
-        arguments += HighlightEngine::registrationOrder(*engine);
-        node.start(QStringLiteral("node"), arguments);
-        if (!node.waitForFinished(120000) || node.exitCode() != 0) {
-            qWarning() << "node" << arguments.mid(0, 3) << node.errorString();
-            return QJsonObject();
+    static const QJsonObject reference =
+        runReference(QDir(QStringLiteral(TESSARIN_TEST_SOURCE_DIR)).absoluteFilePath("samples"));
+    return reference;
+}
+
+// Texts where patterns meet lone surrogates: in strings, names, tags, attributes, comments
+// and operators of the Unicode grammars (HTML/XML and JSX in it, Haskell, Python) and of
+// grammars that match code units (JavaScript, TypeScript). Each template's "@" becomes a lone
+// high, a lone low, a reversed pair and, for comparison, a well-formed pair.
+QList<std::pair<QString, QString>> surrogateCases() {
+    const QList<std::pair<const char*, const char16_t*>> templates{
+        {"jsx expression", u"const list = items.map(item => <li key={item.id}>{ite@m.id}</li>);\n"},
+        {"jsx attribute", u"return <div className=\"a@b\" title='c@'>x</div>;\n"},
+        {"jsx tag name", u"const x = <Fo@o bar={1}>y</Fo@o>;\n"},
+        {"js strings", u"const s = \"a@b\", t = 'c@d'; f(s, t);\n"},
+        {"js template", u"const t = `a@b ${c@d} e`;\n"},
+        {"js name and comments", u"let ab@c = 1; // note @ here\n/* @ */ ab@c++;\n"},
+        {"js regex", u"const r = /a@b[@]/g.test(x);\n"},
+        {"typescript", u"function f(x: str@ing): vo@id { return; }\n"},
+        {"haskell string", u"main = putStrLn \"a@b\" >> print 'c@'\n"},
+        {"haskell operator", u"x <@> y = x +@+ y -- sum@\n{- block @ -}\n"},
+        {"python def", u"def f@g(x):\n    return \"a@b\"  # c@\n"},
+        {"python class", u"class A@B(Base):\n    pass\n"},
+        {"html", u"<p title=\"a@b\" data-@x=1>t@xt</p>\n<a@b>c</a@b>\n"},
+        {"xml", u"<?xml version=\"1.0\"?>\n<ro@ot attr='@'><!-- @ --></ro@ot>\n"},
+    };
+    const QList<std::pair<const char*, const char16_t*>> kinds{
+        {"lone high", u"\xD800"},
+        {"lone low", u"\xDC00"},
+        {"reversed pair", u"\xDC00\xD83D"},
+        {"pair", u"\xD83D\xDE00"},
+    };
+    QList<std::pair<QString, QString>> cases;
+    for (const auto& [name, text] : templates) {
+        for (const auto& [kind, surrogate] : kinds) {
+            cases.append({QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(kind)),
+                          QString::fromUtf16(text).replace(u'@', QString::fromUtf16(surrogate))});
         }
-        return QJsonDocument::fromJson(node.readAllStandardOutput()).object();
+    }
+    return cases;
+}
+
+// JSON text of a string with every character past ASCII escaped: lone surrogates survive it.
+QByteArray jsonString(const QString& text) {
+    QByteArray out = "\"";
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\')
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toLatin1();
+    }
+    return out + '"';
+}
+
+const QJsonObject& surrogateReference() {
+    static QTemporaryDir dir;
+    static const QJsonObject reference = [] {
+        QFile file(dir.filePath(QStringLiteral("cases.json")));
+        if (!file.open(QIODevice::WriteOnly)) return QJsonObject();
+        QByteArray json = "{";
+        for (const auto& [name, text] : surrogateCases())
+            json += (json.size() > 1 ? "," : "") + jsonString(name) + ":" + jsonString(text);
+        file.write(json + "}");
+        file.close();
+        return runReference(file.fileName());
     }();
     return reference;
 }
+
+// Switches the whole process, worker threads included, to a locale for a while. A locale the
+// system lacks is generated into a folder of our own first, if localedef can.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name) : m_previous(setlocale(LC_ALL, nullptr)) {
+        m_previousPath = qgetenv("LOCPATH");
+        m_hadPath = qEnvironmentVariableIsSet("LOCPATH");
+        if (!exists(name)) generate(name);
+        if (!exists(name) || !setlocale(LC_ALL, name)) {
+            m_error = QStringLiteral("the locale %1 is not installed and could not be generated%2")
+                          .arg(QLatin1String(name), m_error);
+            return;
+        }
+        m_active = true;
+    }
+    ~ProcessLocale() {
+        if (m_active) setlocale(LC_ALL, m_previous.constData());
+        if (m_hadPath)
+            qputenv("LOCPATH", m_previousPath);
+        else
+            qunsetenv("LOCPATH");
+    }
+    bool active() const { return m_active; }
+    QString error() const { return m_error; }
+
+private:
+    static bool exists(const char* name) {
+        const locale_t locale = newlocale(LC_ALL_MASK, name, locale_t(0));
+        if (locale) freelocale(locale);
+        return locale;
+    }
+    void generate(const char* name) {
+        const QString full = QString::fromLatin1(name);
+        const qsizetype dot = full.indexOf(u'.');
+        if (!m_dir.isValid() || dot < 0) return;
+        QProcess localedef;
+        localedef.setProcessChannelMode(QProcess::MergedChannels);
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), full.left(dot), QStringLiteral("-f"),
+                         full.mid(dot + 1), m_dir.filePath(full)});
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) {
+            m_error = QStringLiteral(" (localedef: %1 %2)")
+                          .arg(localedef.errorString(),
+                               QString::fromLocal8Bit(localedef.readAll()).trimmed());
+            return;
+        }
+        qputenv("LOCPATH", QFile::encodeName(m_dir.path()));
+    }
+
+    QByteArray m_previous;
+    QByteArray m_previousPath;
+    bool m_hadPath = false;
+    QTemporaryDir m_dir;
+    bool m_active = false;
+    QString m_error;
+};
 
 QString plainTextOf(const HighlightEngine::Output& output) {
     QString text;
@@ -70,6 +200,10 @@ private Q_SLOTS:
     void detectsAsHighlightJs();
     void failedLookaheadLeavesNoCapture_data();
     void failedLookaheadLeavesNoCapture();
+    void matchesHighlightJsAroundLoneSurrogates_data();
+    void matchesHighlightJsAroundLoneSurrogates();
+    void matchesHighlightJsUnderATurkishLocale();
+    void aPatternThatDoesNotCompileFailsOnlyItsGrammar();
     void newerRequestStopsALongOne();
     void everyLanguageHighlightsItsSample_data();
     void everyLanguageHighlightsItsSample();
@@ -85,6 +219,10 @@ private Q_SLOTS:
     void cssColors_data();
     void cssColors();
     void stylesHighlightedTokens();
+    void descendantSelectorsAtAnyDepth_data();
+    void descendantSelectorsAtAnyDepth();
+    void stylesDeepNesting();
+    void stylingStopsWhenCancelled();
 };
 
 void TestCodeHighlighter::initTestCase() {
@@ -147,8 +285,8 @@ void TestCodeHighlighter::detectsAsHighlightJs() {
         const auto output = HighlightEngine::highlightAuto(*engine, sample);
         if (output.language != expected[QStringLiteral("language")].toString() ||
             HighlightEngine::toHtml(output) != expected[QStringLiteral("html")].toString())
-            differences << QStringLiteral("%1: %2 for %3").arg(it.key(), output.language,
-                                                              expected["language"].toString());
+            differences << QStringLiteral("%1: %2 for %3")
+                               .arg(it.key(), output.language, expected["language"].toString());
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u", ")));
 }
@@ -160,16 +298,22 @@ void TestCodeHighlighter::failedLookaheadLeavesNoCapture_data() {
     // A capture made inside a lookahead that then fails must not count as the rule that
     // matched: highlight.js picks the rule by its first set group.
     QTest::newRow("haskell line comment before paren")
-        << "haskell" << "x --( y"
+        << "haskell"
+        << "x --( y"
         << "<span class=\"hljs-title\">x</span> <span class=\"hljs-comment\">--( y</span>";
     QTest::newRow("haskell nested block comment")
-        << "haskell" << "{- a {- b -} c -}"
-        << "<span class=\"hljs-comment\">{- a <span class=\"hljs-comment\">{- b -}</span> c -}</span>";
+        << "haskell"
+        << "{- a {- b -} c -}"
+        << "<span class=\"hljs-comment\">{- a <span class=\"hljs-comment\">{- b -}</span> c "
+           "-}</span>";
     QTest::newRow("postgres window frame")
-        << "pgsql" << "SELECT sum(x) OVER (ROWS 10 PRECEDING) FROM t;"
-        << "<span class=\"hljs-keyword\">SELECT</span> sum(x) <span class=\"hljs-keyword\">OVER</span> "
+        << "pgsql"
+        << "SELECT sum(x) OVER (ROWS 10 PRECEDING) FROM t;"
+        << "<span class=\"hljs-keyword\">SELECT</span> sum(x) <span "
+           "class=\"hljs-keyword\">OVER</span> "
            "(<span class=\"hljs-keyword\">ROWS</span> <span class=\"hljs-number\">10</span> "
-           "<span class=\"hljs-keyword\">PRECEDING</span>) <span class=\"hljs-keyword\">FROM</span> t;";
+           "<span class=\"hljs-keyword\">PRECEDING</span>) <span "
+           "class=\"hljs-keyword\">FROM</span> t;";
 }
 
 void TestCodeHighlighter::failedLookaheadLeavesNoCapture() {
@@ -180,6 +324,121 @@ void TestCodeHighlighter::failedLookaheadLeavesNoCapture() {
     const auto output = HighlightEngine::highlight(*engine, code, grammar);
     QCOMPARE(plainTextOf(output), code);
     QCOMPARE(HighlightEngine::toHtml(output), html);
+}
+
+void TestCodeHighlighter::matchesHighlightJsAroundLoneSurrogates_data() {
+    QTest::addColumn<QString>("text");
+    for (const auto& [name, text] : surrogateCases())
+        QTest::newRow(qPrintable(name)) << text;
+}
+
+void TestCodeHighlighter::matchesHighlightJsAroundLoneSurrogates() {
+    // Every grammar and detection: the same markup as highlight.js, the text unchanged.
+    QFETCH(QString, text);
+    const QJsonObject reference =
+        surrogateReference()[QString::fromUtf8(QTest::currentDataTag())].toObject();
+    QVERIFY2(!reference.isEmpty(), "node gave no reference for this text");
+    auto engine = HighlightEngine::engine();
+    QStringList differences;
+    const QJsonObject expected = reference[QStringLiteral("highlight")].toObject();
+    for (auto g = expected.begin(); g != expected.end(); ++g) {
+        const auto output = HighlightEngine::highlight(*engine, text, g.key());
+        if (HighlightEngine::toHtml(output) != g.value().toString()) differences << g.key();
+        QCOMPARE(plainTextOf(output), text);
+    }
+    QCOMPARE(expected.size(), HighlightEngine::languages().size());
+    const auto detected = HighlightEngine::highlightAuto(*engine, text);
+    const QJsonObject autoExpected = reference[QStringLiteral("auto")].toObject();
+    if (detected.language != autoExpected[QStringLiteral("language")].toString() ||
+        HighlightEngine::toHtml(detected) != autoExpected[QStringLiteral("html")].toString())
+        differences << QStringLiteral("detection (%1)").arg(detected.language);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u", ")));
+}
+
+void TestCodeHighlighter::matchesHighlightJsUnderATurkishLocale() {
+    // A Turkish locale lower-cases "I" to a dotless i, unlike every other: the highlighter
+    // answers there as highlight.js does, in a language asked for and in detection.
+    ProcessLocale turkish("tr_TR.UTF-8");
+    if (!turkish.active()) QSKIP(qPrintable(turkish.error()));
+    QVERIFY(tolower('I') != 'i');
+    // An engine of its own, so no pattern was compiled before the locale changed.
+    auto engine = HighlightEngine::loadEngine(HighlightEngine::grammarData());
+    QStringList differences;
+    for (const auto& language : HighlightEngine::languages()) {
+        const QString file = QLatin1String(language.name) + QStringLiteral(".txt");
+        const QString sample = readSample(QLatin1String(language.name));
+        const QJsonObject expected = nodeReference()[file].toObject();
+        const QString grammar = QLatin1String(language.grammar);
+        try {
+            const auto output = HighlightEngine::highlight(*engine, sample, grammar);
+            if (HighlightEngine::toHtml(output) !=
+                expected[QStringLiteral("highlight")][grammar].toString())
+                differences << file + QStringLiteral(" as ") + grammar;
+        } catch (const std::exception& e) {
+            differences << file + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+        const auto detected = HighlightEngine::highlightAuto(*engine, sample);
+        if (detected.language !=
+            expected[QStringLiteral("auto")][QStringLiteral("language")].toString())
+            differences << file + QStringLiteral(" detected as ") + detected.language;
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u", ")));
+}
+
+void TestCodeHighlighter::aPatternThatDoesNotCompileFailsOnlyItsGrammar() {
+    // Every pattern of python's replaced by one that cannot compile.
+    QJsonObject data = QJsonDocument::fromJson(HighlightEngine::grammarData()).object();
+    QJsonArray patterns = data[QStringLiteral("regexes")].toArray();
+    const int broken = int(patterns.size());
+    patterns.append(QJsonArray{QStringLiteral("(unclosed"), 0});
+    data[QStringLiteral("regexes")] = patterns;
+    QJsonArray languages = data[QStringLiteral("languages")].toArray();
+    for (qsizetype l = 0; l < languages.size(); ++l) {
+        QJsonObject language = languages[l].toObject();
+        if (language[QStringLiteral("name")].toString() != QLatin1String("python")) continue;
+        QJsonArray modes = language[QStringLiteral("modes")].toArray();
+        for (qsizetype m = 0; m < modes.size(); ++m) {
+            QJsonArray mode = modes[m].toArray();
+            for (int field : {3, 4})
+                if (mode[field].toInt(-1) >= 0) mode[field] = broken;
+            QJsonArray rules = mode[12].toArray();
+            for (qsizetype r = 0; r < rules.size(); r += 3)
+                rules[r] = broken;
+            mode[12] = rules;
+            modes[m] = mode;
+        }
+        language[QStringLiteral("modes")] = modes;
+        languages[l] = language;
+    }
+    data[QStringLiteral("languages")] = languages;
+    auto engine = HighlightEngine::loadEngine(QJsonDocument(data).toJson(QJsonDocument::Compact));
+
+    const QString python = readSample(QStringLiteral("python"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             HighlightEngine::highlight(*engine, python, QStringLiteral("python")));
+    // Detection goes on without it: python's own sample comes out plain or as another
+    // language, every other sample as highlight.js detects it.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("leaves a language out: a pattern of python"));
+    const auto pythonDetected = HighlightEngine::highlightAuto(*engine, python);
+    QVERIFY(pythonDetected.language != QLatin1String("python"));
+    QCOMPARE(plainTextOf(pythonDetected), python);
+    QStringList differences;
+    for (auto it = nodeReference().begin(); it != nodeReference().end(); ++it) {
+        const QString expected =
+            it.value()[QStringLiteral("auto")][QStringLiteral("language")].toString();
+        if (expected.startsWith(QLatin1String("python"))) continue;
+        const auto detected =
+            HighlightEngine::highlightAuto(*engine, readSample(it.key().chopped(4)));
+        if (detected.language != expected)
+            differences << it.key() + QStringLiteral(": ") + detected.language;
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u", ")));
+    // A grammar that embeds it keeps its own markup and leaves that part plain.
+    const QString repl = readSample(QStringLiteral("pythonRepl"));
+    const auto output = HighlightEngine::highlight(*engine, repl, QStringLiteral("python-repl"));
+    QCOMPARE(plainTextOf(output), repl);
+    QVERIFY(HighlightEngine::toHtml(output).contains(QLatin1String("hljs-meta")));
 }
 
 void TestCodeHighlighter::newerRequestStopsALongOne() {
@@ -194,9 +453,8 @@ void TestCodeHighlighter::newerRequestStopsALongOne() {
     QTest::qWait(50);
     QElapsedTimer timer;
     timer.start();
-    const HighlightResult shortOne =
-        await(highlighter.request(QStringLiteral("int main() { return 0; }"),
-                                  HighlightMode::language("c"), colors));
+    const HighlightResult shortOne = await(highlighter.request(
+        QStringLiteral("int main() { return 0; }"), HighlightMode::language("c"), colors));
     QVERIFY(shortOne.ok());
     QVERIFY(QTest::qWaitFor([&] { return longOne.isFinished(); }, 2000));
     QCOMPARE(longOne.resultCount(), 0);
@@ -432,16 +690,17 @@ void TestCodeHighlighter::cssColors() {
 void TestCodeHighlighter::stylesHighlightedTokens() {
     // Nested scopes take the innermost rule, an unstyled scope its parent's style, and markup
     // characters stay text: both in the runs and, escaped, in the HTML.
-    const auto sheet = HighlightStyleSheet::parse(QStringLiteral(
-        ".hljs{color:#000000}.hljs-keyword{color:#0000ff}.hljs-string{color:#00aa00}"
-        ".hljs-string .hljs-subst{color:#aa0000}"));
+    const auto sheet = HighlightStyleSheet::parse(
+        QStringLiteral(".hljs{color:#000000}.hljs-keyword{color:#0000ff}.hljs-string{color:#00aa00}"
+                       ".hljs-string .hljs-subst{color:#aa0000}"));
     using HighlightEngine::Token;
     HighlightEngine::Output output;
-    output.tokens = {{Token::Open, "keyword"}, {Token::Text, "if"}, {Token::Close, {}},
-                     {Token::Text, " (a < b && c > 'd') "},
-                     {Token::Open, "string"}, {Token::Text, "\"x"},
-                     {Token::Open, "subst"}, {Token::Text, "${y}"}, {Token::Close, {}},
-                     {Token::Open, "title.function"}, {Token::Text, "\""}, {Token::Close, {}},
+    output.tokens = {{Token::Open, "keyword"}, {Token::Text, "if"},
+                     {Token::Close, {}},       {Token::Text, " (a < b && c > 'd') "},
+                     {Token::Open, "string"},  {Token::Text, "\"x"},
+                     {Token::Open, "subst"},   {Token::Text, "${y}"},
+                     {Token::Close, {}},       {Token::Open, "title.function"},
+                     {Token::Text, "\""},      {Token::Close, {}},
                      {Token::Close, {}}};
     QCOMPARE(HighlightEngine::toHtml(output),
              QStringLiteral("<span class=\"hljs-keyword\">if</span> (a &lt; b &amp;&amp; c &gt; "
@@ -465,6 +724,126 @@ void TestCodeHighlighter::stylesHighlightedTokens() {
     QCOMPARE(formats.size(), 5);
     QCOMPARE(formats[2].start, 24);
     QCOMPARE(formats[2].format.foreground().color(), QColor("#00aa00"));
+}
+
+void TestCodeHighlighter::descendantSelectorsAtAnyDepth_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QStringList>("scopes");
+    QTest::addColumn<bool>("matches");
+    // The scopes open around a piece of text, outermost first.
+    QTest::newRow("parent") << ".hljs-a .hljs-b" << QStringList{"a", "b"} << true;
+    QTest::newRow("farther ancestor")
+        << ".hljs-a .hljs-b" << QStringList{"a", "x", "y", "b"} << true;
+    QTest::newRow("no ancestor") << ".hljs-a .hljs-b" << QStringList{"b"} << false;
+    QTest::newRow("ancestor inside") << ".hljs-a .hljs-b" << QStringList{"b", "a"} << false;
+    QTest::newRow("element itself is no ancestor")
+        << ".hljs-a .hljs-a" << QStringList{"a"} << false;
+    QTest::newRow("same class twice") << ".hljs-a .hljs-a" << QStringList{"a", "x", "a"} << true;
+    QTest::newRow("order kept") << ".hljs-a .hljs-b .hljs-c" << QStringList{"b", "a", "c"} << false;
+    QTest::newRow("order kept apart")
+        << ".hljs-a .hljs-b .hljs-c" << QStringList{"a", "a", "x", "b", "b", "c"} << true;
+    QTest::newRow("a repeat needs an ancestor of its own")
+        << ".hljs-a .hljs-b .hljs-a .hljs-c" << QStringList{"a", "b", "b", "c"} << false;
+    QTest::newRow("repeats found")
+        << ".hljs-a .hljs-b .hljs-a .hljs-c" << QStringList{"a", "a", "b", "a", "c"} << true;
+    QTest::newRow("root") << ".hljs .hljs-b" << QStringList{"x", "b"} << true;
+    QTest::newRow("root only outermost")
+        << ".hljs-x .hljs .hljs-b" << QStringList{"x", "b"} << false;
+    QTest::newRow("compound ancestor")
+        << ".hljs-title.function_ .hljs-c" << QStringList{"title.function", "c"} << true;
+    QTest::newRow("compound ancestor incomplete")
+        << ".hljs-title.function_ .hljs-c" << QStringList{"title", "c"} << false;
+    QTest::newRow("language wrapper")
+        << ".language-xml .hljs-meta" << QStringList{"language:xml", "tag", "meta"} << true;
+}
+
+void TestCodeHighlighter::descendantSelectorsAtAnyDepth() {
+    // The same answer from the style of a list of ancestors and from styled output, at the
+    // depth given and below a thousand unrelated scopes.
+    QFETCH(QString, selector);
+    QFETCH(QStringList, scopes);
+    QFETCH(bool, matches);
+    const auto sheet = HighlightStyleSheet::parse(
+        QStringLiteral(".hljs{color:#000000} %1 {color:#ff0000}").arg(selector));
+    const QColor expected = matches ? QColor("#ff0000") : QColor("#000000");
+    QList<QStringList> classes;
+    TextStyle style = sheet.rootStyle();
+    for (const QString& scope : scopes) {
+        // The classes highlight.js gives the scope's span.
+        HighlightEngine::Output span;
+        span.tokens = {{HighlightEngine::Token::Open, scope}, {HighlightEngine::Token::Close, {}}};
+        classes.append(HighlightEngine::toHtml(span).section(u'"', 1, 1).split(u' '));
+        style = sheet.styleFor(classes, style);
+    }
+    QCOMPARE(style.foreground, expected);
+    for (int padding : {0, 1000}) {
+        using HighlightEngine::Token;
+        HighlightEngine::Output output;
+        for (int i = 0; i < padding; ++i)
+            output.tokens.append({Token::Open, QStringLiteral("p%1").arg(i % 7)});
+        for (const QString& scope : scopes)
+            output.tokens.append({Token::Open, scope});
+        output.tokens.append({Token::Text, QStringLiteral("x")});
+        const AttributedString text = HighlightEngine::toAttributed(output, sheet);
+        QCOMPARE(text.runs.size(), 1);
+        QCOMPARE(text.runs[0].style.foreground, expected);
+    }
+}
+
+void TestCodeHighlighter::stylesDeepNesting() {
+    // 10,000 template literals nested in one another: each level's string and substitution
+    // take the theme's colours, and the text comes back whole.
+    const int depth = 10000;
+    QString code = QStringLiteral("x = ");
+    for (int i = 0; i < depth; ++i)
+        code += QStringLiteral("`s${");
+    code += u'y';
+    for (int i = 0; i < depth; ++i)
+        code += QStringLiteral("}`");
+    code += QStringLiteral(";\n");
+    SyntaxHighlighter highlighter(50);
+    const HighlightColors colors =
+        highlighter.lightColors(*SyntaxHighlighter::themeNamed(QStringLiteral("GitHub")));
+    const HighlightResult result =
+        await(highlighter.request(code, HighlightMode::language("javaScript"), colors));
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const AttributedString& text = result.attributedText;
+    QCOMPARE(text.text, code);
+    const auto sheet = HighlightStyleSheet::parse(colors.styleSheet);
+    const auto string = sheet.styleFor(QList<QStringList>{{"hljs-string"}}, sheet.rootStyle());
+    const auto subst = sheet.styleFor(QList<QStringList>{{"hljs-string"}, {"hljs-subst"}}, string);
+    QVERIFY(string.foreground != subst.foreground);
+    // At every level "`s" is in the string's colour and "${" in the substitution's.
+    auto foregroundAt = [&](qsizetype position) -> std::optional<QColor> {
+        auto run = std::partition_point(text.runs.begin(), text.runs.end(), [&](const TextRun& r) {
+            return r.start + r.length <= position;
+        });
+        if (run == text.runs.end() || run->start > position) return std::nullopt;
+        return run->style.foreground;
+    };
+    int wrong = 0;
+    for (int i = 0; i < depth; ++i) {
+        const qsizetype at = 4 + 4 * qsizetype(i);
+        if (foregroundAt(at) != string.foreground || foregroundAt(at + 1) != string.foreground ||
+            foregroundAt(at + 2) != subst.foreground || foregroundAt(at + 3) != subst.foreground)
+            ++wrong;
+    }
+    QCOMPARE(wrong, 0);
+}
+
+void TestCodeHighlighter::stylingStopsWhenCancelled() {
+    using HighlightEngine::Token;
+    HighlightEngine::Output output;
+    for (int i = 0; i < 100000; ++i) {
+        output.tokens.append({Token::Open, QStringLiteral("string")});
+        output.tokens.append({Token::Text, QStringLiteral("a")});
+    }
+    const auto sheet = HighlightStyleSheet::parse(QStringLiteral(".hljs{color:#000000}"));
+    std::atomic<bool> cancel{false};
+    QCOMPARE(HighlightEngine::toAttributed(output, sheet, &cancel).text.size(), 100000);
+    cancel = true;
+    QVERIFY_THROWS_EXCEPTION(HighlightEngine::Cancelled,
+                             HighlightEngine::toAttributed(output, sheet, &cancel));
 }
 
 QTEST_MAIN(TestCodeHighlighter)
