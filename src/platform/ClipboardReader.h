@@ -24,7 +24,7 @@ enum class Source { Clipboard, Selection };
 inline constexpr int deadlineMs = 1500;
 
 // Given the MIME types on offer, the ones to fetch. Any kind of text is offered as
-// "text/plain" and fetched as UTF-8.
+// "text/plain" and fetched as UTF-8. Called on the worker, so it touches no widget.
 using Chooser = std::function<QStringList(const QStringList& offered)>;
 
 // Calls done exactly once on context's thread, after read returns and never inside it, with
