@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@ class ImagePaletteContext;
 class ImageSource;
 class ModelContainer;
 class SelectionContext;
+class QMimeData;
 
 // The application-wide context, one per process: the capture-in-progress flag, the loaded
 // settings rows, the update check and the object store, plus the user commands that the
@@ -41,7 +43,8 @@ public:
     AutoUpdateManager* autoUpdateManager() const { return m_autoUpdateManager; }
     ModelContainer* sharedModelContainer() const { return m_container.get(); }
 
-    // User commands (shortcuts and tray menu).
+    // User commands (shortcuts and tray menu). Code capture and opening from the clipboard
+    // return at once: the palette or the alert follows once the clipboard has answered.
     void captureArea();
     void captureWindow();
     void captureFullScreen();
@@ -61,6 +64,8 @@ Q_SIGNALS:
     void imageConfigChanged();
 
 private:
+    void openClipboardContent(const QMimeData& data);
+
     bool m_isSelecting = false;
     QPointer<Config> m_config;
     QPointer<ImageConfig> m_imageConfig;
@@ -72,6 +77,15 @@ private:
 // and stops the process.
 std::unique_ptr<ModelContainer> makeSharedModelContainer();
 
-// The text selected in whatever window has it: the X11 PRIMARY selection. None when the
-// platform has no selection or nothing is selected.
-std::optional<QString> selectedTextOfFocusedElement();
+// The text selected in whatever window has it: the X11 PRIMARY selection, handed to done on
+// context's thread once read (never inside this call). None when the platform has no
+// selection, nothing is selected, or the window holding it does not answer in time.
+void selectedTextOfFocusedElement(QObject* context,
+                                  std::function<void(const std::optional<QString>&)> done);
+
+// The file a clipboard names, as the bytes the file system holds it under: the first
+// address of a text/uri-list, or else a text that is one absolute path or one file address
+// (what a terminal's copy gives). Percent-escapes are decoded to bytes, so a name that is
+// not UTF-8 opens. nullopt when nothing is named; an empty name when the address is not a
+// file on this machine.
+std::optional<QByteArray> fileNamedOnClipboard(const QMimeData& data);

@@ -9,16 +9,17 @@
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
 #include "palette/Source.h"
+#include "platform/ClipboardReader.h"
 #include "platform/ImageCodecs.h"
 #include "platform/ScreenCapture.h"
 
-#include <QClipboard>
 #include <QDateTime>
+#include <QFile>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QScreen>
+#include <QSysInfo>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,31 +43,58 @@ ClipboardImage withThemeColor(ImageCodecs::LoadedImage loaded) {
     return {std::move(loaded), theme};
 }
 
-// How to get the clipboard's picture, decided on the interface thread (the clipboard lives
-// there) and run on a worker: reading a file or decoding a large image can take long, and a
-// named file could be anything. Empty when the clipboard offers no picture at all.
-std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData* data) {
-    if (!data) return {};
-    const QList<QUrl> urls = data->urls();
+// The formats worth fetching for a picture: a named file (as a list of addresses or as
+// text), and one picture format, PNG when offered.
+QStringList pictureFormats(const QStringList& offered) {
+    QStringList wanted;
+    for (const QString& format : {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")})
+        if (offered.contains(format)) wanted << format;
+    const QString png = QStringLiteral("image/png");
+    if (offered.contains(png)) return wanted << png;
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& format : offered)
+        if (format.startsWith(QLatin1String("image/")) && readable.contains(format.toLatin1()))
+            return wanted << format;
+    return wanted;
+}
+
+QStringList textFormat(const QStringList&) {
+    return {QStringLiteral("text/plain")};
+}
+
+// The local file an address names, as bytes; empty for any other address.
+QByteArray localFileName(const QUrl& url) {
+    if (!url.isValid() || !url.isLocalFile()) return {};
+    const QString host = url.host();
+    if (!host.isEmpty() && host != QLatin1String("localhost") &&
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+        return {};
+    // Decoded by hand: QUrl decodes escapes as UTF-8 and replaces what is not.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+// How to get the clipboard's picture, decided on the interface thread and run on a worker:
+// reading a file or decoding a large image can take long, and a named file could be
+// anything. Empty when the clipboard offers no picture at all.
+std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData& data) {
     // A named file wins over the clipboard's own picture, even when it cannot be read.
-    if (!urls.isEmpty()) {
-        const QUrl url = urls.first();
+    if (const std::optional<QByteArray> name = fileNamedOnClipboard(data)) {
         // Only files on this machine are read: a remote address would mean a network fetch
         // with no bound on how long it takes.
-        if (!url.isLocalFile()) return [] { return ImageCodecs::LoadedImage{}; };
-        return [path = url.toLocalFile()] { return ImageCodecs::readImageFile(path); };
+        if (name->isEmpty()) return [] { return ImageCodecs::LoadedImage{}; };
+        return [path = *name] { return ImageCodecs::readImageFile(path); };
     }
     // The bytes as offered, decoded by our own rule, rather than Qt's conversion, which
     // refuses large pictures and invents a density for pictures that state none.
     const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
-    for (const QString& format : data->formats()) {
+    for (const QString& format : data.formats()) {
         if (!format.startsWith(QLatin1String("image/")) || !readable.contains(format.toLatin1()))
             continue;
-        const QByteArray bytes = data->data(format);
+        const QByteArray bytes = data.data(format);
         if (!bytes.isEmpty()) return [bytes] { return ImageCodecs::decodeImage(bytes); };
     }
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (data.hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data.imageData());
         return [image] { return ImageCodecs::fromDecoded(image); };
     }
     return {};
@@ -74,31 +102,49 @@ std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData* 
 
 } // namespace
 
-std::optional<QString> selectedTextOfFocusedElement() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || !clipboard->supportsSelection()) return std::nullopt;
-    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
-    if (!data || !data->hasText()) return std::nullopt;
-    return data->text();
+std::optional<QByteArray> fileNamedOnClipboard(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (!urls.isEmpty()) return localFileName(urls.first());
+    if (!data.hasText()) return std::nullopt;
+    const QString text = data.text().trimmed();
+    // One line only: several lines are text that mentions paths, not a name.
+    if (text.contains(u'\n') || text.contains(u'\r')) return std::nullopt;
+    if (text.startsWith(u'/')) return QFile::encodeName(text);
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return localFileName(QUrl(text, QUrl::StrictMode));
+    return std::nullopt;
+}
+
+void selectedTextOfFocusedElement(QObject* context,
+                                  std::function<void(const std::optional<QString>&)> done) {
+    ClipboardReader::read(ClipboardReader::Source::Selection, textFormat, context,
+                          [done = std::move(done)](const QMimeData& data) {
+                              done(data.hasText() ? std::optional<QString>(data.text())
+                                                  : std::nullopt);
+                          });
 }
 
 void AppContext::captureCode() {
-    QString text;
-    QString informativeText;
-    if (config() && config()->captureCodeSource() == CaptureCodeSource::clipboard) {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (data && data->hasText()) text = data->text();
-        informativeText = QStringLiteral("Please copy some code first");
+    const bool fromClipboard =
+        config() && config()->captureCodeSource() == CaptureCodeSource::clipboard;
+    const QString informativeText = fromClipboard ? QStringLiteral("Please copy some code first")
+                                                  : QStringLiteral("Please select some code first");
+    auto open = [this, informativeText](const QString& text) {
+        const QString code = removeCommonIndentation(text);
+        if (code.isEmpty()) {
+            showAlert(QStringLiteral("No code found"), informativeText);
+            return;
+        }
+        openCodePalette(code);
+    };
+    if (fromClipboard) {
+        ClipboardReader::read(
+            ClipboardReader::Source::Clipboard, textFormat, this,
+            [open](const QMimeData& data) { open(data.hasText() ? data.text() : QString()); });
     } else {
-        text = selectedTextOfFocusedElement().value_or(QString());
-        informativeText = QStringLiteral("Please select some code first");
+        selectedTextOfFocusedElement(
+            this, [open](const std::optional<QString>& text) { open(text.value_or(QString())); });
     }
-    const QString code = removeCommonIndentation(text);
-    if (code.isEmpty()) {
-        showAlert(QStringLiteral("No code found"), informativeText);
-        return;
-    }
-    openCodePalette(code);
 }
 
 void AppContext::openCodePalette(const QString& code) {
@@ -117,8 +163,12 @@ void AppContext::openCodePalette(const QString& code) {
 }
 
 void AppContext::openImageFromClipboard() {
-    const auto load =
-        clipboardImageLoader(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    ClipboardReader::read(ClipboardReader::Source::Clipboard, pictureFormats, this,
+                          [this](const QMimeData& data) { openClipboardContent(data); });
+}
+
+void AppContext::openClipboardContent(const QMimeData& data) {
+    const auto load = clipboardImageLoader(data);
     if (!load) {
         showAlert(QStringLiteral("No image in your clipboard"), QString());
         return;

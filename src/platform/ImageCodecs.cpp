@@ -134,10 +134,15 @@ LoadedImage decodeImage(const QByteArray& data) {
 }
 
 LoadedImage readImageFile(const QString& path) {
+    return readImageFile(QFile::encodeName(path));
+}
+
+LoadedImage readImageFile(const QByteArray& nativePath) {
+    // An escaped NUL would cut the name short and name another file.
+    if (nativePath.isEmpty() || nativePath.contains('\0')) return {};
     // Non-blocking, so opening a FIFO without a writer returns at once; then only a regular
     // file of bounded size is read.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxImageFileBytes) {

@@ -34,6 +34,8 @@ LoadedImage decodeImage(const QByteArray& data);
 // The same for a file. Only regular files are opened (never a FIFO, device or socket, which
 // could block or never end), and never one larger than maxImageFileBytes.
 LoadedImage readImageFile(const QString& path);
+// The same for a file name as the file system holds it, which need not be valid UTF-8.
+LoadedImage readImageFile(const QByteArray& nativePath);
 // An image already decoded elsewhere (by Qt's clipboard): refused beyond the limit; a density
 // equal to the one Qt gives images that state none counts as none.
 LoadedImage fromDecoded(const QImage& image);

@@ -2,27 +2,45 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 // Longer input than the one request is never a request.
 constexpr qint64 maxRequestLength = 64;
+// Connections taken per wake-up, so a flood never keeps the interface thread from its
+// other events.
+constexpr int acceptsPerWakeUp = 32;
+// How long to wait before accepting again when the process has no descriptor to spare.
+constexpr int acceptRetryMs = 200;
+
+void drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     : QObject(parent), m_directory(directory.isEmpty() ? defaultDirectory() : directory) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_server) m_server->close();
+    for (const QPointer<QLocalSocket>& socket : std::as_const(m_held))
+        if (socket) socket->abort();
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        // Only the holder of the lock listens, so the file is ours to remove.
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
 }
 
 QString SingleInstance::defaultDirectory() {
@@ -62,17 +80,103 @@ SingleInstance::Role SingleInstance::start() {
         }
         return Role::Failed;
     }
+    return listen() ? Role::Primary : Role::Failed;
+}
+
+// Our own listening socket rather than QLocalServer's: that one closes itself and removes
+// its file on the first failed accept, after which every launch would run as a second
+// full instance.
+bool SingleInstance::listen() {
+    const QByteArray path = QFile::encodeName(socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) return false;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
     // We hold the lock, so a socket file left here belongs to a dead process.
-    QLocalServer::removeServer(socketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath())) {
-        delete m_server;
-        m_server = nullptr;
-        return Role::Failed;
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-    return Role::Primary;
+    m_listenFd = fd;
+    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this,
+            &SingleInstance::acceptConnections);
+    m_acceptRetry = new QTimer(this);
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(acceptRetryMs);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        m_acceptNotifier->setEnabled(true);
+        acceptConnections();
+    });
+    return true;
+}
+
+void SingleInstance::acceptConnections() {
+    for (int i = 0; i < acceptsPerWakeUp; ++i) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            hold(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // Out of descriptors or memory: the waiting clients stay queued in the kernel
+        // until some are free again; the socket itself stays open.
+        m_acceptNotifier->setEnabled(false);
+        m_acceptRetry->start();
+        return;
+    }
+}
+
+void SingleInstance::hold(int fd) {
+    // A launch writes its request right after connecting, so it is usually here already:
+    // answer it at once, without taking one of the few places a silent client can hold.
+    char peek[maxRequestLength + 1];
+    const ssize_t queued = ::recv(fd, peek, sizeof(peek), MSG_PEEK | MSG_DONTWAIT);
+    if (queued >= 0) {
+        const void* newline = std::memchr(peek, '\n', size_t(queued));
+        if (newline || queued == 0 || queued > maxRequestLength) {
+            const ssize_t length =
+                newline ? static_cast<const char*>(newline) - peek + 1 : ssize_t(0);
+            QByteArray line(length, Qt::Uninitialized);
+            const bool complete = length > 0 && ::recv(fd, line.data(), length, 0) == length;
+            ::close(fd);
+            if (complete) handleLine(line);
+            return;
+        }
+    }
+
+    m_held.removeAll(nullptr);
+    while (m_held.size() >= maxHeldConnections)
+        drop(m_held.takeFirst());
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_held.append(socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(requestTimeoutMs, socket, [socket] { drop(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > maxRequestLength) drop(socket);
+            return;
+        }
+        const QByteArray line = socket->readLine(maxRequestLength + 1);
+        // One request per connection; anything else is dropped.
+        drop(socket);
+        handleLine(line);
+    });
+}
+
+void SingleInstance::handleLine(const QByteArray& line) {
+    if (line.trimmed() == openSettingsRequest) Q_EMIT openSettingsRequested();
 }
 
 bool SingleInstance::sendOpenSettings(int timeoutMs) const {
@@ -83,22 +187,4 @@ bool SingleInstance::sendOpenSettings(int timeoutMs) const {
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     socket.disconnectFromServer();
     return true;
-}
-
-void SingleInstance::acceptConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QPointer<QLocalSocket> guard(socket);
-        connect(socket, &QLocalSocket::readyRead, this, [this, guard] {
-            if (!guard) return;
-            if (!guard->canReadLine()) {
-                if (guard->bytesAvailable() > maxRequestLength) guard->abort();
-                return;
-            }
-            const QByteArray line = guard->readLine(maxRequestLength + 1).trimmed();
-            // One request per connection; anything else is dropped.
-            guard->disconnectFromServer();
-            if (line == openSettingsRequest) Q_EMIT openSettingsRequested();
-        });
-    }
 }

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
+class QTimer;
 
 // One running Tessarin per user. The first process holds a lock file and listens on a local
 // socket in a directory only its user can enter; a later launch sends the one request the
 // channel knows ("open settings") and exits.
+//
+// Whoever connects cannot harm the running process: a connection that has not sent a
+// complete request within requestTimeoutMs is closed, at most maxHeldConnections wait at
+// once (a new one pushes out the one that has waited longest), and no client and no failed
+// accept (file descriptors run out, say) closes the listening socket or removes its file.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -33,15 +42,23 @@ public:
     bool sendOpenSettings(int timeoutMs = 2000) const;
 
     static constexpr const char* openSettingsRequest = "open settings";
+    static constexpr int requestTimeoutMs = 2000;
+    static constexpr int maxHeldConnections = 8;
 
 Q_SIGNALS:
     void openSettingsRequested();
 
 private:
     bool prepareDirectory() const;
-    void acceptConnection();
+    bool listen();
+    void acceptConnections();
+    void hold(int fd);
+    void handleLine(const QByteArray& line);
 
     QString m_directory;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    QTimer* m_acceptRetry = nullptr;
+    QList<QPointer<QLocalSocket>> m_held; // oldest first
 };

@@ -1,5 +1,6 @@
 // The shell's desktop services without a display: autostart entry, single-instance channel,
 // key translation for the X11 grabs, the drawn logo and the symbol icons.
+#include "SilentClients.h"
 #include "app/About.h"
 #include "app/Logo.h"
 #include "platform/GlobalShortcutsX11.h"
@@ -15,7 +16,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+namespace {
+// A second launch, run off this thread so the primary's event loop here can answer it.
+SingleInstance::Role relaunch(const QString& dir) {
+    QFuture<SingleInstance::Role> role = QtConcurrent::run([dir] {
+        SingleInstance second(dir);
+        return second.start();
+    });
+    while (!role.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return role.result();
+}
+} // namespace
 
 class TestAppPlatform : public QObject {
     Q_OBJECT
@@ -131,6 +149,63 @@ private Q_SLOTS:
             QTest::qWait(50);
         }
         QCOMPARE(requests.size(), 1);
+    }
+
+    void silentClientsCannotTakeTheChannel() {
+        const QString dir = m_dir.filePath(QStringLiteral("flood"));
+        SingleInstance primary(dir);
+        QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+        QSignalSpy requests(&primary, &SingleInstance::openSettingsRequested);
+        QList<int> clients;
+        const auto closeAll = qScopeGuard([&clients] {
+            for (int fd : std::as_const(clients))
+                ::close(fd);
+        });
+        for (int i = 0; i < 200; ++i) {
+            const int fd = silentClient(primary.socketPath());
+            QVERIFY2(fd >= 0, std::strerror(errno));
+            clients << fd;
+            if (i % 8 == 7) QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(countClosed(clients) >= 200 - SingleInstance::maxHeldConnections);
+
+        // While the silent ones are still connected, a launch gets through.
+        QCOMPARE(relaunch(dir), SingleInstance::Role::Secondary);
+        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(countClosed(clients) >= 200 - SingleInstance::maxHeldConnections);
+        // And no silent client is kept for long.
+        QTRY_COMPARE_WITH_TIMEOUT(countClosed(clients), 200,
+                                  SingleInstance::requestTimeoutMs + 5000);
+        QVERIFY(QFileInfo::exists(primary.socketPath()));
+        QCOMPARE(relaunch(dir), SingleInstance::Role::Secondary);
+        QTRY_COMPARE(requests.size(), 2);
+    }
+
+    void channelSurvivesRunningOutOfDescriptors() {
+        const QString dir = m_dir.filePath(QStringLiteral("exhausted"));
+        SingleInstance primary(dir);
+        QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+        QSignalSpy requests(&primary, &SingleInstance::openSettingsRequested);
+
+        rlimit original{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &original), 0);
+        const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+        rlimit tight = original;
+        tight.rlim_cur = rlim_t(open + 24);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        QList<int> clients;
+        // Clients take every descriptor left, so the running copy cannot accept them.
+        for (int fd; (fd = silentClient(primary.socketPath())) >= 0;)
+            clients << fd;
+        QVERIFY(!clients.isEmpty());
+        QTest::qWait(300);
+        for (int fd : std::as_const(clients))
+            ::close(fd);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &original), 0);
+
+        QVERIFY(QFileInfo::exists(primary.socketPath()));
+        QCOMPARE(relaunch(dir), SingleInstance::Role::Secondary);
+        QTRY_COMPARE(requests.size(), 1);
     }
 
     void staleSocketIsReplaced() {

@@ -1,14 +1,21 @@
 // The real binary on a real X server without a tray: a second launch reaches the running
-// instance, which opens its settings window, and the second process exits 0.
+// instance, which opens its settings window, and the second process exits 0; also while
+// other clients hold silent connections to its socket.
+#include "../X11WaitBudget.h"
+#include "SilentClients.h"
+#include "platform/SingleInstance.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "../X11WaitBudget.h"
 
 namespace {
+int openDescriptors(qint64 pid) {
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files).size());
+}
+
 QStringList windowsNamed(const QString& name) {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
@@ -76,6 +83,45 @@ private Q_SLOTS:
         QCOMPARE(third->exitCode(), 0);
         QTest::qWait(500);
         QCOMPARE(windowsNamed(QStringLiteral("Tessarin Settings")).size(), 1);
+    }
+
+    void relaunchGetsThroughSilentConnections() {
+        QProcess* first = launch();
+        QVERIFY(first->waitForStarted());
+        const auto stop = qScopeGuard([first] {
+            first->terminate();
+            if (!first->waitForFinished(5000)) first->kill();
+        });
+        const QString socket = m_home.filePath(QStringLiteral("run/tessarin/instance.sock"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        QTest::qWait(2000); // start-up opens its files and connections
+        const int idle = openDescriptors(first->processId());
+
+        QList<int> clients;
+        const auto closeAll = qScopeGuard([&clients] {
+            for (int fd : std::as_const(clients))
+                ::close(fd);
+        });
+        for (int i = 0; i < 200; ++i) {
+            const int fd = silentClient(socket, true);
+            QVERIFY(fd >= 0);
+            clients << fd;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(countClosed(clients) >= 200 - SingleInstance::maxHeldConnections,
+                                 10000);
+        // Only a few are held, so the flood costs the running copy no more descriptors.
+        QVERIFY2(openDescriptors(first->processId()) <=
+                     idle + SingleInstance::maxHeldConnections + 8,
+                 qPrintable(QString::number(openDescriptors(first->processId()) - idle)));
+
+        QProcess* second = launch();
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty(),
+                                 10000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(QFileInfo::exists(socket));
     }
 };
 

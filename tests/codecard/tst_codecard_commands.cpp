@@ -19,8 +19,10 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestCodeCardCommands : public QObject {
     Q_OBJECT
@@ -67,6 +69,12 @@ class TestCodeCardCommands : public QObject {
                quick;
     }
 
+    // The text is read once the clipboard answers: the command returns first.
+    void captureCode() {
+        m_app->captureCode();
+        QTest::qWaitFor([this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); }, 5000);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         setSpringAnimationsEnabled(false);
@@ -101,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         useClipboardForCode();
         if (!clipboard.isNull()) QGuiApplication::clipboard()->setText(clipboard);
-        m_app->captureCode();
+        captureCode();
         if (code.isEmpty()) {
             QCOMPARE(m_alerts, {QStringLiteral("No code found | Please copy some code first")});
             QVERIFY(palettes().isEmpty());
@@ -132,7 +140,7 @@ private Q_SLOTS:
         QFETCH(bool, withConfig);
         if (withConfig) m_app->setConfig(new Config(m_app.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("int main();"));
-        m_app->captureCode();
+        captureCode();
         QCOMPARE(m_alerts, {QStringLiteral("No code found | Please select some code first")});
         QVERIFY(palettes().isEmpty());
     }
@@ -143,6 +151,7 @@ private Q_SLOTS:
         QCursor::setPos(-10000, -10000);
         if (QCursor::pos() != QPoint(-10000, -10000)) QSKIP("the platform keeps the pointer");
         m_app->captureCode();
+        QTest::qWait(200);
         QVERIFY(palettes().isEmpty());
         QVERIFY(m_alerts.isEmpty());
     }
@@ -225,6 +234,79 @@ private Q_SLOTS:
         QCOMPARE(source->bitmap().size(), QSize(40, 20));
         QCOMPARE(source->scaleFactory(), 1.0);
         QFile::remove(path);
+    }
+
+    // A file named by address or as text, under names that are not all UTF-8; a picture of
+    // another size lies beside it on the clipboard, to tell which one opened.
+    void fileNameForms_data() {
+        QTest::addColumn<QByteArray>("fileName"); // created in the test folder, as these bytes
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("offered"); // @ stands for the test folder
+        QTest::addColumn<QString>("opens");      // "file", "picture" or "alert"
+        const QString list = QStringLiteral("text/uri-list");
+        const QString text = QStringLiteral("text/plain");
+        QTest::newRow("Latin-1 name, address list")
+            << QByteArray("caf\xe9.png") << list << QByteArray("file://@/caf%E9.png\r\n") << "file";
+        QTest::newRow("bytes of no encoding, address list")
+            << QByteArray("bad\xff\xfe.png") << list << QByteArray("file://@/bad%FF%FE.png")
+            << "file";
+        QTest::newRow("UTF-8 name, address list") << QByteArray("caf\xc3\xa9.png") << list
+                                                  << QByteArray("file://@/caf%C3%A9.png") << "file";
+        QTest::newRow("path as text")
+            << QByteArray("shot.png") << text << QByteArray("@/shot.png\n") << "file";
+        QTest::newRow("path with blanks as text")
+            << QByteArray("my shot.png") << text << QByteArray("  @/my shot.png  ") << "file";
+        QTest::newRow("file address as text, Latin-1 name")
+            << QByteArray("caf\xe9.png") << text << QByteArray("file://@/caf%E9.png") << "file";
+        QTest::newRow("file address as text, localhost")
+            << QByteArray("shot.png") << text << QByteArray("file://localhost@/shot.png") << "file";
+        QTest::newRow("missing file as text")
+            << QByteArray() << text << QByteArray("@/gone.png") << "alert";
+        QTest::newRow("escaped NUL names no file")
+            << QByteArray("shot.png") << list << QByteArray("file://@/shot.png%00.txt") << "alert";
+        QTest::newRow("several paths are text, not a name")
+            << QByteArray("shot.png") << text << QByteArray("@/shot.png\n@/shot.png") << "picture";
+        QTest::newRow("relative path is text")
+            << QByteArray("shot.png") << text << QByteArray("shot.png") << "picture";
+        QTest::newRow("web address as text")
+            << QByteArray() << text << QByteArray("http://127.0.0.1:9/a.png") << "picture";
+    }
+    void fileNameForms() {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, offered);
+        QFETCH(QString, opens);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        if (!fileName.isEmpty()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture(72).save(&buffer, "PNG"));
+            // Written by bytes: Qt cannot name a file that is not UTF-8.
+            const int fd =
+                ::open((folder + '/' + fileName).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, png.constData(), png.size()), png.size());
+            ::close(fd);
+        }
+        auto* data = new QMimeData;
+        data->setData(format, offered.replace('@', QUrl::toPercentEncoding(dir.path(), "/")));
+        QImage other(8, 8, QImage::Format_ARGB32);
+        other.fill(Qt::red);
+        data->setImageData(other);
+        setClipboard(data);
+        QVERIFY(openFromClipboard());
+        if (opens == QLatin1String("alert")) {
+            QCOMPARE(m_alerts, {QStringLiteral("No image in your clipboard | ")});
+            QVERIFY(palettes().isEmpty());
+            return;
+        }
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join(u',')));
+        QCOMPARE(palettes().size(), 1);
+        auto* source = qobject_cast<ImageSource*>(ctxOf(palettes().first())->source());
+        QCOMPARE(source->bitmap().size(),
+                 opens == QLatin1String("file") ? QSize(40, 20) : QSize(8, 8));
     }
 
     void noImageShowsTheAlert_data() {

@@ -7,12 +7,12 @@
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
 
+#include "../X11WaitBudget.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QtTest>
 #include <memory>
-#include "../X11WaitBudget.h"
 
 class TestCodeCardSelection : public QObject {
     Q_OBJECT
@@ -40,12 +40,16 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard"), QClipboard::Clipboard);
         QGuiApplication::clipboard()->setText(QStringLiteral("\tfor x in y:\n\t    pass"),
                                               QClipboard::Selection);
-        QCOMPARE(selectedTextOfFocusedElement(),
-                 std::optional<QString>(QStringLiteral("\tfor x in y:\n\t    pass")));
+        QObject context;
+        std::optional<std::optional<QString>> selected;
+        selectedTextOfFocusedElement(&context,
+                                     [&](const std::optional<QString>& text) { selected = text; });
+        QTRY_VERIFY(selected.has_value());
+        QCOMPARE(*selected, std::optional<QString>(QStringLiteral("\tfor x in y:\n\t    pass")));
         AppContext app(nullptr, nullptr);
         app.captureCode();
+        QTRY_COMPARE(palettes().size(), 1);
         QVERIFY(m_alerts.isEmpty());
-        QCOMPARE(palettes().size(), 1);
         auto* source = qobject_cast<CodeSource*>(
             palettes().first()->findChild<ImagePalette*>()->ctx()->source());
         QVERIFY(source);
@@ -57,7 +61,8 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear(QClipboard::Selection);
         AppContext app(nullptr, nullptr);
         app.captureCode();
-        QCOMPARE(m_alerts, {QStringLiteral("No code found | Please select some code first")});
+        QTRY_COMPARE(m_alerts,
+                     QStringList{QStringLiteral("No code found | Please select some code first")});
         QVERIFY(palettes().isEmpty());
     }
 };
