@@ -202,7 +202,8 @@ private Q_SLOTS:
         // The whole canvas at one scale, 3 and 2 being too large: 1 when it fits, else the
         // largest fraction, whose height is the limit itself.
         const double scale = image.width() / canvas.width();
-        QVERIFY2(scale <= 1 && scale >= 0.5, qPrintable(QString::number(scale)));
+        QVERIFY2(scale <= 1 + 1 / canvas.width() && scale >= 0.5,
+                 qPrintable(QString::number(scale)));
         QVERIFY(std::abs(image.height() - canvas.height() * scale) <= 1);
         QVERIFY(image.width() == qRound(canvas.width()) || image.height() == 32767);
         QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
