@@ -631,10 +631,13 @@ void ensureRegistered() {
         if (!qobject_cast<const NoDevice*>(&device) ||
             !qobject_cast<const CodeSource*>(device.source()))
             return false;
-        // Drawing the card is its being shown: that starts its first highlighting.
-        if (QThread::currentThread() == device.thread()) CodeView::of(const_cast<Device*>(&device));
         paintCodeCard(painter, canvas.center(), CodeCardLook::of(ctx).withGeometry(geometry));
         return true;
+    });
+    // The card's view exists, and its first highlighting runs, from the moment a palette shows
+    // it: a card too long to paint at full size, or never saved, still gets its colours.
+    CanvasRenderer::registerPreviewShown([](Device& device) {
+        if (qobject_cast<const NoDevice*>(&device)) CodeView::of(&device);
     });
     InspectorSlots::registerFactory(
         QStringLiteral("CodeViewInspector"), [](ImagePaletteContext* ctx, QWidget* parent) {

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,12 @@ QList<PreviewPainter>& previewPainters()
 {
     static QList<PreviewPainter> painters;
     return painters;
+}
+
+QList<PreviewShownHandler>& previewShownHandlers()
+{
+    static QList<PreviewShownHandler> handlers;
+    return handlers;
 }
 
 QList<OverlayPainter>& overlayPainters()
@@ -121,6 +128,23 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     painter.restore();
 }
 
+namespace {
+
+QString tooLarge(double w, double h, const QString& detail = {})
+{
+    // The sizes are printed as they are: any number can reach here, even past 64-bit integers.
+    return QStringLiteral("The canvas is too large to render%1 (%2 × %3 pixels).")
+        .arg(detail, QString::number(std::round(w), 'f', 0),
+             QString::number(std::round(h), 'f', 0));
+}
+
+bool fitsAt(QSizeF canvas, double scale)
+{
+    return ImageCodecs::fitsImageLimit(canvas.width() * scale, canvas.height() * scale);
+}
+
+} // namespace
+
 Rendering renderImage(const ImagePaletteContext* ctx, double scale)
 {
     const CanvasManager* canvasManager = ctx->canvasManager();
@@ -128,11 +152,9 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     const double h = canvasManager->canvasHeight() * scale;
     if (!(w >= 0.5 && h >= 0.5) || !std::isfinite(w) || !std::isfinite(h))
         return {{}, QStringLiteral("The canvas is empty.")};
-    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely. The
-    // sizes are printed as they are: any number can reach here, even past 64-bit integers.
+    // QImage refuses anything above 2^31 bytes; say so instead of failing obscurely.
     if (!ImageCodecs::fitsImageLimit(w, h))
-        return {{}, QStringLiteral("The canvas is too large to render (%1 × %2 pixels).")
-                        .arg(QString::number(std::round(w), 'f', 0), QString::number(std::round(h), 'f', 0))};
+        return {{}, tooLarge(w, h)};
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {{}, QStringLiteral("There is not enough memory to render the canvas.")};
@@ -142,7 +164,44 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
                   image.height() / canvasManager->canvasHeight());
     render(painter, ctx, Options{});
     painter.end();
-    return {image, {}};
+    return {image, {}, scale};
+}
+
+std::optional<double> exportScale(QSizeF canvas, double sourceScale)
+{
+    const double source = std::isfinite(sourceScale) && sourceScale > 0 ? sourceScale : 1;
+    const double w = canvas.width();
+    const double h = canvas.height();
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || fitsAt(canvas, source))
+        return source;
+    for (const double whole : {2.0, 1.0}) {
+        if (whole < source && fitsAt(canvas, whole))
+            return whole;
+    }
+    // Each side and the bytes have a bound; the largest scale within all of them, then down
+    // by the last bit or two that rounding may have left over a bound.
+    const double side = ImageCodecs::maxImageSide;
+    const double pixels = double(ImageCodecs::maxImageBytes) / 4;
+    double fraction = std::min({1.0, source, side / w, side / h, std::sqrt(pixels / w / h)});
+    for (int tries = 0; tries < 16 && !fitsAt(canvas, fraction); ++tries)
+        fraction = std::nextafter(fraction, 0.0);
+    if (fraction < minimumExportScale || !fitsAt(canvas, fraction))
+        return std::nullopt;
+    return fraction;
+}
+
+Rendering renderExport(const ImagePaletteContext* ctx)
+{
+    const CanvasManager* canvasManager = ctx->canvasManager();
+    const QSizeF canvas(canvasManager->canvasWidth(), canvasManager->canvasHeight());
+    const Source* source = ctx->source();
+    const std::optional<double> scale = exportScale(canvas, source ? source->scaleFactory() : 1);
+    if (!scale)
+        return {{},
+                tooLarge(canvas.width() * minimumExportScale,
+                         canvas.height() * minimumExportScale,
+                         QStringLiteral(", even at the smallest scale"))};
+    return renderImage(ctx, *scale);
 }
 
 Geometry Geometry::of(const ImagePaletteContext* ctx)
@@ -186,6 +245,19 @@ void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter)
 void registerPreviewPainter(PreviewPainter painter)
 {
     previewPainters().append(std::move(painter));
+}
+
+void registerPreviewShown(PreviewShownHandler handler)
+{
+    previewShownHandlers().append(std::move(handler));
+}
+
+void previewShown(Device* device)
+{
+    if (!device)
+        return;
+    for (const PreviewShownHandler& handler : std::as_const(previewShownHandlers()))
+        handler(*device);
 }
 
 void registerOverlayPainter(OverlayPainter painter)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -48,13 +49,30 @@ struct Options {
 void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options = {});
 
 // The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels: exactly the
-// composed canvas, whatever the palette's mode or selection (no overlays, no selection marks). A null image with a reason when the canvas cannot be rendered (empty, or too
-// large to allocate).
+// composed canvas, whatever the palette's mode or selection (no overlays, no selection marks).
+// A null image with a reason when the canvas cannot be rendered (empty, or too large to
+// allocate).
 struct Rendering {
     QImage image;
     QString error;
+    double scale = 0; // pixels per point of the image
 };
 Rendering renderImage(const ImagePaletteContext* ctx, double scale);
+
+// Below half a pixel per point the card's 13-point text and thin annotation strokes stop
+// being legible: no save or copy goes smaller.
+inline constexpr double minimumExportScale = 0.5;
+
+// The scale a save or copy renders a canvas of `canvas` points at, for a source of
+// `sourceScale` pixels per point: the source's own when the bitmap fits the renderer's limit,
+// else the largest lower one that fits, trying 2 and 1, then the largest fraction of 1 down
+// to minimumExportScale. Nothing when the canvas is too large even at that. A source scale
+// that is not a positive number counts as 1; an empty canvas keeps the source's scale (the
+// rendering then says why there is nothing to save).
+std::optional<double> exportScale(QSizeF canvas, double sourceScale);
+
+// What Save and Copy write: the palette's canvas rendered at exportScale for its source.
+Rendering renderExport(const ImagePaletteContext* ctx);
 
 // Kinds of content and annotation that other parts of the palette draw register here, by
 // their class; the most derived registration wins. `marks` is true only on screen: a shape may
@@ -68,6 +86,13 @@ void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
 using PreviewPainter = std::function<bool(QPainter&, const Device&, const ImagePaletteContext*,
                                           const QRectF& canvas, const Geometry& geometry)>;
 void registerPreviewPainter(PreviewPainter painter);
+// Work a kind of content starts when a palette shows it rather than when it is painted (the
+// code card's first highlighting): the palette's view calls previewShown when it appears and
+// whenever its frame or the frame's source changes while it is shown. Rendering never calls
+// it, so a save, a copy or a paint at any scale starts nothing.
+using PreviewShownHandler = std::function<void(Device&)>;
+void registerPreviewShown(PreviewShownHandler handler);
+void previewShown(Device* device);
 // Overlays (selection frames, handles) drawn on screen only, above everything.
 using OverlayPainter = std::function<void(QPainter&, const ImagePaletteContext*)>;
 void registerOverlayPainter(OverlayPainter painter);

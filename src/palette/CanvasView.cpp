@@ -14,7 +14,6 @@
 #include "palette/CanvasRenderer.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/ImageSaver.h"
-#include "palette/Source.h"
 #include "platform/ImageCodecs.h"
 
 #include <QClipboard>
@@ -102,8 +101,6 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    const Source* source = m_ctx->source();
-    const double scale = source ? source->scaleFactory() : 1;
     Config* config = m_appCtx ? m_appCtx->config() : nullptr;
     ImageConfig* imageConfig = m_appCtx ? m_appCtx->imageConfig() : nullptr;
     if (!config || !imageConfig) {
@@ -112,7 +109,7 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
         finish(false, title, reason);
         return;
     }
-    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderImage(m_ctx, scale);
+    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderExport(m_ctx);
     if (rendering.image.isNull()) {
         Q_EMIT saveFailed(rendering.error);
         finish(false, title, rendering.error);
@@ -143,17 +140,16 @@ void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender) {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    const Source* source = m_ctx->source();
-    const double scale = source ? source->scaleFactory() : 1;
-    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderImage(m_ctx, scale);
+    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderExport(m_ctx);
     if (rendering.image.isNull()) {
         Q_EMIT copyFailed(rendering.error);
         finish(false, title, rendering.error);
         return;
     }
-    // The canvas size in points is the bitmap's size over the scale (never below 1).
+    // The canvas size in points is the bitmap's size over the scale it was rendered at
+    // (never below 1).
     QImage image = rendering.image;
-    image.setDevicePixelRatio(std::max(1.0, scale));
+    image.setDevicePixelRatio(std::max(1.0, rendering.scale));
 
     // Encode off the GUI thread, then offer the PNG bytes as they are: pasting a large image
     // elsewhere then costs no encoding while the other application waits.

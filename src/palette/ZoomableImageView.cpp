@@ -116,7 +116,13 @@ void ImageView::watchModels() {
         m_modelConnections << connect(device, &Device::sourceChanged, this,
                                       &ImageView::watchModels);
     }
+    if (isVisible()) CanvasRenderer::previewShown(canvas->device());
     update();
+}
+
+void ImageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_ctx) CanvasRenderer::previewShown(m_ctx->canvasManager()->device());
 }
 
 void ImageView::watchShapes() {

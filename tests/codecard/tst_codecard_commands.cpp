@@ -2,19 +2,24 @@
 // offscreen platform (which has no selection, like a display without one).
 #include "app/Alert.h"
 #include "app/AppContext.h"
+#include "app/ColorHex.h"
 #include "app/Config.h"
 #include "app/Panels.h"
 #include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
 #include "code/CodeSource.h"
+#include "code/CodeView.h"
 #include "palette/DominantColor.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
+#include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -128,6 +133,91 @@ private Q_SLOTS:
         QCOMPARE(window->identifier().size(), 7 + 36);
         // The size rule sees the card without its inset: 550 x 460 for a small card.
         QCOMPARE(ctx->paletteSize(), QSizeF(550, 460));
+    }
+
+    // A long snippet as the user brings it in. The palette shows it far zoomed out, and its
+    // colours arrive all the same: neither a paint at full size nor an export is needed. Save
+    // and copy render it at the largest scale a bitmap holds; only a card too tall even at
+    // half a pixel per point is refused, with the reason, and the palette stays open.
+    void longCardIsColouredAndExported_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("2,000 lines, save") << 2000 << false;
+        QTest::newRow("2,000 lines, copy") << 2000 << true;
+        QTest::newRow("8,000 lines, save") << 8000 << false;
+        QTest::newRow("8,000 lines, copy") << 8000 << true;
+    }
+    void longCardIsColouredAndExported() {
+        QFETCH(int, lines);
+        QFETCH(bool, copy);
+        const bool fits = lines == 2000;
+        QTemporaryDir folder;
+        useClipboardForCode();
+        m_app->config()->setStorageLocation(folder.path());
+        m_app->setImageConfig(new ImageConfig(m_app.get()));
+        QString code;
+        for (int i = 0; i < lines; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        QGuiApplication::clipboard()->setText(code);
+        m_app->captureCode();
+        QCOMPARE(palettes().size(), 1);
+        QPointer<CanvasPanel> window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QVERIFY(source);
+        QVERIFY(ctx->canvasManager()->canvasScale() < 0.1);
+        if (fits) // highlighted: a run for each keyword, number and string, not one plain run
+            QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > lines, 60000);
+        const QSizeF canvas(ctx->canvasManager()->canvasWidth(),
+                            ctx->canvasManager()->canvasHeight());
+        QVERIFY(canvas.height() > 16.0 * lines);
+        const QColor background = colorFromHex(source->colors().background);
+        const double cardHeight =
+            codeTextSize(source->attributedText()).height() + 2 * ctx->device()->inset();
+        const QPointF bottomMargin(canvas.width() / 2,
+                                   (canvas.height() + cardHeight - ctx->device()->inset()) / 2);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (copy)
+            ctx->copyCanvas();
+        else
+            ctx->downloadCanvas();
+        if (!fits) {
+            QTRY_COMPARE(m_alerts.size(), 1);
+            const QString title = copy ? QStringLiteral("Could not copy the image")
+                                       : QStringLiteral("Could not save the image");
+            QVERIFY2(m_alerts[0].startsWith(title + " | ") && m_alerts[0].contains("too large"),
+                     qPrintable(m_alerts[0]));
+            QTest::qWait(20);
+            QVERIFY(window && window->isVisible());
+            QVERIFY(QDir(folder.path()).isEmpty());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), 30000);
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
+        QVERIFY(!window);
+        QImage image;
+        if (copy) {
+            const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+            QVERIFY(mime && mime->hasFormat(QStringLiteral("image/png")));
+            QVERIFY(image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG"));
+        } else {
+            const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+            QCOMPARE(written.size(), 1);
+            image = QImage(folder.filePath(written[0]));
+        }
+        // The whole canvas at one scale, 3 and 2 being too large: 1 when it fits, else the
+        // largest fraction, whose height is the limit itself.
+        const double scale = image.width() / canvas.width();
+        QVERIFY2(scale <= 1 + 1 / canvas.width() && scale >= 0.5,
+                 qPrintable(QString::number(scale)));
+        QVERIFY(std::abs(image.height() - canvas.height() * scale) <= 1);
+        QVERIFY(image.width() == qRound(canvas.width()) || image.height() == 32767);
+        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
+        // Drawn to its end: the card's bottom margin, below the last line.
+        const QPoint probe = (bottomMargin * scale).toPoint();
+        QCOMPARE(QColor(image.pixel(probe)), background);
     }
 
     void codeFromTheSelection_data() {

@@ -43,9 +43,14 @@ struct CodePalette {
                              ctx->canvasManager()->canvasHeight() / 2);
         return {centre - QPointF(size.width() / 2, size.height() / 2), size};
     }
+    // The palette's view announces the card when it shows it, whatever the card's size or
+    // the view's zoom; that starts the first highlighting.
+    void show() const { CanvasRenderer::previewShown(ctx->device()); }
     bool highlighted() {
-        render(); // being shown starts the highlighting
-        return QTest::qWaitFor([this] { return !source->attributedText().isEmpty(); }, 60000);
+        show();
+        const QFuture<void> task = CodeView::of(ctx->device())->highlighting();
+        return QTest::qWaitFor([&] { return task.isFinished(); }, 60000) &&
+               !source->attributedText().isEmpty();
     }
 };
 
@@ -59,7 +64,13 @@ class TestCodeCardView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { setSpringAnimationsEnabled(false); }
+    void initTestCase() {
+        setSpringAnimationsEnabled(false);
+        // The suite runs these tests once per common monospaced face; each run must really
+        // draw with the face it is named for, or a missing font would go unnoticed.
+        const QString face = qEnvironmentVariable("TESSARIN_TEST_MONOSPACE");
+        if (!face.isEmpty()) QCOMPARE(QFontInfo(codeCardFont()).family(), face);
+    }
 
     void showingTheCardHighlightsItWithItsLeadingWhitespace() {
         CodePalette p(QStringLiteral("\n\n  x = 1"));
@@ -162,6 +173,8 @@ private Q_SLOTS:
 
     void beforeColoursArriveTheCardShowsItsPlainText() {
         CodePalette p(QStringLiteral("int x;"));
+        QVERIFY(p.source->attributedText().isEmpty());
+        p.show();
         const QImage image = p.render();
         // The very first frame already holds the code, sized to it, in the theme's text colour.
         QCOMPARE(p.source->attributedText(),

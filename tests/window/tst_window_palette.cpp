@@ -520,7 +520,7 @@ private Q_SLOTS:
         else if (failure == "settings")
             m_app->setConfig(nullptr);
         else
-            ctx->canvasManager()->setPadding(20000);
+            ctx->canvasManager()->setPadding(40000); // too large even at half a pixel per point
         ImageCanvas* canvas = root(window)->imageView()->canvas();
         QSignalSpy failed(canvas, &ImageCanvas::saveFailed);
         ctx->downloadCanvas();
@@ -562,7 +562,7 @@ private Q_SLOTS:
 
     void failedCopyKeepsThePaletteOpen() {
         QPointer<CanvasPanel> window = open();
-        ctxOf(window)->canvasManager()->setPadding(20000);
+        ctxOf(window)->canvasManager()->setPadding(40000);
         QGuiApplication::clipboard()->setText("before");
         ctxOf(window)->copyCanvas();
         QTRY_COMPARE(m_alerts.size(), 1);

@@ -1,12 +1,14 @@
-#include "backgrounds/NamedColors.h"
 #include "annotation/core/ShapeManager.h"
 #include "annotation/tools/DrawableBlur.h"
 #include "backgrounds/BackgroundManager.h"
 #include "backgrounds/Device.h"
+#include "backgrounds/NamedColors.h"
 #include "canvas/CanvasManager.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
+#include "platform/ImageCodecs.h"
+#include "presets/AspectRatio.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -172,6 +174,73 @@ private Q_SLOTS:
         CanvasRenderer::render(painter, p.ctx.get(), {0.5, true, std::nullopt});
         painter.end();
         QCOMPARE(screen.pixel(200, 150), QColor(Qt::magenta).rgba());
+    }
+
+    // Save and copy render at the source's scale while the bitmap fits, else at the largest
+    // lower one that does: 2, 1, then a fraction of 1 down to half. -1: too large even then.
+    void exportScale_data() {
+        QTest::addColumn<QSizeF>("canvas");
+        QTest::addColumn<double>("sourceScale");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("shot at 2 fits") << QSizeF(400, 300) << 2.0 << 2.0;
+        QTest::newRow("card at 3 fits") << QSizeF(930, 10000) << 3.0 << 3.0;
+        QTest::newRow("card too tall at 3, fits at 2") << QSizeF(930, 12000) << 3.0 << 2.0;
+        QTest::newRow("card too tall at 2, fits at 1") << QSizeF(930, 20000) << 3.0 << 1.0;
+        QTest::newRow("2,000-line card") << QSizeF(930, 35664) << 3.0 << 32767.0 / 35664;
+        QTest::newRow("tall ratio canvas at 2") << QSizeF(500, 30000) << 2.0 << 1.0;
+        QTest::newRow("tall ratio canvas at 1") << QSizeF(500, 40000) << 1.0 << 32767.0 / 40000;
+        QTest::newRow("wide canvas") << QSizeF(40000, 500) << 2.0 << 32767.0 / 40000;
+        QTest::newRow("odd scale, fits at 1") << QSizeF(400, 30000) << 1.5 << 1.0;
+        // Within 32,767 a side but over 2 GB: the bytes decide.
+        QTest::newRow("large square") << QSizeF(30000, 30000) << 2.0
+                                      << std::sqrt(double(ImageCodecs::maxImageBytes) / 4) / 30000;
+        QTest::newRow("exactly at half") << QSizeF(100, 65534) << 3.0 << 0.5;
+        QTest::newRow("just past half") << QSizeF(100, 65540) << 3.0 << -1.0;
+        QTest::newRow("8,000-line card") << QSizeF(930, 128240) << 3.0 << -1.0;
+        QTest::newRow("empty canvas keeps the source's") << QSizeF(0, 300) << 2.0 << 2.0;
+        QTest::newRow("scale 0 counts as 1") << QSizeF(400, 300) << 0.0 << 1.0;
+        QTest::newRow("no scale counts as 1") << QSizeF(400, 300) << qQNaN() << 1.0;
+    }
+    void exportScale() {
+        QFETCH(QSizeF, canvas);
+        QFETCH(double, sourceScale);
+        QFETCH(double, expected);
+        const std::optional<double> scale = CanvasRenderer::exportScale(canvas, sourceScale);
+        if (expected < 0) {
+            QVERIFY2(!scale, qPrintable(QString::number(scale.value_or(0))));
+            return;
+        }
+        QVERIFY(scale);
+        QCOMPARE(*scale, expected);
+        if (canvas.isEmpty()) return;
+        const auto fits = [&](double s) {
+            return ImageCodecs::fitsImageLimit(canvas.width() * s, canvas.height() * s);
+        };
+        QVERIFY(fits(*scale));
+        // A fraction is the largest that fits, to the pixel.
+        if (*scale < 1 && *scale > CanvasRenderer::minimumExportScale)
+            QVERIFY(!fits(*scale + 1.0 / std::max(canvas.width(), canvas.height())));
+    }
+
+    // The export is the canvas at that scale, and says so; past the smallest scale it says
+    // why nothing was made.
+    void exportRendersAtTheScaleThatFits() {
+        Palette p({200, 100}); // at 2 pixels per point
+        p.ctx->applyAspectRatio(AspectRatio::custom(1, 60));
+        const QSizeF canvas(p.canvas()->canvasWidth(), p.canvas()->canvasHeight());
+        QVERIFY2(canvas.height() * 2 > 32767 && canvas.height() < 32767,
+                 qPrintable(QString::number(canvas.height())));
+        const CanvasRenderer::Rendering fitted = CanvasRenderer::renderExport(p.ctx.get());
+        QCOMPARE(fitted.scale, 1.0);
+        QCOMPARE(fitted.image.size(), canvas.toSize());
+        QCOMPARE(QColor(fitted.image.pixel(canvas.width() / 2, canvas.height() / 2)),
+                 QColor(shotColour));
+
+        p.canvas()->setPadding(40000);
+        const CanvasRenderer::Rendering refused = CanvasRenderer::renderExport(p.ctx.get());
+        QVERIFY(refused.image.isNull());
+        QVERIFY2(refused.error.contains("too large") && refused.error.contains("smallest scale"),
+                 qPrintable(refused.error));
     }
 
     void unrenderableCanvasesSayWhy() {
