@@ -77,7 +77,9 @@ class TestCodeCardCommands : public QObject {
     // The text is read once the clipboard answers: the command returns first.
     void captureCode() {
         m_app->captureCode();
-        QTest::qWaitFor([this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); }, 5000);
+        // The callers assert on the palette or the alert that did (or did not) arrive.
+        static_cast<void>(QTest::qWaitFor(
+            [this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); }, 5000));
     }
 
 private Q_SLOTS:
