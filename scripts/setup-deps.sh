@@ -13,6 +13,7 @@ packages=(
   libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
   xvfb xauth openbox xdotool x11-utils x11-apps fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file desktop-file-utils appstream
+  lintian devscripts man-db
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
