@@ -16,6 +16,9 @@ function(tessarin_harden)
   foreach(target tessarin_core tessarin)
     target_compile_options(${target} PRIVATE
       -fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+    # Branch targets marked for Intel's control-flow enforcement. The linker marks the
+    # executable as enforcing only when every object is marked, the C library's start files
+    # too, which Debian 12's are not; the code is ready for when they are.
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
       target_compile_options(${target} PRIVATE -fcf-protection)
     endif()

@@ -128,8 +128,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-image-formats-plugins")
 # The menu finds the icon through the hicolor theme's index.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
-# Only the package carries Debian's changelog; it is added to the staged tree before packing.
+# Only the package carries Debian's changelog and lintian's overrides; they are added to the
+# staged tree before packing.
 set(CPACK_TESSARIN_CHANGELOG ${_generated}/changelog.Debian.gz)
+set(CPACK_TESSARIN_LINTIAN_OVERRIDES ${TESSARIN_DATA}/lintian-overrides)
 set(CPACK_TESSARIN_DOC_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${TESSARIN_DOC_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${TESSARIN_DATA}/deb-staging.cmake)
 include(CPack)

@@ -68,7 +68,9 @@ if command -v hardening-check >/dev/null; then
   # form, reports "only unprotected functions". Like lintian, accept that when the unchecked
   # calls are only memcpy, memmove and memset (sizes known at run time); any other call that
   # has a checked form would show fortify missing from the build.
-  hardening-check --nofortify "$binary"
+  # Control-flow enforcement is not asked for: Debian 12's C library start files are not
+  # marked for it, so no executable linked on Debian 12 can be.
+  hardening-check --nofortify --nocfprotection "$binary"
   unchecked=$(comm -12 \
     <(hardening-check --find-libc-functions "$binary" | sed -n "s/^ *'\([^']*\)'.*/\1/p" | sort -u) \
     <(nm -D --undefined-only "$binary" | awk '{ print $2 }' | sed 's/@.*//' | sort -u) |
