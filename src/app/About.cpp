@@ -45,7 +45,9 @@ QString About::versionLine(const QString& shortVersion) {
 }
 
 QString About::copyrightLine() {
-    return QStringLiteral("Copyright © 2026 The Tessarin developers. All rights reserved.");
+    // TESSARIN_COPYRIGHT: given by the build, which writes the same line into the package's
+    // copyright notice.
+    return QStringLiteral(TESSARIN_COPYRIGHT);
 }
 
 QString About::contactLine() {

@@ -58,15 +58,21 @@ QString runningExecutable(const QString& executable) {
     return executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
 }
 
-// The Exec value of an entry file, as written (escaped); empty when it has none.
-QString execOf(const QString& entryPath) {
+// The value of `key` in an entry file, as written (escaped); empty when it has none.
+QString valueOf(const QString& entryPath, const QString& key) {
     QFile file(entryPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QString prefix = key + u'=';
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QStringLiteral("Exec="))) return line.mid(5).trimmed();
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
     }
     return {};
+}
+
+// TryExec takes a plain path: no quoting, only a string's escapes.
+QString tryExecLine(const QString& program) {
+    return escapeStringValue(program);
 }
 } // namespace
 
@@ -101,9 +107,10 @@ bool LaunchAtLogin::setEnabled(bool enabled, const QString& executable) {
                                          "Name=Tessarin\n"
                                          "Comment=Screenshots and image presentation\n"
                                          "Exec=%1\n"
+                                         "TryExec=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execLine({program}));
+                              .arg(execLine({program}), tryExecLine(program));
     file.write(entry.toUtf8());
     return file.commit();
 }
@@ -119,7 +126,11 @@ bool LaunchAtLogin::isInstalled(const QString& executable) {
 void LaunchAtLogin::refresh(const QString& executable) {
     const QString program = QFileInfo(runningExecutable(executable)).absoluteFilePath();
     if (!isEnabled() || !isInstalled(program)) return;
-    if (execOf(desktopFilePath()) != execLine({program})) setEnabled(true, program);
+    // An entry from before TryExec was written gets it too.
+    const QString entry = desktopFilePath();
+    if (valueOf(entry, QStringLiteral("Exec")) != execLine({program}) ||
+        valueOf(entry, QStringLiteral("TryExec")) != tryExecLine(program))
+        setEnabled(true, program);
 }
 
 LaunchAtLoginToggle::LaunchAtLoginToggle(const QString& label, QWidget* parent)

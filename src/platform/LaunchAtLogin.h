@@ -10,7 +10,8 @@ QString desktopFilePath();
 bool isEnabled();
 // Writes or removes the entry; false when the file system refuses. The entry starts
 // `executable`, by default the running one, by its absolute path: the session that starts
-// it at login may not have the PATH of the shell that installed it.
+// it at login may not have the PATH of the shell that installed it. TryExec names the same
+// path, so a desktop skips the entry once the program is removed (a purged package).
 bool setEnabled(bool enabled, const QString& executable = {});
 
 // Whether `executable` runs from an installed tree (its prefix holds our menu entry where

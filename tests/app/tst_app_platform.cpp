@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ private Q_SLOTS:
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(entry.contains(QStringLiteral("\nType=Application\n")));
         QVERIFY(entry.contains(QStringLiteral("\nExec=\"/opt/My Apps/tessarin\"\n")));
+        // A plain path, so a desktop skips the entry once the program is gone.
+        QVERIFY(entry.contains(QStringLiteral("\nTryExec=/opt/My Apps/tessarin\n")));
         QVERIFY(LaunchAtLogin::setEnabled(false));
         QVERIFY(!QFile::exists(path));
         QVERIFY(LaunchAtLogin::setEnabled(false)); // already off
@@ -83,18 +86,21 @@ private Q_SLOTS:
     // installed one; a build folder's run leaves whatever the user set alone.
     void startPointsTheEntryAtTheInstalledApp_data() {
         QTest::addColumn<QString>("existingExec"); // empty: no entry
+        QTest::addColumn<bool>("withTryExec");     // false: an entry written before TryExec
         QTest::addColumn<bool>("runInstalled");
         QTest::addColumn<QString>("expectedExec"); // empty: no entry; "@": the running copy
         QTest::newRow("build entry, installed run")
-            << "/home/dev/tessarin/build/tessarin" << true << "@";
-        QTest::newRow("build entry, build run")
-            << "/home/dev/tessarin/build/tessarin" << false << "/home/dev/tessarin/build/tessarin";
-        QTest::newRow("own entry, installed run") << "@" << true << "@";
-        QTest::newRow("no entry, installed run") << "" << true << "";
+            << "/home/dev/tessarin/build/tessarin" << true << true << "@";
+        QTest::newRow("build entry, build run") << "/home/dev/tessarin/build/tessarin" << true
+                                                << false << "/home/dev/tessarin/build/tessarin";
+        QTest::newRow("own entry, installed run") << "@" << true << true << "@";
+        QTest::newRow("own entry without TryExec, installed run") << "@" << false << true << "@";
+        QTest::newRow("no entry, installed run") << "" << true << true << "";
     }
 
     void startPointsTheEntryAtTheInstalledApp() {
         QFETCH(QString, existingExec);
+        QFETCH(bool, withTryExec);
         QFETCH(bool, runInstalled);
         QFETCH(QString, expectedExec);
         // A prefix with a space, as a user's own install folder may have.
@@ -114,14 +120,24 @@ private Q_SLOTS:
         QVERIFY(LaunchAtLogin::setEnabled(false));
         if (!existingExec.isEmpty())
             QVERIFY(LaunchAtLogin::setEnabled(true, existingExec == u'@' ? program : existingExec));
+        if (!withTryExec) {
+            QFile file(LaunchAtLogin::desktopFilePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QString entry = QString::fromUtf8(file.readAll());
+            entry.remove(QRegularExpression(QStringLiteral("TryExec=[^\n]*\n")));
+            QVERIFY(file.resize(0) && file.seek(0));
+            file.write(entry.toUtf8());
+        }
         LaunchAtLogin::refresh(program);
 
         QCOMPARE(LaunchAtLogin::isEnabled(), !expectedExec.isEmpty());
         if (!expectedExec.isEmpty()) {
             QFile file(LaunchAtLogin::desktopFilePath());
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY(QString::fromUtf8(file.readAll())
-                        .contains(QStringLiteral("\nExec=%1\n").arg(resolve(expectedExec))));
+            const QString entry = QString::fromUtf8(file.readAll());
+            QVERIFY(entry.contains(QStringLiteral("\nExec=%1\n").arg(resolve(expectedExec))));
+            if (runInstalled)
+                QVERIFY(entry.contains(QStringLiteral("\nTryExec=%1\n").arg(program)));
         }
         QVERIFY(LaunchAtLogin::setEnabled(false));
     }
