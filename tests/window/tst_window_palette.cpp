@@ -360,7 +360,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(canvas->canvasScale() - start * 1.1 * 0.9) < 1e-12);
     }
 
-    void wheelPanGlides() {
+    void wheelPanGlides()
+    {
         CanvasPanel* window = open();
         ImageView* view = root(window)->imageView();
         const QPointF before = view->canvasToView().map(QPointF(0, 0));
