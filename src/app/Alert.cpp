@@ -1,5 +1,7 @@
 #include "app/Alert.h"
 
+#include "app/DialogFrame.h"
+#include "app/Logo.h"
 #include "app/Panels.h"
 #include "platform/WindowList.h"
 
@@ -60,6 +62,7 @@ public:
     explicit AlertBox(QWidget* concerns) : m_concerns(concerns)
     {
         setWindowFlag(Qt::WindowStaysOnTopHint);
+        frameAsDialog(this);
     }
 
 protected:
@@ -101,10 +104,18 @@ void showAlert(const QString& message, const QString& informativeText)
         return;
     }
     AlertBox box(frontWindow());
-    box.setIcon(QMessageBox::NoIcon);
+    // Our mark fills the room the message box keeps for an icon.
+    box.setIconPixmap(Logo::pixmap(48, box.devicePixelRatioF()));
     box.setWindowTitle(QStringLiteral("Tessarin"));
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setInformativeText(informativeText);
+    // The message is the headline, the informative text explains it below.
+    if (auto* headline = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = headline->font();
+        bold.setBold(true);
+        headline->setFont(bold);
+    }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

@@ -1,10 +1,13 @@
 #include "app/WhatsNewSheet.h"
 
+#include "app/DialogFrame.h"
 #include "platform/Icons.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener openUrl,
@@ -70,5 +73,16 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener op
     connect(m_secondary, &QPushButton::clicked, this, [openUrl, details] {
         if (openUrl) openUrl(details);
     });
+
+    // As wide as its title on one line (at least 460), up to the screen's width, where a
+    // longer title wraps; the sheet keeps the size its content asks for.
+    const QMargins margins = layout->contentsMargins();
+    int titleRoom = title->fontMetrics().horizontalAdvance(whatsNew.title) + 2;
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        titleRoom = std::min(titleRoom, screen->availableGeometry().width() * 9 / 10 -
+                                            margins.left() - margins.right());
+    title->setMinimumWidth(titleRoom);
     setMinimumWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    frameAsDialog(this);
 }

@@ -31,6 +31,19 @@ CanvasManager::CanvasManager(Source* source, QObject* parent)
 
 CanvasManager::~CanvasManager() = default;
 
+double CanvasManager::startScale() {
+    return initialCanvasScale;
+}
+
+double CanvasManager::fittingScale(QSizeF size, QSizeF room) {
+    if (!(size.width() > 0) || !(size.height() > 0)) return startScale();
+    const double exact = std::min(room.width() / size.width(), room.height() / size.height());
+    // The tolerance keeps a ratio that is a whole percentage in decimal (0.5) from dropping a
+    // step through binary rounding.
+    const double percent = std::floor(exact * 100 + 1e-9);
+    return std::max(percent, 1.0) / 100;
+}
+
 void CanvasManager::watchDevice() {
     if (m_deviceSize) disconnect(m_deviceSize);
     if (m_device)

@@ -75,6 +75,11 @@ public:
 
     static constexpr double minScale = 0.1;
     static constexpr double maxScale = 100;
+    // The zoom a canvas starts at, which the zoom picker shows as "100%".
+    static double startScale();
+    // The largest zoom that shows content of `size` whole inside `room`, rounded down to a
+    // whole percentage (never below 1 %), so the zoom picker shows a whole number.
+    static double fittingScale(QSizeF size, QSizeF room);
 
 Q_SIGNALS:
     void deviceChanged();

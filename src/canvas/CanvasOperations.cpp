@@ -81,12 +81,27 @@ void ImagePaletteContext::applyAspectRatio(const AspectRatio& ratio) {
     m_canvasManager->updateMinExpandWidth();
     const QSizeF size = m_canvasManager->canvasSize();
     reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+    fitCanvasInView();
 }
 
 void ImagePaletteContext::refreshCanvasLayout() {
     m_canvasManager->updateMinExpandWidth();
     const QSizeF size = m_canvasManager->canvasSize();
     reapplyPadding(m_canvasManager->padding(), size.width(), size.height());
+}
+
+void ImagePaletteContext::fitCanvasInView() {
+    if (m_paletteSize.isEmpty()) return;
+    // The image area is the palette size plus a 100-point plate all round; the canvas keeps a
+    // little of it free so its edges never touch the window's rounded border.
+    constexpr double plate = 100;
+    constexpr double clearance = 20;
+    const QSizeF room = m_paletteSize.grownBy(
+        QMarginsF(plate - clearance, plate - clearance, plate - clearance, plate - clearance));
+    const double fit = CanvasManager::fittingScale(m_canvasManager->canvasSize(), room);
+    m_canvasManager->setCanvasScale(fit >= 1 ? CanvasManager::startScale() : fit);
+    m_canvasManager->setXform(QTransform());
+    m_canvasManager->setDraggableTransform(QTransform());
 }
 
 Devices ImagePaletteContext::deviceKind() const {
@@ -104,5 +119,6 @@ void ImagePaletteContext::chooseDevice(Devices kind) {
         m_canvasManager->setDevice(makeDevice(kind, device()->source()));
         refreshCanvasLayout();
         followShot(snapshot, shotBefore);
+        fitCanvasInView();
     });
 }

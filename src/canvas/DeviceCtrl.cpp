@@ -12,16 +12,6 @@
 #include <QVBoxLayout>
 
 DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
-    // The caption under its icon, as in the slider rows: beside it, it would leave the
-    // picker too little room to show a whole name.
-    auto* label = new QWidget(this);
-    auto* lv = new QVBoxLayout(label);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(3);
-    lv->addWidget(new GlyphWidget(QSize(24, 24), InspectorGlyphs::device, label), 0,
-                  Qt::AlignHCenter);
-    lv->addWidget(inspectorCaption(QStringLiteral("Device"), 8, 0, label), 0, Qt::AlignHCenter);
-
     m_picker = new QComboBox(this);
     for (Devices kind : {Devices::None, Devices::MacBookPro2023})
         m_picker->addItem(deviceLabel(kind), QVariant::fromValue(int(kind)));
@@ -37,9 +27,8 @@ DeviceCtrl::DeviceCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(pare
         if (index >= 0) setSelectedDeviceType(Devices(m_picker->itemData(index).toInt()));
     });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(inspectFormLabelContentRow(label, m_picker, this));
+    layoutInspectorRow(this, new GlyphWidget(QSize(24, 24), InspectorGlyphs::device, this),
+                       inspectorCaption(QStringLiteral("Device"), this), {m_picker});
 
     if (!ctx) return;
     new DeviceFollower(ctx, this, [this](Device* device) {

@@ -40,10 +40,10 @@ double InsetCtrl::clampInset(double value) {
 InsetCtrl::InsetCtrl(ImagePaletteContext* ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_state(new InsetCtrlState(this)) {
     auto* icon = new GlyphWidget(QSize(26, 26), InspectorGlyphs::insetDashed, this);
-    auto* caption = inspectorCaption(QStringLiteral("Inset"), 10, 0, this);
-    m_field = new NumberField(false, this);
+    m_field = new NumberField(this);
     m_slider = new InspectorSlider(0, 100, this);
-    layoutSliderRow(this, icon, caption, 0, m_field, m_slider);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Inset"), this), {m_field},
+                       m_slider);
 
     connect(m_slider, &InspectorSlider::dragBegan, this, &InsetCtrl::dragBegan);
     connect(m_slider, &InspectorSlider::moved, this, &InsetCtrl::sliderMoved);
@@ -126,10 +126,11 @@ double InsetRadiusCtrl::clampInsetRadius(double value) {
 InsetRadiusCtrl::InsetRadiusCtrl(ImagePaletteContext* ctx, QWidget* parent, bool appliedOnAppear)
     : QWidget(parent), m_ctx(ctx) {
     auto* icon = new GlyphWidget(QSize(30, 30), InspectorGlyphs::insetRadius, this);
-    auto* caption = inspectorCaption(QStringLiteral("Inset Radius"), 8, 30, this);
-    m_field = new NumberField(true, this);
+    m_field = new NumberField(this);
+    m_stepper = new Stepper(m_field, this);
     m_slider = new InspectorSlider(0, 300, this);
-    layoutSliderRow(this, icon, caption, 25, m_field, m_slider);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Inset Radius"), this),
+                       {m_stepper, m_field}, m_slider);
 
     connect(m_slider, &InspectorSlider::dragBegan, this, &InsetRadiusCtrl::dragBegan);
     connect(m_slider, &InspectorSlider::moved, this, &InsetRadiusCtrl::sliderMoved);

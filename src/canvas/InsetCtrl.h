@@ -10,6 +10,7 @@
 class Device;
 class InspectorSlider;
 class NumberField;
+class Stepper;
 
 // What an inset drag started from.
 class InsetCtrlState : public QObject {
@@ -91,6 +92,7 @@ public:
 
     double tempInsetRadius() const { return m_tempInsetRadius; }
     double oldInsetRadius() const { return m_oldInsetRadius; }
+    Stepper* stepper() const { return m_stepper; }
     NumberField* field() const { return m_field; }
     InspectorSlider* slider() const { return m_slider; }
 
@@ -109,6 +111,7 @@ private:
     QPointer<ImagePaletteContext> m_ctx;
     double m_tempInsetRadius = 0;
     double m_oldInsetRadius = 0;
+    Stepper* m_stepper = nullptr;
     NumberField* m_field = nullptr;
     InspectorSlider* m_slider = nullptr;
 };

@@ -1,12 +1,17 @@
 #include "canvas/InspectorRow.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -16,6 +21,13 @@
 namespace {
 // Slider positions are hundredths, so a drag yields fractions as well as whole numbers.
 constexpr double kSliderSteps = 100;
+// Every value field has one width, so the values' right edges line up down the column.
+constexpr int kValueWidth = 52;
+// The label column of every row: the icon over its caption.
+constexpr int kLabelColumn = 44;
+// The section plates' distance from the column's edges, and the titles' indent beyond it.
+constexpr int kColumnMargin = 10;
+constexpr int kTitleIndent = 4;
 
 class WheelNeedsFocus : public QObject {
 public:
@@ -80,16 +92,23 @@ std::optional<double> parseDecimal(const QString& text) {
     return value;
 }
 
-NumberField::NumberField(bool withStepper, QWidget* parent) : QDoubleSpinBox(parent) {
+NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
     // No bounds: out-of-range values reach the row, which clamps them its own way.
     setRange(-1e9, 1e9);
     setDecimals(3);
     setSingleStep(1);
     setKeyboardTracking(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setButtonSymbols(withStepper ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
-    setFrame(false);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    // Quiet until the pointer or the keyboard is on it; the frame's width never changes, so
+    // showing it moves no text.
+    setStyleSheet(QStringLiteral(
+        "NumberField { border: 2px solid transparent; border-radius: 5px;"
+        " background: transparent; padding: 0 2px; }"
+        "NumberField:hover { border-color: rgba(128, 128, 128, 0.55); background: palette(base); }"
+        "NumberField:focus { border-color: palette(highlight); background: palette(base); }"));
+    setFixedWidth(kValueWidth);
     wheelOnlyWithFocus(this);
     // Typed text commits through finishTyping; value changes commit only when they come from
     // stepping.
@@ -292,14 +311,14 @@ void device(QPainter& p, const QWidget& w) {
 }
 } // namespace InspectorGlyphs
 
-QLabel* inspectorCaption(const QString& text, double pointSize, int width, QWidget* parent) {
+QLabel* inspectorCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(pointSize);
+    font.setPointSizeF(font.pointSizeF() * 0.8);
     label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // "Inset Radius" takes two lines rather than widening the column.
     label->setWordWrap(true);
-    if (width > 0) label->setMinimumWidth(width);
     return label;
 }
 
@@ -308,47 +327,105 @@ QLabel* inspectorSectionTitle(const QString& text, QWidget* parent) {
     QFont font = label->font();
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
+    label->setContentsMargins(kTitleIndent, 0, 0, 0);
     return label;
 }
 
-QWidget* inspectFormLabelContentRow(QWidget* label, QWidget* content, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* labelColumn = new QWidget(row);
-    auto* v = new QVBoxLayout(labelColumn);
-    v->setContentsMargins(0, 2, 0, 0); // the caption sits 2 points lower
-    v->addWidget(label, 0, Qt::AlignHCenter);
-    labelColumn->setMinimumWidth(32);
-    h->addWidget(labelColumn, 0, Qt::AlignVCenter);
-    h->addStretch(1);
-    auto* contentColumn = new QWidget(row);
-    auto* c = new QVBoxLayout(contentColumn);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->addWidget(content, 0, Qt::AlignCenter);
-    h->addWidget(contentColumn, 0, Qt::AlignVCenter);
-    return row;
+QWidget* inspectorSection(const QString& title, QVBoxLayout** rows, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(kColumnMargin, 0, kColumnMargin, 0);
+    v->setSpacing(4);
+    v->addWidget(inspectorSectionTitle(title, box));
+    auto* plate = new QFrame(box);
+    plate->setObjectName(QStringLiteral("inspectorPlate"));
+    plate->setStyleSheet(
+        QStringLiteral("#inspectorPlate { background: palette(base); border-radius: 8px; }"));
+    *rows = new QVBoxLayout(plate);
+    (*rows)->setContentsMargins(8, 6, 8, 6);
+    (*rows)->setSpacing(6);
+    v->addWidget(plate);
+    return box;
 }
 
-void layoutSliderRow(QWidget* row, QWidget* icon, QLabel* caption, int leftWidth,
-                     QWidget* fieldLine, QSlider* slider) {
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 2, 0, 2);
-    auto* left = new QWidget(row);
-    auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(3);
-    lv->addWidget(icon, 0, Qt::AlignHCenter);
-    lv->addWidget(caption, 0, Qt::AlignHCenter);
-    if (leftWidth > 0) left->setMinimumWidth(leftWidth);
-    h->addWidget(left, 0, Qt::AlignVCenter);
-    auto* right = new QWidget(row);
-    auto* rv = new QVBoxLayout(right);
-    rv->setContentsMargins(0, 0, 0, 0);
-    rv->setSpacing(4);
-    rv->addWidget(fieldLine);
-    rv->addWidget(slider);
-    h->addWidget(right, 1, Qt::AlignVCenter);
+void layoutInspectorRow(QWidget* row, QWidget* icon, QLabel* caption, const QList<QWidget*>& values,
+                        QSlider* slider) {
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 2, 0, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+
+    // The label column has one width in every row, so every slider and every field starts
+    // at the same x.
+    auto* label = new QWidget(row);
+    label->setFixedWidth(kLabelColumn);
+    auto* stack = new QVBoxLayout(label);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+    stack->addWidget(caption);
+    grid->addWidget(label, 0, 0, slider ? 2 : 1, 1, Qt::AlignVCenter);
+
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addStretch(1);
+    for (QWidget* value : values)
+        line->addWidget(value, 0, Qt::AlignVCenter);
+    grid->addLayout(line, 0, 1);
+    if (slider) grid->addWidget(slider, 1, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+namespace {
+// One of the stepper's arrows, drawn as a small chevron.
+class StepArrow : public QAbstractButton {
+public:
+    StepArrow(bool up, QWidget* parent) : QAbstractButton(parent), m_up(up) {
+        setFixedSize(14, 10);
+        setAutoRepeat(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor ink = palette().color(QPalette::WindowText);
+        ink.setAlphaF(isDown() ? 1.0f : underMouse() ? 0.85f : 0.6f);
+        p.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() / 2.0, height() / 2.0);
+        const double dy = m_up ? -1.5 : 1.5;
+        QPainterPath chevron;
+        chevron.moveTo(c + QPointF(-3, -dy));
+        chevron.lineTo(c + QPointF(0, dy));
+        chevron.lineTo(c + QPointF(3, -dy));
+        p.drawPath(chevron);
+    }
+
+private:
+    bool m_up;
+};
+} // namespace
+
+Stepper::Stepper(QAbstractSpinBox* target, QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    m_up = new StepArrow(true, this);
+    m_down = new StepArrow(false, this);
+    m_up->setToolTip(QStringLiteral("Increase"));
+    m_down->setToolTip(QStringLiteral("Decrease"));
+    v->addWidget(m_up);
+    v->addWidget(m_down);
+    QPointer<QAbstractSpinBox> field(target);
+    connect(m_up, &QAbstractButton::clicked, this, [field] {
+        if (field) field->stepBy(1);
+    });
+    connect(m_down, &QAbstractButton::clicked, this, [field] {
+        if (field) field->stepBy(-1);
+    });
 }
 
 void followModelValue(QObject* row, double value, double clamped,

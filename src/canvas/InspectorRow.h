@@ -6,9 +6,12 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QAbstractScrollArea;
+class QAbstractSpinBox;
 class QLabel;
 class QPainter;
+class QVBoxLayout;
 
 // Numbers as the inspector shows them: decimal, at most three fraction digits, no grouping
 // separator, trailing zeros dropped ("12.5", "300", "0.333").
@@ -27,12 +30,13 @@ void useThinScrollBars(QAbstractScrollArea* area);
 
 // The inspector's number field. Typing commits on Return or when the field loses focus, even
 // when the typed number equals the one shown (the shown one may be rounded); text that is not
-// a number leaves the value alone. With step buttons it doubles as a stepper (step 1, no
-// bounds). Values shown by the program never come back as a commit.
+// a number leaves the value alone. It steps by 1 without bounds (arrow keys, or a Stepper
+// beside it). Values shown by the program never come back as a commit. Its frame shows while
+// the pointer is over it and while it has the focus.
 class NumberField : public QDoubleSpinBox {
     Q_OBJECT
 public:
-    explicit NumberField(bool withStepper = false, QWidget* parent = nullptr);
+    explicit NumberField(QWidget* parent = nullptr);
 
     // Shows a value without reporting it.
     void showValue(double value);
@@ -111,21 +115,39 @@ void shadow(QPainter& p, const QWidget& w);
 void device(QPainter& p, const QWidget& w);
 } // namespace InspectorGlyphs
 
-// A caption in the system font at the given point size, centred, wrapping.
-QLabel* inspectorCaption(const QString& text, double pointSize, int width = 0,
-                         QWidget* parent = nullptr);
+// The caption of an inspector row ("Inset", "Padding"), under its icon in the small size.
+QLabel* inspectorCaption(const QString& text, QWidget* parent = nullptr);
 
-// The section title of an inspector form ("Image", "Effect").
+// The section title of an inspector form ("Background", "Image", "Effect").
 QLabel* inspectorSectionTitle(const QString& text, QWidget* parent = nullptr);
 
-// The labelled row of the device picker and the preset control: the label in a narrow
-// column at the left, the control flush right.
-QWidget* inspectFormLabelContentRow(QWidget* label, QWidget* content, QWidget* parent = nullptr);
+// A titled section of the inspector column: the title over a rounded plate that holds the
+// rows. Every section (and the background picker's title) starts at the same indent. `rows`
+// receives the plate's layout.
+QWidget* inspectorSection(const QString& title, QVBoxLayout** rows, QWidget* parent = nullptr);
 
-// The slider rows' common shape: at the left a column of the icon over its caption (of the
-// given width when above 0), at the right a column of the field line over the slider.
-void layoutSliderRow(QWidget* row, QWidget* icon, QLabel* caption, int leftWidth,
-                     QWidget* fieldLine, QSlider* slider);
+// The one shape of every inspector row, so icons, captions, sliders and values line up down
+// the column: at the left, in a column of one width for all rows, the icon over its caption;
+// beside it, flush right, the row's values (a number field, a picker, a button) and, below
+// them for the slider rows, the slider across the rest of the row.
+void layoutInspectorRow(QWidget* row, QWidget* icon, QLabel* caption, const QList<QWidget*>& values,
+                        QSlider* slider = nullptr);
+
+// Two small arrow buttons that step a spin box by one, up or down (the inset radius). A
+// separate control rather than the spin box's own arrows, so the field keeps the width and
+// the right edge of every other value in the column.
+class Stepper : public QWidget {
+    Q_OBJECT
+public:
+    explicit Stepper(QAbstractSpinBox* target, QWidget* parent = nullptr);
+
+    QAbstractButton* upButton() const { return m_up; }
+    QAbstractButton* downButton() const { return m_down; }
+
+private:
+    QAbstractButton* m_up = nullptr;
+    QAbstractButton* m_down = nullptr;
+};
 
 // How a slider row takes back a value the model now holds. A value inside the row's range is
 // only shown: applying what the model already holds changes nothing once the operation that

@@ -21,17 +21,14 @@ void PaddingCtrlState::reset() {
 PaddingCtrl::PaddingCtrl(ImagePaletteContext* ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_state(new PaddingCtrlState(this)) {
     auto* icon = new GlyphWidget(QSize(22, 20), InspectorGlyphs::padding, this);
-    auto* caption = inspectorCaption(QStringLiteral("Padding"), 8, 0, this);
-
-    auto* fieldLine = new QWidget(this);
-    auto* line = new QHBoxLayout(fieldLine);
-    line->setContentsMargins(0, 1, 0, 0);
-    if (QWidget* ratio = InspectorSlots::make(QStringLiteral("AspectRatioPanel"), ctx, fieldLine))
-        line->addWidget(ratio);
-    m_field = new NumberField(false, fieldLine);
-    line->addWidget(m_field, 1);
+    QList<QWidget*> values;
+    if (QWidget* ratio = InspectorSlots::make(QStringLiteral("AspectRatioPanel"), ctx, this))
+        values << ratio;
+    m_field = new NumberField(this);
+    values << m_field;
     m_slider = new InspectorSlider(0, maximum, this);
-    layoutSliderRow(this, icon, caption, 0, fieldLine, m_slider);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Padding"), this), values,
+                       m_slider);
 
     connect(m_slider, &InspectorSlider::dragBegan, this, &PaddingCtrl::dragBegan);
     connect(m_slider, &InspectorSlider::moved, this, &PaddingCtrl::sliderMoved);

@@ -20,24 +20,6 @@
 namespace {
 // 200 points of background picker below 20 points of padding.
 constexpr int kHeaderHeight = 200 + 20;
-
-// A grouped form section: a title over a rounded plate holding the rows.
-QWidget* section(const QString& title, QVBoxLayout** rows, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(10, 0, 10, 0);
-    v->setSpacing(4);
-    v->addWidget(inspectorSectionTitle(title, box));
-    auto* plate = new QFrame(box);
-    plate->setObjectName(QStringLiteral("inspectorPlate"));
-    plate->setStyleSheet(
-        QStringLiteral("#inspectorPlate { background: palette(base); border-radius: 8px; }"));
-    *rows = new QVBoxLayout(plate);
-    (*rows)->setContentsMargins(8, 6, 8, 6);
-    (*rows)->setSpacing(6);
-    v->addWidget(plate);
-    return box;
-}
 } // namespace
 
 DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* device,
@@ -45,7 +27,7 @@ DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* d
     : QWidget(parent), m_ctx(ctx), m_device(device) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(section(QStringLiteral("Effect"), &m_rows, this));
+    layout->addWidget(inspectorSection(QStringLiteral("Effect"), &m_rows, this));
     m_inset = new InsetCtrl(ctx, this);
     m_radius = new RadiusCtrl(ctx, this);
     m_shadow = new ShadowCtrl(ctx, this);
@@ -89,11 +71,10 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     auto* header = new QWidget(this);
     header->setFixedHeight(kHeaderHeight);
     auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(20, 20, 20, 0);
-    auto* title = inspectorSectionTitle(QStringLiteral("Background"), header);
-    title->setFixedSize(172, 20);
-    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    hv->addWidget(title, 0, Qt::AlignHCenter);
+    // The picker's title starts where the sections' titles below it do.
+    hv->setContentsMargins(10, 16, 10, 0);
+    hv->setSpacing(4);
+    hv->addWidget(inspectorSectionTitle(QStringLiteral("Background"), header));
     if (QWidget* picker = InspectorSlots::make(QStringLiteral("Backgrounds"), ctx, header))
         hv->addWidget(picker, 1);
     else
@@ -108,14 +89,14 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     auto* content = new QWidget(scroll);
     m_scrollLayout = new QVBoxLayout(content);
     m_scrollLayout->setContentsMargins(0, 0, 0, 10);
-    m_scrollLayout->setSpacing(0);
+    m_scrollLayout->setSpacing(10);
     // The column has a fixed width: rows share it rather than pushing the content wider than
     // the viewport, where their right edge (values, pickers) would be cut off.
     m_scrollLayout->setSizeConstraint(QLayout::SetNoConstraint);
     content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     QVBoxLayout* imageRows = nullptr;
-    m_scrollLayout->addWidget(section(QStringLiteral("Image"), &imageRows, content));
+    m_scrollLayout->addWidget(inspectorSection(QStringLiteral("Image"), &imageRows, content));
     if (QWidget* preset = InspectorSlots::make(QStringLiteral("PresetCtrl"), ctx, content))
         imageRows->addWidget(preset);
     m_deviceCtrl = new DeviceCtrl(ctx, content);
@@ -124,6 +105,10 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     imageRows->addWidget(m_paddingCtrl);
     m_scrollLayout->addStretch(1);
     scroll->setWidget(content);
+    // One surface from top to bottom: the column's tint and its edge line show through the
+    // scrolling part as they do behind the background picker.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     if (!ctx) return;

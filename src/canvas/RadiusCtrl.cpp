@@ -19,10 +19,10 @@ double RadiusCtrl::clampRadius(double value) {
 RadiusCtrl::RadiusCtrl(ImagePaletteContext* ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_state(new RadiusCtrlState(this)) {
     auto* icon = new GlyphWidget(QSize(18, 18), InspectorGlyphs::radius, this);
-    auto* caption = inspectorCaption(QStringLiteral("Radius"), 8, 30, this);
-    m_field = new NumberField(false, this);
+    m_field = new NumberField(this);
     m_slider = new InspectorSlider(0, 200, this);
-    layoutSliderRow(this, icon, caption, 25, m_field, m_slider);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Radius"), this), {m_field},
+                       m_slider);
 
     connect(m_slider, &InspectorSlider::dragBegan, this, &RadiusCtrl::dragBegan);
     connect(m_slider, &InspectorSlider::moved, this, &RadiusCtrl::sliderMoved);

@@ -18,10 +18,10 @@ double ShadowCtrl::clampShadow(double value) {
 
 ShadowCtrl::ShadowCtrl(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     auto* icon = new GlyphWidget(QSize(20, 23), InspectorGlyphs::shadow, this);
-    auto* caption = inspectorCaption(QStringLiteral("Shadow"), 8, 40, this);
-    m_field = new NumberField(false, this);
+    m_field = new NumberField(this);
     m_slider = new InspectorSlider(0, 20, this);
-    layoutSliderRow(this, icon, caption, 25, m_field, m_slider);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Shadow"), this), {m_field},
+                       m_slider);
 
     connect(m_slider, &InspectorSlider::dragBegan, this, &ShadowCtrl::dragBegan);
     connect(m_slider, &InspectorSlider::moved, this, &ShadowCtrl::sliderMoved);

@@ -7,17 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionComboBox>
-#include <bit>
-#include <cstdint>
-
-namespace {
-
-// The start value of a canvas: the double just above 1 whose bits end in 5.
-double canvasStartScale() {
-    return std::bit_cast<double>(std::uint64_t(0x3FF0000000000005));
-}
-
-} // namespace
 
 ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent) : QComboBox(parent), m_ctx(ctx) {
     setFocusPolicy(Qt::NoFocus);
@@ -35,7 +24,7 @@ ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent) : QComboBox(pare
 
 const QList<double>& ScaleCtrl::presetScales() {
     static const QList<double> scales{
-        0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, canvasStartScale(), 1.25, 1.5, 2.0};
+        0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, CanvasManager::startScale(), 1.25, 1.5, 2.0};
     return scales;
 }
 
@@ -43,7 +32,7 @@ const QList<QPair<QString, double>>& ScaleCtrl::fixedEntries() {
     static const QList<QPair<QString, double>> entries{
         {"20%", 0.2},   {"30%", 0.3},  {"40%", 0.4},
         {"50%", 0.5},   {"60%", 0.6},  {"70%", 0.7},
-        {"80%", 0.8},   {"90%", 0.9},  {"100%", canvasStartScale()},
+        {"80%", 0.8},   {"90%", 0.9},  {"100%", CanvasManager::startScale()},
         {"125%", 1.25}, {"150%", 1.5}, {"200%", 2.0}};
     return entries;
 }

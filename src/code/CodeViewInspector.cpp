@@ -16,22 +16,9 @@
 
 namespace {
 
-// A grouped form section, as the rest of the inspector draws it: a title over a rounded plate.
 QVBoxLayout* addSection(const QString& title, QVBoxLayout* into, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(10, 0, 10, 0);
-    v->setSpacing(4);
-    v->addWidget(inspectorSectionTitle(title, box));
-    auto* plate = new QFrame(box);
-    plate->setObjectName(QStringLiteral("inspectorPlate"));
-    plate->setStyleSheet(
-        QStringLiteral("#inspectorPlate { background: palette(base); border-radius: 8px; }"));
-    auto* rows = new QVBoxLayout(plate);
-    rows->setContentsMargins(8, 6, 8, 6);
-    rows->setSpacing(6);
-    v->addWidget(plate);
-    into->addWidget(box);
+    QVBoxLayout* rows = nullptr;
+    into->addWidget(inspectorSection(title, &rows, parent));
     return rows;
 }
 

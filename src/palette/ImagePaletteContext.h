@@ -87,6 +87,10 @@ public:
     void setAspectRatio(const AspectRatio& ratio);
     void applyAspectRatio(const AspectRatio& ratio);
     void refreshCanvasLayout();
+    // After a change of frame, ratio or preset: zooms (never above 100 %, to a whole
+    // percentage) and centres the canvas so all of it shows in the image area. Nothing
+    // before the palette has been sized.
+    void fitCanvasInView();
 
     // --- Frame radii.
     void setInsetRadius(double x);

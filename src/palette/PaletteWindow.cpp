@@ -5,6 +5,7 @@
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
 #include "canvas/PropertiesInspector.h"
+#include "palette/FocusRing.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
@@ -83,6 +84,7 @@ ImagePalette::ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget
     : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
     ctx->setParent(this);
     setFocusPolicy(Qt::NoFocus);
+    showKeyboardFocus(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -158,7 +160,7 @@ void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedH
     const double height = std::max(h > wantedHeight ? wantedHeight : h, 460.0);
     ctx->setPaletteSize({width, height});
     if (height < h || width < w)
-        ctx->canvasManager()->setCanvasScale(std::min(width / w, height / h));
+        ctx->canvasManager()->setCanvasScale(CanvasManager::fittingScale({w, h}, {width, height}));
 }
 
 CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx) {

@@ -68,7 +68,8 @@ private:
 };
 
 // The size rule of every new palette: the content's size limited to the wanted size (0.7 of
-// the screen) but at least 550 x 460, zoomed out when the content does not fit.
+// the screen) but at least 550 x 460, zoomed out (to a whole percentage) when the content does
+// not fit.
 void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight);
 
 // Hosts the palette in a new palette window and brings it up in front, focused. The window

@@ -23,10 +23,23 @@ PopoverFrame::PopoverFrame(QWidget* parent, Side preferred)
 void PopoverFrame::popup(const QWidget* anchor) {
     if (!anchor) return;
     popup(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+    m_anchorWidget = anchor;
 }
 
 void PopoverFrame::popup(const QRect& anchor) {
+    m_anchorWidget = nullptr;
+    m_anchorRect = anchor;
     adjustSize();
+    place();
+    show();
+}
+
+void PopoverFrame::place() {
+    // The anchor widget may have moved with its window since the popover opened.
+    const QRect anchor =
+        m_anchorWidget && m_anchorWidget->isVisible()
+            ? QRect(m_anchorWidget->mapToGlobal(QPoint(0, 0)), m_anchorWidget->size())
+            : m_anchorRect;
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center(), size());
@@ -35,7 +48,6 @@ void PopoverFrame::popup(const QRect& anchor) {
     move(topLeft);
     updateMask();
     update();
-    show();
 }
 
 QPoint PopoverFrame::placement(const QRect& anchor, QSize size, const QRect& screen, Side preferred,
@@ -95,7 +107,10 @@ void PopoverFrame::updateMask() {
 
 void PopoverFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    updateMask();
+    if (isVisible() && m_anchorRect.isValid())
+        place();
+    else
+        updateMask();
 }
 
 void PopoverFrame::paintEvent(QPaintEvent*) {

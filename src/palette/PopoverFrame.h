@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPainterPath>
+#include <QPointer>
 
 // A popover: a frameless popup window drawn as a rounded plate with an arrow that points at
 // the thing it belongs to. Its layout goes inside contentsRect(), which leaves room for the
@@ -10,6 +11,8 @@
 // popup() places it next to its anchor and keeps it on the anchor's screen: on the preferred
 // side when it fits there, on the other side (arrow flipped) when only that one fits, and
 // shifted sideways so no part leaves the screen; the arrow keeps pointing at the anchor.
+// Whenever its size changes while it is shown (its content grew or shrank), it is placed
+// again the same way, so it never reaches past the screen's edge.
 //
 // With a compositing manager the window is translucent, so only the plate shows. Without one
 // a translucent window would show black where it is clear, so the window is shaped (an X shape
@@ -45,9 +48,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
     void updateMargins();
     void updateMask();
 
+    // What the popover points at: the widget when it opened from one, else the rectangle.
+    QPointer<const QWidget> m_anchorWidget;
+    QRect m_anchorRect;
     Side m_preferred;
     Side m_side;
     int m_arrowX = -1; // -1: the middle

@@ -19,6 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kRowMargin = 10;
+constexpr int kTileSpacing = 20;
+} // namespace
+
 void PresetCtrlState::setCurrentRename(const QString& value) {
     if (m_currentRename == value) return;
     m_currentRename = value;
@@ -32,7 +37,7 @@ void PresetCtrlState::setIsShown(bool value) {
 }
 
 SavePresetTile::SavePresetTile(QWidget* parent) : QWidget(parent) {
-    setFixedSize(124, 98 + 6 + 24);
+    setFixedSize(tileWidth, 98 + 6 + 24);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -65,24 +70,14 @@ void SavePresetTile::mouseReleaseEvent(QMouseEvent* event) {
 PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_store(store) {
     m_state = new PresetCtrlState(this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-
     auto* icon = new QLabel(this);
     icon->setPixmap(Icons::symbol(QStringLiteral("photo.stack")).pixmap(QSize(20, 16)));
-    row->addWidget(icon);
-    auto* label = new QLabel(QStringLiteral("Preset"), this);
-    QFont small = label->font();
-    small.setPointSize(10);
-    label->setFont(small);
-    row->addWidget(label);
-    row->addStretch(1);
-
     m_button = new QToolButton(this);
     m_button->setAutoRaise(true);
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_button->setFocusPolicy(Qt::StrongFocus);
     connect(m_button, &QToolButton::clicked, this, [this] { m_state->setIsShown(true); });
-    row->addWidget(m_button);
+    layoutInspectorRow(this, icon, inspectorCaption(QStringLiteral("Preset"), this), {m_button});
 
     m_popover = new PopoverFrame(this);
     m_popover->installEventFilter(this);
@@ -96,16 +91,14 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     auto* content = new QWidget(m_scroll);
     content->installEventFilter(this);
     m_row = new QHBoxLayout(content);
-    m_row->setContentsMargins(10, 10, 10, 10);
-    m_row->setSpacing(20);
+    m_row->setContentsMargins(kRowMargin, 10, kRowMargin, 10);
+    m_row->setSpacing(kTileSpacing);
     content->setFixedHeight(150 + 20);
     m_saveTile = new SavePresetTile(content);
     connect(m_saveTile, &SavePresetTile::clicked, this, &PresetCtrl::saveCurrentLayout);
     m_row->addWidget(m_saveTile);
     m_row->addStretch(1);
     m_scroll->setWidget(content);
-    m_scroll->setFixedHeight(content->height() +
-                             m_scroll->horizontalScrollBar()->sizeHint().height());
     stack->addWidget(m_scroll);
 
     connect(m_state, &PresetCtrlState::isShownChanged, this, [this] {
@@ -135,6 +128,11 @@ PresetCtrl::~PresetCtrl() = default;
 
 int PresetCtrl::scrollWidth(int presetCount) {
     return presetCount <= 5 ? (presetCount + 1) * 130 : 700;
+}
+
+int PresetCtrl::rowWidth(int presetCount) {
+    return 2 * kRowMargin + SavePresetTile::tileWidth +
+           presetCount * (PresetView::tileSize().width() + kTileSpacing);
 }
 
 QList<PresetView*> PresetCtrl::tiles() const {
@@ -185,11 +183,17 @@ void PresetCtrl::rebuildTiles() {
         }
         m_row->insertWidget(i + 1, tile);
     }
-    // Up to five presets the whole row shows: never narrower than its tiles, which are wider
-    // than 130 points each once the selection ring and the save tile's caption fit.
+    // Up to five presets the whole row shows, never narrower than its tiles with their rings;
+    // from the sixth it scrolls. The width comes from the tiles' sizes, not from the layout,
+    // which leaves out a tile added while the popover shows until that tile is shown.
     const int n = int(presets.size());
-    m_scroll->setFixedWidth(n <= 5 ? std::max(scrollWidth(n), m_row->minimumSize().width())
-                                   : scrollWidth(n));
+    const bool scrolls = n > 5;
+    m_scroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedWidth(scrolls ? scrollWidth(n) : std::max(scrollWidth(n), rowWidth(n)));
+    QWidget* content = m_row->parentWidget();
+    m_scroll->setFixedHeight(content->height() +
+                             (scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
     if (m_popover->isVisible()) m_popover->adjustSize();
 }
 

@@ -45,6 +45,8 @@ class SavePresetTile : public QWidget {
 public:
     explicit SavePresetTile(QWidget* parent = nullptr);
 
+    static constexpr int tileWidth = 124;
+
 Q_SIGNALS:
     void clicked();
 
@@ -73,6 +75,8 @@ public:
 
     // The width of the row's scroll area for n stored presets.
     static int scrollWidth(int presetCount);
+    // The width the row of the save tile and n preset tiles takes, rings included.
+    static int rowWidth(int presetCount);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,6 +72,7 @@ void ImagePaletteContext::loadPreset(const Preset* preset, const ShapePositions&
     d->setShadowRadius(preset->shadowRadius());
     BackgroundManager* backgrounds = m_canvasManager->backgroundManager();
     backgrounds->setBackgroudView(backgrounds->background(preset->backgroundId()));
+    fitCanvasInView();
 }
 
 bool ImagePaletteContext::presetDiffersFromCanvas() const {

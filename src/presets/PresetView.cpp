@@ -68,7 +68,7 @@ PresetView::PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState
                        PresetStore* store, QWidget* parent)
     : QWidget(parent), m_preset(preset), m_ctx(ctx), m_state(state), m_store(store),
       m_tempName(preset ? preset->name() : QString()) {
-    setFixedSize(side + 2 * margin, margin + side + spacing + nameHeight + margin);
+    setFixedSize(tileSize());
     setMouseTracking(true);
 
     m_update = new QPushButton(QStringLiteral("Update"), this);
@@ -245,6 +245,10 @@ void PresetView::refresh() {
     m_label->setVisible(!renaming);
     if (m_preset) m_label->setText(m_preset->name());
     update();
+}
+
+QSize PresetView::tileSize() {
+    return {side + 2 * margin, margin + side + spacing + nameHeight + margin};
 }
 
 QRectF PresetView::thumbnailRect() const {

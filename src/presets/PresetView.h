@@ -58,6 +58,8 @@ public:
     QLabel* nameLabel() const { return m_label; }
 
     static constexpr int side = 100;
+    // The tile's whole size: the card with room round it for the selection ring, and the name.
+    static QSize tileSize();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

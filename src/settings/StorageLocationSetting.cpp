@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace {
 QString chooseWithDialog(QWidget* parent) {
@@ -24,12 +26,64 @@ StorageLocationSetting::FolderChooser& folderChooser() {
 }
 } // namespace
 
+PathButton::PathButton(QWidget* parent) : QPushButton(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void PathButton::setPath(const QString& path) {
+    if (m_path == path && !text().isEmpty()) return;
+    m_path = path;
+    setToolTip(path);
+    updateGeometry();
+    updateText();
+}
+
+// The button's room around its text, from the style, for a text `textWidth` wide.
+static QSize buttonSizeFor(const QPushButton* button, int textWidth) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    const QSize content(textWidth, button->fontMetrics().height());
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button);
+}
+
+QSize PathButton::sizeHint() const {
+    return buttonSizeFor(this, fontMetrics().horizontalAdvance(m_path) + 2);
+}
+
+QSize PathButton::minimumSizeHint() const {
+    // Room for a few characters at each end around the ellipsis.
+    return buttonSizeFor(this, fontMetrics().horizontalAdvance(QStringLiteral("/abc\u2026abc/")));
+}
+
+int PathButton::textRoom() const {
+    return width() - (buttonSizeFor(this, 0).width()) - 2;
+}
+
+void PathButton::updateText() {
+    // Until it is on screen the button has no width of its own to fit.
+    const QString shown =
+        isVisible() ? fontMetrics().elidedText(m_path, Qt::ElideMiddle, textRoom()) : m_path;
+    // An ampersand in a folder name is a character, not a keyboard accelerator.
+    QPushButton::setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void PathButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    updateText();
+}
+
+void PathButton::showEvent(QShowEvent* event) {
+    QPushButton::showEvent(event);
+    updateText();
+}
+
 void StorageLocationSetting::setFolderChooser(FolderChooser chooser) {
     folderChooser() = chooser ? std::move(chooser) : FolderChooser(chooseWithDialog);
 }
 
 StorageLocationSetting::StorageLocationSetting(Config* config, QWidget* parent)
-    : QWidget(parent), m_config(config), m_button(new QPushButton(this)) {
+    : QWidget(parent), m_config(config), m_button(new PathButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("Storage Location"), this));
@@ -42,7 +96,7 @@ StorageLocationSetting::StorageLocationSetting(Config* config, QWidget* parent)
     layout->addWidget(m_button);
 
     const auto show = [this] {
-        m_button->setText(m_config ? m_config->storageLocation() : QString());
+        m_button->setPath(m_config ? m_config->storageLocation() : QString());
     };
     show();
     if (m_config) connect(m_config, &Config::storageLocationChanged, this, show);

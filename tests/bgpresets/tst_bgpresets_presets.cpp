@@ -263,6 +263,78 @@ private Q_SLOTS:
         ctrl.popover()->hide();
     }
 
+    // Presets saved while the popover shows, from a palette at the screen's right edge: up to
+    // five, every tile shows whole, the new one's selection ring too, and no scroll bar shows;
+    // from the sixth the row scrolls. The popover grows with the row and is placed again, so
+    // it stays on the screen.
+    void savingWhileOpen_data() {
+        QTest::addColumn<int>("presets");
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+        QTest::newRow("five") << 5;
+        QTest::newRow("six") << 6;
+    }
+    void savingWhileOpen() {
+        QFETCH(int, presets);
+        PresetStore* store = PresetStore::forContainer(m_container.get());
+        Palette palette;
+        QWidget host;
+        host.resize(120, 40);
+        auto* ctrl = new PresetCtrl(&palette.ctx, store, &host);
+        ctrl->resize(host.size());
+        const QRect screen = host.screen()->availableGeometry();
+        host.move(screen.right() + 1 - host.width(), screen.top() + 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ctrl->button()->click();
+        QFrame* popover = ctrl->popover();
+        QVERIFY(popover->isVisible());
+        QScrollArea* scroll = ctrl->scrollArea();
+        auto* save = scroll->widget()->findChild<SavePresetTile*>();
+        QVERIFY(save);
+        for (int i = 0; i < presets; ++i) {
+            QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(10, 10));
+            QCoreApplication::processEvents(); // a tile added to a shown row shows later
+        }
+        QCOMPARE(ctrl->tiles().size(), presets);
+        QVERIFY(popover->isVisible());
+        scroll->widget()->layout()->activate();
+
+        const QRect viewport(QPoint(0, 0), scroll->viewport()->size());
+        QList<QWidget*> tiles{save};
+        for (PresetView* tile : ctrl->tiles())
+            tiles << tile;
+        int whole = 0;
+        for (QWidget* tile : tiles)
+            whole += viewport.contains(
+                QRect(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size()));
+        QScrollBar* bar = scroll->horizontalScrollBar();
+        if (presets <= 5) {
+            QCOMPARE(whole, presets + 1);
+            QCOMPARE(bar->maximum(), 0);
+            QVERIFY(!bar->isVisible());
+            // The row is not wider than its tiles: no empty room at its end either.
+            QVERIFY(scroll->width() <= PresetCtrl::rowWidth(presets) + 1);
+        } else {
+            QVERIFY(whole < presets + 1);
+            QVERIFY(bar->maximum() > 0);
+            QVERIFY(bar->isVisible());
+        }
+
+        const QRect placed = popover->geometry();
+        if (placed.width() <= screen.width()) {
+            QVERIFY2(screen.contains(placed),
+                     qPrintable(QStringLiteral("popover %1 wide at x %2, screen %3 to %4")
+                                    .arg(placed.width())
+                                    .arg(placed.x())
+                                    .arg(screen.left())
+                                    .arg(screen.right())));
+        } else {
+            QCOMPARE(placed.left(), screen.left());
+        }
+        popover->hide();
+    }
+
     void saveTwiceAndShareWithOtherPalettes() {
         PresetStore* store = PresetStore::forContainer(m_container.get());
         Palette first;

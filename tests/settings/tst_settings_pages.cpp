@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -195,6 +196,50 @@ private Q_SLOTS:
         row.button()->click();
         QCOMPARE(config.storageLocation(), stored);
         QCOMPARE(row.button()->text(), stored);
+    }
+
+    // The row shows as much of the folder as fits: a long path loses its middle, keeping the
+    // start and the folder's own name, and its tooltip holds the whole path; the text shows
+    // the path's characters as they are (an ampersand is no keyboard accelerator).
+    void storagePathShown_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "/home/someone/Pictures" << true;
+        QTest::newRow("long") << "/home/someone/Pictures/Screenshots/a-rather-long-folder-name-"
+                                 "without-any-spaces/and-another-level/Tessarin-captures"
+                              << false;
+        QTest::newRow("ampersand") << "/home/someone/Tom & Jerry" << true;
+    }
+
+    void storagePathShown() {
+        QFETCH(QString, path);
+        QFETCH(bool, whole);
+        Config config;
+        config.setStorageLocation(path);
+        QWidget window;
+        window.setFixedWidth(380);
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new StorageLocationSetting(&config, &window);
+        layout->addWidget(row);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PathButton* button = row->button();
+        QCOMPARE(button->toolTip(), path);
+        QCOMPARE(button->path(), path);
+        QVERIFY(row->geometry().right() < window.width());
+        QVERIFY(button->geometry().right() <= row->width());
+        const QString shown =
+            QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (whole) {
+            QCOMPARE(shown, path);
+            return;
+        }
+        const QStringList halves = shown.split(QChar(0x2026));
+        QCOMPARE(halves.size(), 2);
+        QVERIFY(halves[0].size() > 4 && path.startsWith(halves[0]));
+        QVERIFY(path.endsWith(halves[1]));
+        QVERIFY(halves[1].endsWith(QStringLiteral("/Tessarin-captures")));
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) < button->width());
     }
 
     void sidebarAndTitle() {

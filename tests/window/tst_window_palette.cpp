@@ -22,6 +22,8 @@
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
+#include "presets/AspectRatioPanel.h"
+#include "presets/Preset.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -34,6 +36,8 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ImageStorageFormat)
+using LayoutChange = std::function<void(ImagePaletteContext*)>;
+Q_DECLARE_METATYPE(LayoutChange)
 
 namespace {
 
@@ -136,7 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale"); // 0 = unchanged
         // A 900 x 600 point display: wanted 630 x 420.
         QTest::newRow("small shot") << QSizeF(200, 100) << QSizeF(550, 460) << 0.0;
-        QTest::newRow("tall and wide") << QSizeF(900, 800) << QSizeF(630, 460) << 0.575;
+        // 460 / 800 = 57.5 %: the zoom is a whole percentage, the largest that fits.
+        QTest::newRow("tall and wide") << QSizeF(900, 800) << QSizeF(630, 460) << 0.57;
         QTest::newRow("fits") << QSizeF(600, 300) << QSizeF(600, 460) << 0.0;
         QTest::newRow("only too wide") << QSizeF(1260, 100) << QSizeF(630, 460) << 0.5;
     }
@@ -150,6 +155,74 @@ private Q_SLOTS:
         fitPaletteSize(ctx.get(), 900 * 0.7, 600 * 0.7);
         QCOMPARE(ctx->paletteSize(), palette);
         QCOMPARE(ctx->canvasManager()->canvasScale(), scale == 0 ? before : scale);
+    }
+
+    // After a change of frame, ratio or preset the palette shows its whole canvas, centred, at
+    // a whole percentage and never above 100 %, as large as the image area allows; a zoom or
+    // pan made before the change is dropped.
+    void layoutChangeFitsCanvas_data() {
+        QTest::addColumn<QSizeF>("shot");
+        QTest::addColumn<LayoutChange>("change");
+        const auto device = [](Devices kind) {
+            return LayoutChange([kind](ImagePaletteContext* ctx) { ctx->chooseDevice(kind); });
+        };
+        const auto ratio = [](double w, double h) {
+            return LayoutChange([w, h](ImagePaletteContext* ctx) {
+                selectAspectRatio(ctx, AspectRatio::custom(w, h));
+            });
+        };
+        QTest::newRow("laptop frame") << QSizeF(900, 600) << device(Devices::MacBookPro2023);
+        QTest::newRow("laptop frame, small shot")
+            << QSizeF(200, 100) << device(Devices::MacBookPro2023);
+        QTest::newRow("laptop frame and back") << QSizeF(900, 600) << LayoutChange([](auto* ctx) {
+            ctx->chooseDevice(Devices::MacBookPro2023);
+            ctx->chooseDevice(Devices::None);
+        });
+        QTest::newRow("wide ratio") << QSizeF(800, 600) << ratio(1500, 500);
+        QTest::newRow("tall ratio") << QSizeF(800, 600) << ratio(1, 3);
+        QTest::newRow("ratio on a small shot") << QSizeF(200, 100) << ratio(16, 9);
+        QTest::newRow("ratio undone") << QSizeF(800, 600) << LayoutChange([](auto* ctx) {
+            selectAspectRatio(ctx, AspectRatio::custom(1500, 500));
+            ctx->undoManager()->undo();
+        });
+        QTest::newRow("preset") << QSizeF(800, 600) << LayoutChange([](auto* ctx) {
+            Preset preset;
+            preset.setAspectRatio(AspectRatio::custom(1, 2));
+            preset.setPadding(300);
+            preset.setInset(60);
+            ctx->applyPreset(&preset);
+        });
+    }
+
+    void layoutChangeFitsCanvas() {
+        QFETCH(QSizeF, shot);
+        QFETCH(LayoutChange, change);
+        ImagePaletteContext* ctx = makeContext(shot);
+        fitPaletteSize(ctx, 900 * 0.7, 600 * 0.7);
+        CanvasPanel* window = presentPalette(m_app.get(), ctx);
+        ImageView* view = root(window)->imageView();
+        CanvasManager* canvas = ctx->canvasManager();
+        canvas->setCanvasScale(2);
+        canvas->setXform(QTransform::fromTranslate(300, -40));
+
+        change(ctx);
+
+        const double scale = canvas->canvasScale();
+        const QRectF area(view->rect());
+        const QRectF shown = view->canvasRectInView();
+        QVERIFY2(area.contains(shown), qPrintable(QStringLiteral("canvas %1 x %2 at %3, %4")
+                                                      .arg(shown.width())
+                                                      .arg(shown.height())
+                                                      .arg(shown.x())
+                                                      .arg(shown.y())));
+        QVERIFY(std::abs(shown.center().x() - area.center().x()) < 1);
+        QVERIFY(std::abs(shown.center().y() - area.center().y()) < 1);
+        QVERIFY(scale <= CanvasManager::startScale());
+        QCOMPARE(std::round(scale * 100), scale * 100 + 0.0);
+        QVERIFY(!view->scaleCtrl()->currentText().contains(u'.'));
+        // No smaller than it must be: zoomed out, the canvas reaches near the area's edges.
+        if (scale < 1)
+            QVERIFY(std::max(shown.width() / area.width(), shown.height() / area.height()) > 0.85);
     }
 
     void layoutFollowsPinning() {
