@@ -31,6 +31,6 @@ int main(int argc, char* argv[]) {
     LaunchAtLogin::refresh();
     Tessarin tessarin;
     QObject::connect(&instance, &SingleInstance::openSettingsRequested, &tessarin,
-                     &Tessarin::openSettings);
+                     &Tessarin::reopen);
     return app.exec();
 }

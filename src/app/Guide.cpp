@@ -4,6 +4,7 @@
 #include "app/Logo.h"
 #include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
+#include "platform/WindowBehavior.h"
 #include "settings/Keymap.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
@@ -142,6 +143,10 @@ void Guide::presentSheetIfNeeded() {
     // The guide floats above other windows; its sheet must too, centred over it.
     m_sheet->setWindowFlag(Qt::WindowStaysOnTopHint);
     centreWindow(m_sheet, window());
+    // Wherever the guide shows (on every workspace), its sheet shows too: a guide without its
+    // sheet would wait for a Return that goes nowhere.
+    m_sheet->winId();
+    WindowBehavior::followWorkspacesOf(m_sheet, window());
     connect(m_sheet, &QDialog::finished, this, [this] {
         markVersionPresented();
         // The guide answers keys again at once, without a click to bring it back.

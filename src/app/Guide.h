@@ -41,6 +41,9 @@ public:
     QPushButton* okButton() const { return m_ok; }
     WhatsNewSheet* sheet() const;
 
+    // The identifier of the panel that shows the guide.
+    static constexpr const char* windowIdentifier = "Guide";
+
     static constexpr int pageWidth = 500;
     static constexpr int pageHeight = 480;
 

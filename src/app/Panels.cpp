@@ -1,6 +1,7 @@
 #include "app/Panels.h"
 
 #include "platform/ProcessMemory.h"
+#include "platform/WindowBehavior.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -151,11 +152,31 @@ void showInFront(QWidget* window)
 {
     if (!window)
         return;
+    // Left open on another workspace, it would come up where the user is not.
+    WindowBehavior::bringToCurrentWorkspace(window);
     // A minimised window ignores show() and raise(): it has to be restored first.
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+}
+
+void stepBackFloatingWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) continue;
+        // Pinned palettes float on purpose; masks and alerts are gone before a palette opens
+        // or must stay in front of it.
+        if (qobject_cast<CanvasPanel*>(w) || qobject_cast<MaskPanel*>(w) ||
+            w->windowModality() == Qt::ApplicationModal || w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip)
+            continue;
+        if (auto* panel = qobject_cast<MyPanel*>(w)) {
+            panel->setFloating(false);
+        } else {
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            w->show();
+        }
+    }
 }
 
 void presentWindow(QWidget* window)

@@ -79,11 +79,15 @@ Panel* makePanel(const QString& identifier, QWidget* content)
 // like any editor window. Not yet shown.
 CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content);
 
-// Brings a window up the way every opener does: back from minimised, shown, in front,
-// focused. Also for a window that is open already, wherever it went.
+// Brings a window up the way every opener does: onto the current workspace (unless it is on
+// every one), back from minimised, shown, in front, focused. Also for a window that is open
+// already, wherever it went.
 void presentWindow(QWidget* window);
 // The same without taking the focus.
 void showInFront(QWidget* window);
+// Our floating windows that are not pinned palettes, masks or alerts (the guide and its
+// sheet) stop floating, so the window presented next can come in front of them.
+void stepBackFloatingWindows();
 
 // Places a window that is not yet shown (or any window) centred over `over`, or over the
 // available area of the screen under the pointer when `over` is null or hidden, kept on that

@@ -112,7 +112,7 @@ void Tessarin::followShowMenuIcon() {
 void Tessarin::showGuideIfNeeded(Config* config) {
     if (m_whatsNew.isCurrentVersionPresented()) return;
     auto* guide = new Guide(m_appCtx, config, m_whatsNew, m_services.openUrl, nullptr, m_shortcuts);
-    GuidePanel* panel = makePanel<GuidePanel>(QStringLiteral("Guide"), guide);
+    GuidePanel* panel = makePanel<GuidePanel>(QString::fromLatin1(Guide::windowIdentifier), guide);
     panel->setWindowTitle(QStringLiteral("Welcome to Tessarin"));
     // Centred on the screen, so its what's-new sheet comes up in the middle too.
     centreWindow(panel, nullptr);
@@ -127,4 +127,18 @@ void Tessarin::openSettings() {
         m_settings->setWindowIcon(Logo::icon());
     }
     presentWindow(m_settings);
+}
+
+void Tessarin::reopen() {
+    // Not both: the settings window would come up with the keys while the guide still waits.
+    auto* guide = qobject_cast<MyPanel*>(
+        findWindowByIdentifier(QString::fromLatin1(Guide::windowIdentifier)));
+    if (!guide) {
+        openSettings();
+        return;
+    }
+    presentWindow(guide);
+    // Its sheet, when up, is what takes the keys.
+    if (auto* content = qobject_cast<Guide*>(guide->content()); content && content->sheet())
+        presentWindow(content->sheet());
 }

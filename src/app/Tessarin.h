@@ -38,8 +38,13 @@ public:
     MenuWindow* menuWindow() const { return m_menuWindow; }
     Setting* settingsWindow() const;
 
-    // Opens the settings window, or brings it to the front when open (also on relaunch).
+    // Opens the settings window, or brings it to the front when open.
     void openSettings();
+    // A relaunch of the running application: opens the settings window, or while the
+    // first-use guide is open presents the guide (back from minimised, on this workspace,
+    // with the keys): the guide is what a new user is in the middle of, and it holds the
+    // settings a new user needs.
+    void reopen();
 
     static QStringList shortcutNames();
 

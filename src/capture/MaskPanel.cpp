@@ -33,6 +33,10 @@ MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_NoSystemBackground);
     panel->setMovableByBackground(false);
+    // Modal, and so in front of any modal window already up (an alert): otherwise that window
+    // blocks the mask, which then passes its focus, and the Esc meant for it, to the window
+    // it covers.
+    panel->setWindowModality(Qt::ApplicationModal);
     panel->setContent(content);
     return panel;
 }

@@ -13,7 +13,8 @@ class SelectionContext;
 inline const QString kMaskIdentifier = QStringLiteral("tessarin - mask");
 
 // A borderless, see-through panel above everything, outside the window manager's control so
-// it covers the whole screen, panels and docks included. Not yet shown.
+// it covers the whole screen, panels and docks included. It is application modal, so while it
+// is open it has the keyboard even when an alert was up before it. Not yet shown.
 MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content);
 
 // Puts the panel over `screen` (one point taller than it, as every mask is), shows it in

@@ -13,10 +13,13 @@
 #include "palette/ZoomableImageView.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -163,10 +166,31 @@ void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedH
         ctx->canvasManager()->setCanvasScale(CanvasManager::fittingScale({w, h}, {width, height}));
 }
 
+void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room) {
+    if (!ctx) return;
+    const QSizeF chrome = ImagePalette::rootSize(QSizeF(0, 0), ctx->isPinned());
+    const QSizeF palette = ctx->paletteSize();
+    const double width = std::max(1.0, std::min(palette.width(), room.width() - chrome.width()));
+    const double height =
+        std::max(1.0, std::min(palette.height(), room.height() - chrome.height()));
+    if (width >= palette.width() && height >= palette.height()) return;
+    ctx->setPaletteSize({width, height});
+    const Device* device = ctx->canvasManager()->device();
+    const double fit = std::min(width / device->width(), height / device->height());
+    if (fit < ctx->canvasManager()->canvasScale()) ctx->canvasManager()->setCanvasScale(fit);
+}
+
 CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx) {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) fitPaletteInto(ctx, screen->availableGeometry().size());
     auto* root = new ImagePalette(ctx, appCtx);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     window->setFixedSize(root->size());
+    // Where the window manager would put it, a large palette may hang off the screen.
+    centreWindow(window, nullptr);
+    // The new palette is what the user works on now: in front of the guide too.
+    stepBackFloatingWindows();
     presentWindow(window);
     setCollectionBehavior(window, CollectionBehavior::palette);
     return window;

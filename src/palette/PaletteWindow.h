@@ -72,6 +72,11 @@ private:
 // not fit.
 void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight);
 
-// Hosts the palette in a new palette window and brings it up in front, focused. The window
-// takes ownership of the context. Returns the window.
+// Makes a palette whose window (the palette plus the column and margins) would not fit in
+// `room` smaller until it does, zooming the content out as far as it then has to.
+void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room);
+
+// Hosts the palette in a new palette window, wholly on the screen under the pointer (centred
+// there, made smaller when that screen is), and brings it up in front of our other windows
+// but pinned palettes, focused. The window takes ownership of the context. Returns the window.
 CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx);

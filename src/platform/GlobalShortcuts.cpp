@@ -42,7 +42,7 @@ GlobalShortcuts::~GlobalShortcuts() = default;
 QKeySequence GlobalShortcuts::shortcut(const QString& name) const {
     const QKeySequence stored =
         QKeySequence::fromString(m_defaults->value(name).toString(), QKeySequence::PortableText);
-    return stored.isEmpty() ? QKeySequence() : QKeySequence(stored[0]);
+    return stored.isEmpty() ? QKeySequence() : QKeySequence(canonical(stored[0]));
 }
 
 void GlobalShortcuts::setShortcut(const QString& name, const QKeySequence& sequence) {
@@ -50,7 +50,8 @@ void GlobalShortcuts::setShortcut(const QString& name, const QKeySequence& seque
     if (sequence.isEmpty())
         m_defaults->remove(name);
     else
-        m_defaults->setValue(name, QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
+        m_defaults->setValue(
+            name, QKeySequence(canonical(sequence[0])).toString(QKeySequence::PortableText));
 }
 
 void GlobalShortcuts::onKeyUp(const QString& name, std::function<void()> handler) {
@@ -91,6 +92,42 @@ bool GlobalShortcuts::isAcceptable(QKeyCombination combination) {
     if ((key >= Qt::Key_F1 && key <= Qt::Key_F24) || key == Qt::Key_Print) return true;
     return bool(combination.keyboardModifiers() &
                 (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+QKeyCombination GlobalShortcuts::canonical(QKeyCombination combination) {
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (!modifiers.testFlag(Qt::KeypadModifier)) return combination;
+    static const QHash<int, Qt::Key> numLockOn = {
+        {Qt::Key_Insert, Qt::Key_0},   {Qt::Key_End, Qt::Key_1},         {Qt::Key_Down, Qt::Key_2},
+        {Qt::Key_PageDown, Qt::Key_3}, {Qt::Key_Left, Qt::Key_4},        {Qt::Key_Clear, Qt::Key_5},
+        {Qt::Key_Right, Qt::Key_6},    {Qt::Key_Home, Qt::Key_7},        {Qt::Key_Up, Qt::Key_8},
+        {Qt::Key_PageUp, Qt::Key_9},   {Qt::Key_Delete, Qt::Key_Period},
+    };
+    const auto it = numLockOn.constFind(int(combination.key()));
+    return it == numLockOn.constEnd() ? combination : QKeyCombination(modifiers, *it);
+}
+
+bool GlobalShortcuts::hasGrabbableKey(QKeyCombination combination) {
+    return X11KeyGrabber::keysymForKey(
+               int(combination.key()),
+               combination.keyboardModifiers().testFlag(Qt::KeypadModifier)) != 0;
+}
+
+QString GlobalShortcuts::displayText(QKeyCombination combination) {
+    if (isModifierKey(combination.key())) return {};
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    QString text;
+    const std::pair<Qt::KeyboardModifier, const char*> names[] = {
+        {Qt::ControlModifier, "Ctrl+"},
+        {Qt::AltModifier, "Alt+"},
+        {Qt::ShiftModifier, "Shift+"},
+        {Qt::MetaModifier, "Super+"},
+    };
+    for (const auto& [modifier, name] : names)
+        if (modifiers.testFlag(modifier)) text += QLatin1String(name);
+    if (modifiers.testFlag(Qt::KeypadModifier)) text += QLatin1String("Keypad ");
+    // The key alone, in the same words the stored text uses.
+    return text + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
 }
 
 QString GlobalShortcuts::nameUsing(QKeyCombination combination, const QString& except) const {

@@ -39,7 +39,7 @@ public:
     // The stored combination of a name, empty when none.
     QKeySequence shortcut(const QString& name) const;
     // Stores (or, with an empty sequence, clears) a name's combination. Only the first
-    // combination of a sequence is kept.
+    // combination of a sequence is kept, in its canonical form.
     void setShortcut(const QString& name, const QKeySequence& sequence);
 
     // Adds a key-up handler for a name; handlers are never replaced.
@@ -53,6 +53,15 @@ public:
     static bool isAcceptable(QKeyCombination combination);
     // Modifiers and lock keys, which only ever make part of a combination.
     static bool isModifierKey(int key);
+    // One name per key: a keypad key as NumLock on names it ("Num+7", never "Num+Home"),
+    // since NumLock changes what the key types, not which key it is.
+    static QKeyCombination canonical(QKeyCombination combination);
+    // Whether the combination's key is one a grab can name: a combination without one would
+    // show as set and never fire.
+    static bool hasGrabbableKey(QKeyCombination combination);
+    // The combination as the user reads it: X11's names for the modifiers ("Super", never
+    // "Meta") and keypad keys marked as such, e.g. "Ctrl+Super+Keypad 7".
+    static QString displayText(QKeyCombination combination);
     // The first other known name whose stored combination is this one, empty when none.
     QString nameUsing(QKeyCombination combination, const QString& except = {}) const;
 

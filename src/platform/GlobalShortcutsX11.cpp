@@ -16,6 +16,60 @@ constexpr quint16 relevantModifiers =
 // XKB event kinds that change which key code gives which keysym.
 constexpr quint8 xkbNewKeyboardNotify = 0;
 constexpr quint8 xkbMapNotify = 1;
+
+// The keypad's keys by what Qt reports for them; with NumLock off the digits arrive as the
+// arrows and the page keys, which sit on the same key codes.
+quint32 keypadKeysymForKey(int qtKey) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return quint32(XK_KP_0 + (qtKey - Qt::Key_0));
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F4) return quint32(XK_KP_F1 + (qtKey - Qt::Key_F1));
+    switch (qtKey) {
+    case Qt::Key_Asterisk:
+        return XK_KP_Multiply;
+    case Qt::Key_Plus:
+        return XK_KP_Add;
+    case Qt::Key_Minus:
+        return XK_KP_Subtract;
+    case Qt::Key_Period:
+        return XK_KP_Decimal;
+    case Qt::Key_Comma:
+        return XK_KP_Separator;
+    case Qt::Key_Slash:
+        return XK_KP_Divide;
+    case Qt::Key_Equal:
+        return XK_KP_Equal;
+    case Qt::Key_Space:
+        return XK_KP_Space;
+    case Qt::Key_Tab:
+        return XK_KP_Tab;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        return XK_KP_Enter;
+    case Qt::Key_Home:
+        return XK_KP_Home;
+    case Qt::Key_End:
+        return XK_KP_End;
+    case Qt::Key_Left:
+        return XK_KP_Left;
+    case Qt::Key_Up:
+        return XK_KP_Up;
+    case Qt::Key_Right:
+        return XK_KP_Right;
+    case Qt::Key_Down:
+        return XK_KP_Down;
+    case Qt::Key_PageUp:
+        return XK_KP_Prior;
+    case Qt::Key_PageDown:
+        return XK_KP_Next;
+    case Qt::Key_Insert:
+        return XK_KP_Insert;
+    case Qt::Key_Delete:
+        return XK_KP_Delete;
+    case Qt::Key_Clear:
+        return XK_KP_Begin;
+    default:
+        return 0;
+    }
+}
 } // namespace
 
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
@@ -86,7 +140,8 @@ QList<quint16> X11KeyGrabber::lockVariants(quint16 numLockMask) {
 }
 
 X11KeyGrabber::Result X11KeyGrabber::grab(int id, QKeyCombination combination) {
-    const quint32 keysym = keysymForKey(int(combination.key()));
+    const quint32 keysym = keysymForKey(
+        int(combination.key()), combination.keyboardModifiers().testFlag(Qt::KeypadModifier));
     const quint8 keycode = keysym ? keycodeFor(keysym) : 0;
     if (!keycode) {
         ungrab(id);
@@ -213,7 +268,8 @@ quint16 X11KeyGrabber::modifierMaskFor(Qt::KeyboardModifiers modifiers) {
     return mask;
 }
 
-quint32 X11KeyGrabber::keysymForKey(int qtKey) {
+quint32 X11KeyGrabber::keysymForKey(int qtKey, bool keypad) {
+    if (keypad) return keypadKeysymForKey(qtKey);
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return quint32(XK_a + (qtKey - Qt::Key_A));
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35) return quint32(XK_F1 + (qtKey - Qt::Key_F1));
     // Latin-1 keys share their code with the keysym.

@@ -30,8 +30,9 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    // The X keysym of a Qt key, 0 when there is none.
-    static quint32 keysymForKey(int qtKey);
+    // The X keysym of a Qt key, 0 when there is none. `keypad` picks the keypad's own key
+    // (Qt's KeypadModifier): Ctrl+7 on the keypad is another key than Ctrl+7 above the letters.
+    static quint32 keysymForKey(int qtKey, bool keypad = false);
     // The core X modifier mask (Shift, Control, Mod1, Mod4) of Qt modifiers.
     static quint16 modifierMaskFor(Qt::KeyboardModifiers modifiers);
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace WindowBehavior {
 
@@ -85,6 +86,38 @@ public:
     void request(QWidget* window, uint32_t desktop) {
         m_wishes.insert(window, Wish{window, desktop, 0});
         apply(window, true);
+    }
+
+    // The desktop a window was asked to be on, if it was.
+    std::optional<uint32_t> wishOf(const QWidget* window) const {
+        const auto it = m_wishes.constFind(const_cast<QWidget*>(window));
+        if (it == m_wishes.constEnd() || !it->window) return std::nullopt;
+        return it->desktop;
+    }
+
+    uint32_t currentDesktop() const {
+        return values(m_connection, rootOf(m_connection), m_atoms.currentDesktop, XCB_ATOM_CARDINAL)
+            .value(0, 0);
+    }
+
+    // A one-time move for a window nobody asked to keep anywhere: the user may move it on
+    // later, and the window manager's word then stands.
+    void moveOnce(QWidget* window, uint32_t desktop) {
+        xcb_connection_t* c = m_connection;
+        const xcb_window_t id = nativeWindow(window);
+        const QList<uint32_t> wmState = values(c, id, m_atoms.wmState, m_atoms.wmState);
+        const bool managed = !wmState.isEmpty() && wmState.first() != kWithdrawnState;
+        const QList<uint32_t> current = values(c, id, m_atoms.desktop, XCB_ATOM_CARDINAL);
+        if (!current.isEmpty() && (current.first() == desktop || current.first() == kAllDesktops))
+            return;
+        if (managed) {
+            ask(id, m_atoms.desktop, {desktop, kFromApplication});
+        } else if (!current.isEmpty()) {
+            // A hidden window that still carries an old workspace would be mapped there.
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_atoms.desktop, XCB_ATOM_CARDINAL,
+                                32, 1, &desktop);
+        }
+        xcb_flush(c);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -194,6 +227,31 @@ bool setOnAllWorkspaces(QWidget* window, bool all) {
         desktop =
             values(c, rootOf(c), keeper->atoms().currentDesktop, XCB_ATOM_CARDINAL).value(0, 0);
     keeper->request(window, desktop);
+    return true;
+}
+
+bool bringToCurrentWorkspace(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || nativeWindow(window) == XCB_WINDOW_NONE) return false;
+    Keeper* keeper = Keeper::instance(c);
+    const std::optional<uint32_t> wish = keeper->wishOf(window);
+    if (wish && *wish == kAllDesktops) return true;
+    const uint32_t current = keeper->currentDesktop();
+    if (wish) {
+        if (*wish != current) keeper->request(window, current);
+    } else {
+        keeper->moveOnce(window, current);
+    }
+    return true;
+}
+
+bool followWorkspacesOf(QWidget* window, const QWidget* leader) {
+    xcb_connection_t* c = connection();
+    if (!c || nativeWindow(window) == XCB_WINDOW_NONE) return false;
+    Keeper* keeper = Keeper::instance(c);
+    const std::optional<uint32_t> wish = keeper->wishOf(leader);
+    if (!wish) return false;
+    keeper->request(window, *wish);
     return true;
 }
 

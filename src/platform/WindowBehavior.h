@@ -16,6 +16,14 @@ class QWidget;
 namespace WindowBehavior {
 // False when there was nothing to tell (no X11, no native window yet).
 bool setOnAllWorkspaces(QWidget* window, bool all);
+// Moves a window that lives on one workspace to the one the user is on now, so presenting it
+// shows it there; a window on every workspace stays so. An earlier setOnAllWorkspaces(false)
+// request now means the current workspace. False when there was nothing to tell.
+bool bringToCurrentWorkspace(QWidget* window);
+// Puts `window` on the workspaces `leader` was asked to be on (every one, or one), and keeps
+// it there like setOnAllWorkspaces: a sheet over a window belongs where that window shows.
+// False when the leader has no such request or there was nothing to tell.
+bool followWorkspacesOf(QWidget* window, const QWidget* leader);
 // The window's workspace as the window manager reports it: -1 for all of them, or when
 // unknown (also while the window manager does not manage the window), -2.
 long workspaceOf(const QWidget* window);

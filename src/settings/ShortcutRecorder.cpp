@@ -4,10 +4,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,7 +69,11 @@ QString ShortcutRecorder::describe(GlobalShortcuts::State state) {
 
 void ShortcutRecorder::showStored() {
     m_updating = true;
-    m_edit->setKeySequence(m_shortcuts->shortcut(m_name));
+    const QKeySequence stored = m_shortcuts->shortcut(m_name);
+    m_edit->setKeySequence(stored);
+    // The editor writes Qt's names ("Meta+K"); the user reads the ones the refusal uses.
+    if (auto* line = m_edit->findChild<QLineEdit*>())
+        line->setText(stored.isEmpty() ? QString() : GlobalShortcuts::displayText(stored[0]));
     m_updating = false;
     m_clear->setEnabled(!m_shortcuts->shortcut(m_name).isEmpty());
     showStatus();
@@ -84,6 +89,8 @@ void ShortcutRecorder::showStatus() {
 void ShortcutRecorder::record(QKeyCombination combination) {
     if (!GlobalShortcuts::isAcceptable(combination))
         m_refusal = describe(GlobalShortcuts::State::Refused);
+    else if (!GlobalShortcuts::hasGrabbableKey(combination))
+        m_refusal = describe(GlobalShortcuts::State::Unavailable);
     else if (!m_shortcuts->nameUsing(combination, m_name).isEmpty())
         m_refusal = describe(GlobalShortcuts::State::Duplicate);
     else
@@ -103,8 +110,9 @@ void ShortcutRecorder::cancel() {
 }
 
 bool ShortcutRecorder::recordKey(QKeyEvent* event) {
-    // A modifier on its own is not a combination yet.
-    if (GlobalShortcuts::isModifierKey(event->key())) return false;
+    // A modifier on its own is not a combination yet; the editor never sees it, or it would
+    // take Super for a key of its own.
+    if (GlobalShortcuts::isModifierKey(event->key())) return true;
     if (event->key() == Qt::Key_Escape &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         cancel();
@@ -119,10 +127,17 @@ bool ShortcutRecorder::recordKey(QKeyEvent* event) {
     const QKeySequence typed = m_edit->keySequence();
     m_updating = false;
     m_forwarding = false;
-    if (typed.isEmpty())
+    if (typed.isEmpty()) {
         showStored();
-    else
-        record(typed[0]);
+        return true;
+    }
+    // The editor drops Qt's KeypadModifier: without it, Ctrl with the keypad's 7 would be
+    // stored as the 7 above the letters, and the keypad key would never fire it.
+    QKeyCombination combination = typed[0];
+    if (event->modifiers().testFlag(Qt::KeypadModifier))
+        combination = QKeyCombination(combination.keyboardModifiers() | Qt::KeypadModifier,
+                                      combination.key());
+    record(GlobalShortcuts::canonical(combination));
     return true;
 }
 

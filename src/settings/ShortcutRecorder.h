@@ -14,10 +14,12 @@ class QToolButton;
 
 // Records one key combination for a named global shortcut and stores it under that name.
 // It listens only after a click. A press that is not acceptable as a global shortcut
-// (GlobalShortcuts::isAcceptable) or that another of our shortcuts already uses is refused
-// with a short message under the recorder, and the old combination stays; a bare Esc ends
-// the recording and keeps the old combination. The same place reports a stored combination
-// that cannot be used (another program holds it, and so on).
+// (GlobalShortcuts::isAcceptable), whose key no grab can name, or that another of our
+// shortcuts already uses is refused with a short message under the recorder, and the old
+// combination stays; a bare Esc ends the recording and keeps the old combination. A keypad
+// key stays a keypad key (stored with Qt's "Num+"), so it fires from the key that recorded
+// it. Combinations are shown in X11's words (GlobalShortcuts::displayText). The same place
+// reports a stored combination that cannot be used (another program holds it, and so on).
 class ShortcutRecorder : public QWidget {
     Q_OBJECT
 public:

@@ -256,22 +256,32 @@ private Q_SLOTS:
 
     void keysyms_data() {
         QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("keypad");
         QTest::addColumn<uint>("keysym");
-        QTest::newRow("letter") << int(Qt::Key_A) << 0x61u;
-        QTest::newRow("last letter") << int(Qt::Key_Z) << 0x7au;
-        QTest::newRow("digit") << int(Qt::Key_5) << 0x35u;
-        QTest::newRow("F1") << int(Qt::Key_F1) << 0xffbeu;
-        QTest::newRow("F12") << int(Qt::Key_F12) << 0xffc9u;
-        QTest::newRow("space") << int(Qt::Key_Space) << 0x20u;
-        QTest::newRow("print") << int(Qt::Key_Print) << 0xff61u;
-        QTest::newRow("left") << int(Qt::Key_Left) << 0xff51u;
-        QTest::newRow("modifier alone") << int(Qt::Key_Control) << 0u;
+        QTest::newRow("letter") << int(Qt::Key_A) << false << 0x61u;
+        QTest::newRow("last letter") << int(Qt::Key_Z) << false << 0x7au;
+        QTest::newRow("digit") << int(Qt::Key_5) << false << 0x35u;
+        QTest::newRow("F1") << int(Qt::Key_F1) << false << 0xffbeu;
+        QTest::newRow("F12") << int(Qt::Key_F12) << false << 0xffc9u;
+        QTest::newRow("space") << int(Qt::Key_Space) << false << 0x20u;
+        QTest::newRow("print") << int(Qt::Key_Print) << false << 0xff61u;
+        QTest::newRow("left") << int(Qt::Key_Left) << false << 0xff51u;
+        QTest::newRow("modifier alone") << int(Qt::Key_Control) << false << 0u;
+        // The keypad's own keys, NumLock on and off.
+        QTest::newRow("keypad 0") << int(Qt::Key_0) << true << 0xffb0u;
+        QTest::newRow("keypad 7") << int(Qt::Key_7) << true << 0xffb7u;
+        QTest::newRow("keypad 7, NumLock off") << int(Qt::Key_Home) << true << 0xff95u;
+        QTest::newRow("keypad 5, NumLock off") << int(Qt::Key_Clear) << true << 0xff9du;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << 0xff8du;
+        QTest::newRow("keypad /") << int(Qt::Key_Slash) << true << 0xffafu;
+        QTest::newRow("keypad letter") << int(Qt::Key_A) << true << 0u;
     }
 
     void keysyms() {
         QFETCH(int, key);
+        QFETCH(bool, keypad);
         QFETCH(uint, keysym);
-        QCOMPARE(X11KeyGrabber::keysymForKey(key), keysym);
+        QCOMPARE(X11KeyGrabber::keysymForKey(key, keypad), keysym);
     }
 
     void modifierMasks() {

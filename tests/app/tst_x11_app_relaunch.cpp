@@ -1,6 +1,7 @@
 // The real binary on a real X server without a tray: a second launch reaches the running
-// instance, which opens its settings window, and the second process exits 0; also while
-// other clients hold silent connections to its socket.
+// instance, which brings back its first-use guide while that is open and else opens its
+// settings window, and the second process exits 0; also while other clients hold silent
+// connections to its socket.
 #include "../X11WaitBudget.h"
 #include "SilentClients.h"
 #include "platform/SingleInstance.h"
@@ -22,6 +23,14 @@ QStringList windowsNamed(const QString& name) {
                  {QStringLiteral("search"), QStringLiteral("--name"), name});
     search.waitForFinished(5000);
     return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The X server's own answer: whether the window shows (not withdrawn, not minimised).
+bool isViewable(const QString& id) {
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    info.waitForFinished(5000);
+    return QString::fromLatin1(info.readAllStandardOutput()).contains(QLatin1String("IsViewable"));
 }
 } // namespace
 
@@ -68,14 +77,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty(),
                                  10000);
         QVERIFY(windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty());
+        // The window manager offers to minimise the guide whatever its hints say; nothing in
+        // the app would show it again but the relaunch.
+        const QString guide = windowsNamed(QStringLiteral("Welcome to Tessarin")).first();
+        QTRY_VERIFY_WITH_TIMEOUT(isViewable(guide), 10000);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), guide});
+        QTRY_VERIFY_WITH_TIMEOUT(!isViewable(guide), 10000);
 
+        // While the guide is open, a relaunch brings back the guide a new user is in the
+        // middle of, with the keys: Return answers its what's-new sheet and its pages.
         QProcess* second = launch();
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(isViewable(guide), 10000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty());
+        for (int press = 0; press < 3; ++press) {
+            QTest::qWait(500);
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("key"), QStringLiteral("Return")});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty(),
+                                 10000);
+
+        // Afterwards a relaunch opens the settings window.
+        QProcess* settings = launch();
+        QVERIFY(settings->waitForFinished(10000));
+        QCOMPARE(settings->exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Tessarin Settings")).isEmpty(),
                                  10000);
-        QCOMPARE(first->state(), QProcess::Running);
 
         // Another relaunch keeps one settings window.
         QProcess* third = launch();

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../X11WaitBudget.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include "../X11WaitBudget.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ class TestX11Shortcuts : public QObject {
     GlobalShortcuts* m_shortcuts = nullptr;
     int m_fired = 0;
     QHash<QString, int> m_firedBy; // per name, for names the tests assign themselves
+    bool m_keypadCounted = false;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -166,6 +167,82 @@ private Q_SLOTS:
         settle();
         QCOMPARE(m_fired, 1);
         QCOMPARE(m_firedBy.value(name), 1);
+    }
+
+    // A keypad key recorded is the keypad key that fires, whatever NumLock said while it was
+    // recorded or says when it is pressed; the key of the same name above the letters is
+    // another key. "KP_Home" names the keypad's 7 key itself: xdotool then presses that
+    // key with no other modifier, and NumLock decides what it types.
+    void keypadShortcutFiresFromTheKeypad_data() {
+        QTest::addColumn<bool>("numLockWhileRecording");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("topRowKey"); // the key of the same name elsewhere
+        QTest::newRow("NumLock on") << true << QStringLiteral("Ctrl+Num+7") << QStringLiteral("7");
+        QTest::newRow("NumLock off")
+            << false << QStringLiteral("Ctrl+Num+7") << QStringLiteral("Home");
+    }
+
+    void keypadShortcutFiresFromTheKeypad() {
+        QFETCH(bool, numLockWhileRecording);
+        QFETCH(QString, stored);
+        QFETCH(QString, topRowKey);
+        const QString name = QStringLiteral("captureFullScreen");
+        // Handlers are never replaced: one for every row.
+        if (!m_keypadCounted) m_shortcuts->onKeyUp(name, [this, name] { ++m_firedBy[name]; });
+        m_keypadCounted = true;
+        const auto forget = qScopeGuard([this, name] { m_shortcuts->setShortcut(name, {}); });
+        const auto numLock = [] { xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}); };
+        if (numLockWhileRecording) numLock();
+        bool numLockOn = numLockWhileRecording;
+        const auto restore = qScopeGuard([&] {
+            if (numLockOn) numLock();
+        });
+
+        ShortcutRecorder recorder(name, nullptr, m_shortcuts);
+        recorder.show();
+        recorder.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget));
+        recorder.editor()->setFocus();
+        QTRY_VERIFY(m_shortcuts->isSuspended());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Home")});
+        QTRY_COMPARE(m_defaults->value(name).toString(), stored);
+        QTRY_VERIFY(!m_shortcuts->isSuspended());
+        QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
+        recorder.hide();
+
+        for (const bool on : {false, true}) {
+            if (on != numLockOn) {
+                numLock();
+                numLockOn = on;
+            }
+            m_firedBy[name] = 0;
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Home")});
+            settle();
+            QVERIFY2(m_firedBy.value(name) == 1, on ? "NumLock on" : "NumLock off");
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+") + topRowKey});
+            settle();
+            QVERIFY2(m_firedBy.value(name) == 1, on ? "NumLock on" : "NumLock off");
+        }
+        QCOMPARE(m_fired, 0);
+
+        // The same key with NumLock the other way is the same shortcut: another name is
+        // refused it, rather than both showing it and only one firing.
+        if (numLockOn == numLockWhileRecording) {
+            numLock();
+            numLockOn = !numLockOn;
+        }
+        const QString other = QStringLiteral("captureCode");
+        ShortcutRecorder second(other, nullptr, m_shortcuts);
+        second.show();
+        second.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&second, kWindowManagerBudget));
+        second.editor()->setFocus();
+        QTRY_VERIFY(m_shortcuts->isSuspended());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Home")});
+        QTRY_COMPARE(second.statusLabel()->text(),
+                     ShortcutRecorder::describe(GlobalShortcuts::State::Duplicate));
+        QVERIFY(!m_defaults->contains(other));
+        second.editor()->clearFocus();
     }
 
     // What a profile holds is grabbed only when it is acceptable and not another name's: a

@@ -1,14 +1,20 @@
 // Our windows as the window manager sees them: the guide and its what's-new sheet on first
 // use, alerts over floating windows, and a minimised window brought back.
-#include "app/AppContext.h"
+#include "../capture/CaptureTestWindows.h"
+#include "XdoTool.h"
 #include "app/Alert.h"
+#include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "app/Guide.h"
 #include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
-#include "../capture/CaptureTestWindows.h"
-#include "XdoTool.h"
+#include "backgrounds/Device.h"
+#include "canvas/CanvasManager.h"
+#include "palette/ImagePaletteContext.h"
+#include "palette/PaletteWindow.h"
+#include "palette/PinButton.h"
+#include "palette/Source.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
@@ -31,11 +37,17 @@
 
 namespace {
 
+// The window's X id now: a stay-on-top change gives a shown window a new one, which
+// QWidget::winId() does not follow.
+::Window nativeId(const QWidget* window) {
+    return window->windowHandle() ? ::Window(window->windowHandle()->winId()) : 0;
+}
+
 // The X server's own answer, not Qt's idea of the window.
 bool isMapped(const QWidget* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(x11->display(), window->winId(), &attributes)) return false;
+    if (!XGetWindowAttributes(x11->display(), nativeId(window), &attributes)) return false;
     return attributes.map_state == IsViewable;
 }
 
@@ -45,12 +57,17 @@ bool hasKeyboardFocus(const QWidget* window) {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(x11->display(), &focus, &revert);
-    return focus == window->winId();
+    return focus == nativeId(window);
 }
 
 // Front to back in the window manager's stacking list; -1 when not listed.
 qsizetype stackIndex(const QWidget* window) {
-    return stackingOrder().indexOf(quint32(window->winId()));
+    return stackingOrder().indexOf(quint32(nativeId(window)));
+}
+
+// Switches the workspace the user is on, as a pager or a key of the window manager would.
+void switchToWorkspace(int number) {
+    xdotool({QStringLiteral("set_desktop"), QString::number(number)});
 }
 
 QPoint frameCentre(const QWidget* window) {
@@ -144,6 +161,13 @@ private Q_SLOTS:
         QTRY_VERIFY(guide->sheet() && guide->sheet()->isVisible());
         WhatsNewSheet* sheet = guide->sheet();
         QVERIFY(QTest::qWaitForWindowExposed(sheet, kWindowManagerBudget));
+        // The sheet shows wherever the guide does, so the user on another workspace finds
+        // the pair there and Return still reaches the sheet.
+        QTRY_COMPARE(WindowBehavior::workspaceOf(sheet), -1L);
+        switchToWorkspace(2);
+        const auto back = qScopeGuard([] { switchToWorkspace(0); });
+        QTest::qWait(200);
+        QTRY_VERIFY(isMapped(panel) && isMapped(sheet));
         QTRY_VERIFY((frameCentre(sheet) - frameCentre(panel)).manhattanLength() < 40);
         QTRY_VERIFY(stackIndex(sheet) >= 0 && stackIndex(sheet) < stackIndex(panel));
         QTRY_VERIFY(QApplication::activeWindow() == sheet);
@@ -244,6 +268,111 @@ private Q_SLOTS:
         QTRY_VERIFY(isMapped(&window));
         QVERIFY(!window.isMinimized());
         QTRY_COMPARE(QApplication::activeWindow(), &window);
+    }
+
+    // A window left open on another workspace comes to the user's workspace when presented
+    // (the settings window from the tray or a relaunch), also when it was asked to stay on
+    // one workspace (an unpinned palette) or is minimised there; one on every workspace
+    // stays on every one.
+    void presentingBringsTheWindowToTheCurrentWorkspace_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain") << QStringLiteral("plain");
+        QTest::newRow("kept on its workspace") << QStringLiteral("kept");
+        QTest::newRow("minimised there") << QStringLiteral("minimised");
+        QTest::newRow("on every workspace") << QStringLiteral("every");
+    }
+
+    void presentingBringsTheWindowToTheCurrentWorkspace() {
+        QFETCH(QString, kind);
+        const auto back = qScopeGuard([] { switchToWorkspace(0); });
+        QWidget window;
+        window.resize(300, 200);
+        presentWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWindowManagerBudget));
+        if (kind == QLatin1String("kept"))
+            QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, false));
+        if (kind == QLatin1String("every"))
+            QVERIFY(WindowBehavior::setOnAllWorkspaces(&window, true));
+        QTRY_COMPARE(WindowBehavior::workspaceOf(&window),
+                     kind == QLatin1String("every") ? -1L : 0L);
+        if (kind == QLatin1String("minimised")) {
+            window.showMinimized();
+            QTRY_VERIFY(!isMapped(&window));
+        }
+
+        switchToWorkspace(3);
+        if (kind != QLatin1String("every")) QTRY_VERIFY(!isMapped(&window));
+        presentWindow(&window);
+        QTRY_VERIFY(isMapped(&window));
+        QTRY_COMPARE(WindowBehavior::workspaceOf(&window),
+                     kind == QLatin1String("every") ? -1L : 3L);
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        // A kept window stays on its new workspace.
+        QTest::qWait(300);
+        QCOMPARE(WindowBehavior::workspaceOf(&window), kind == QLatin1String("every") ? -1L : 3L);
+    }
+
+    // A new palette comes up in front of the floating guide (a pinned palette stays above
+    // it), and wholly on the screen even when the usual size would not fit there: here 0.7
+    // of a 1280 x 800 screen plus the inspector column is wider than the screen.
+    void newPaletteOpensInFrontAndOnScreen() {
+        auto* content = new QWidget;
+        content->setFixedSize(Guide::pageWidth, Guide::pageHeight);
+        QPointer<GuidePanel> guide = makePanel<GuidePanel>(QStringLiteral("Guide"), content);
+        centreWindow(guide, nullptr);
+        presentWindow(guide);
+        QVERIFY(QTest::qWaitForWindowExposed(guide, kWindowManagerBudget));
+
+        QString error;
+        auto container =
+            ModelContainer::open(m_dir.filePath(QStringLiteral("palette.store")), &error);
+        QVERIFY2(container, qPrintable(error));
+        AppContext app(std::move(container),
+                       new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+        const auto palette = [](int w, int h) {
+            QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0x30, 0x90, 0x60));
+            return new ImagePaletteContext(QStringLiteral("canvas ") + QString::number(w),
+                                           new ImageSource(image), QDateTime::currentDateTime());
+        };
+        ImagePaletteContext* pinnedCtx = palette(300, 200);
+        fitPaletteSize(pinnedCtx, 1280 * 0.7, 800 * 0.7);
+        QPointer<CanvasPanel> pinned = presentPalette(&app, pinnedCtx);
+        QVERIFY(QTest::qWaitForWindowExposed(pinned, kWindowManagerBudget));
+        togglePin(pinnedCtx, pinned);
+        QVERIFY(pinnedCtx->isPinned());
+
+        ImagePaletteContext* ctx = palette(4000, 3000);
+        fitPaletteSize(ctx, 1280 * 0.7, 800 * 0.7);
+        QPointer<CanvasPanel> fresh = presentPalette(&app, ctx);
+        const auto close = qScopeGuard([&] {
+            for (QWidget* w : {static_cast<QWidget*>(fresh), static_cast<QWidget*>(pinned),
+                               static_cast<QWidget*>(guide)})
+                if (w) w->close();
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(fresh, kWindowManagerBudget));
+        const auto order = [&] {
+            return qPrintable(QStringLiteral("front to back: pinned %1, new %2, guide %3")
+                                  .arg(stackIndex(pinned))
+                                  .arg(stackIndex(fresh))
+                                  .arg(stackIndex(guide)));
+        };
+        QTRY_VERIFY2(stackIndex(fresh) >= 0 && stackIndex(fresh) < stackIndex(guide), order());
+        QTRY_VERIFY2(stackIndex(pinned) >= 0 && stackIndex(pinned) < stackIndex(fresh), order());
+        QTRY_COMPARE(QApplication::activeWindow(), fresh.data());
+        QVERIFY(isMapped(guide)); // behind, not gone
+        const QRect screen = fresh->screen()->availableGeometry();
+        QVERIFY2(screen.contains(fresh->frameGeometry()),
+                 qPrintable(QStringLiteral("palette at %1,%2 %3x%4")
+                                .arg(fresh->frameGeometry().x())
+                                .arg(fresh->frameGeometry().y())
+                                .arg(fresh->frameGeometry().width())
+                                .arg(fresh->frameGeometry().height())));
+        // The smaller palette still shows the whole shot.
+        const Device* device = ctx->canvasManager()->device();
+        const double scale = ctx->canvasManager()->canvasScale();
+        QVERIFY(device->width() * scale <= ctx->paletteSize().width() + 0.5);
+        QVERIFY(device->height() * scale <= ctx->paletteSize().height() + 0.5);
     }
 
     // Where a workspace request lands relative to the window manager taking the window on

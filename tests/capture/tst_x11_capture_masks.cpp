@@ -2,6 +2,7 @@
 // confirming and cancelling them hands to the palette opener, and the full-screen road.
 #include "CaptureTestWindows.h"
 
+#include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/Panels.h"
 #include "capture/MaskPanel.h"
@@ -10,9 +11,10 @@
 #include "capture/WindowSelectionMask.h"
 #include "platform/ModelContainer.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include "../X11WaitBudget.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
 
 namespace {
 const QColor kRed(220, 30, 40);
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void fullScreenOpensDisplay();
     void ownWindowInFrontIsTaken();
     void realInputThroughTheServer();
+    void escOverAnAlertCancelsTheMaskFirst_data();
+    void escOverAnAlertCancelsTheMaskFirst();
 
 private:
     QTemporaryDir m_dir;
@@ -291,6 +295,54 @@ void TestX11CaptureMasks::realInputThroughTheServer() {
     QTRY_VERIFY(!m_app->isSelecting());
     QTRY_VERIFY(openMasks().isEmpty());
     QCOMPARE(m_opened.size(), 1);
+}
+
+// A capture shortcut pressed while an alert is up: the mask covers the alert and has the
+// keyboard, so the first Esc cancels the mask, and the alert is still there to be answered.
+void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst_data() {
+    QTest::addColumn<bool>("windowRoad");
+    QTest::newRow("area") << false;
+    QTest::newRow("window") << true;
+}
+
+void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst() {
+    QFETCH(bool, windowRoad);
+    auto xdotool = [](const QStringList& args) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), args);
+        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(process.exitCode(), 0);
+    };
+    // Whatever fails, the alert goes away, so the test never hangs in its modal loop.
+    QTimer::singleShot(30000, this, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowActive(box, kWindowManagerBudget));
+        QCursor::setPos(m_shown[0].client.center());
+        windowRoad ? m_app->captureWindow() : m_app->captureArea();
+        QTRY_COMPARE(openMasks().size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
+        QTest::qWait(200);
+        xdotool({"key", "Escape"});
+        QTRY_VERIFY(openMasks().isEmpty());
+        QVERIFY(!m_app->isSelecting());
+        QTest::qWait(100);
+        QVERIFY(box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        // The alert has the keys again: the next Esc answers it.
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        checked = true;
+        xdotool({"key", "Escape"});
+    });
+    showAlert(QStringLiteral("Could not save the image"), QStringLiteral("Try again"));
+    QVERIFY(checked);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_opened.isEmpty());
 }
 
 int main(int argc, char** argv) {

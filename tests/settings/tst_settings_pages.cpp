@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -321,36 +322,69 @@ private Q_SLOTS:
         // "message": the refusal shown, empty when the press is not refused.
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<QString>("stored");    // what the name holds afterwards
+        QTest::addColumn<QString>("stored"); // what the name holds afterwards
+        QTest::addColumn<QString>("shown");  // what the recorder then reads
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("stillListens"); // a refusal invites another try
         const QString old = QStringLiteral("Ctrl+Alt+K");
         const QString needsModifier = QStringLiteral("Add Ctrl, Alt or Super");
         const QString duplicate = QStringLiteral("Already used by another shortcut");
+        const QString noKey = QStringLiteral("Cannot be used here");
         const int none = Qt::NoModifier;
-        QTest::newRow("bare letter") << int(Qt::Key_A) << none << old << needsModifier << true;
-        QTest::newRow("Return") << int(Qt::Key_Return) << none << old << needsModifier << true;
-        QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << old
+        const int ctrl = Qt::ControlModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("bare letter")
+            << int(Qt::Key_A) << none << old << old << needsModifier << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << old << old << needsModifier
+                                << true;
+        QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << old << old
                                  << needsModifier << true;
-        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << none << old << QString() << false;
-        QTest::newRow("another shortcut's") << int(Qt::Key_W)
-                                            << int(Qt::ControlModifier | Qt::AltModifier) << old
-                                            << duplicate << true;
-        QTest::newRow("Ctrl+Shift+1") << int(Qt::Key_1)
-                                      << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                      << QStringLiteral("Ctrl+Shift+1") << QString() << false;
+        QTest::newRow("Escape cancels")
+            << int(Qt::Key_Escape) << none << old << old << QString() << false;
+        QTest::newRow("another shortcut's")
+            << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::AltModifier) << old << old
+            << duplicate << true;
+        QTest::newRow("Ctrl+Shift+1")
+            << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::ShiftModifier)
+            << QStringLiteral("Ctrl+Shift+1") << QStringLiteral("Ctrl+Shift+1") << QString()
+            << false;
+        // Stored in Qt's portable words, shown in the words the refusal uses.
         QTest::newRow("Super+P") << int(Qt::Key_P) << int(Qt::MetaModifier)
-                                 << QStringLiteral("Meta+P") << QString() << false;
-        QTest::newRow("F5") << int(Qt::Key_F5) << none << QStringLiteral("F5") << QString()
-                            << false;
+                                 << QStringLiteral("Meta+P") << QStringLiteral("Super+P")
+                                 << QString() << false;
+        QTest::newRow("Ctrl+Alt+Super+Shift+K")
+            << int(Qt::Key_K)
+            << int(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)
+            << QStringLiteral("Meta+Ctrl+Alt+Shift+K") << QStringLiteral("Ctrl+Alt+Shift+Super+K")
+            << QString() << false;
+        QTest::newRow("F5") << int(Qt::Key_F5) << none << QStringLiteral("F5")
+                            << QStringLiteral("F5") << QString() << false;
         QTest::newRow("Print") << int(Qt::Key_Print) << none << QStringLiteral("Print")
-                               << QString() << false;
+                               << QStringLiteral("Print") << QString() << false;
+        // The keypad's keys stay the keypad's: the 7 above the letters is another key. With
+        // NumLock off the keypad's 7 types Home, but it is the same key.
+        QTest::newRow("Ctrl+keypad 7")
+            << int(Qt::Key_7) << (ctrl | keypad) << QStringLiteral("Ctrl+Num+7")
+            << QStringLiteral("Ctrl+Keypad 7") << QString() << false;
+        QTest::newRow("Ctrl+keypad 7, NumLock off")
+            << int(Qt::Key_Home) << (ctrl | keypad) << QStringLiteral("Ctrl+Num+7")
+            << QStringLiteral("Ctrl+Keypad 7") << QString() << false;
+        QTest::newRow("Alt+keypad Enter")
+            << int(Qt::Key_Enter) << (int(Qt::AltModifier) | keypad)
+            << QStringLiteral("Alt+Num+Enter") << QStringLiteral("Alt+Keypad Enter") << QString()
+            << false;
+        QTest::newRow("bare keypad 7")
+            << int(Qt::Key_7) << keypad << old << old << needsModifier << true;
+        // A key no grab can name would show as set and never fire.
+        QTest::newRow("Ctrl+Mail")
+            << int(Qt::Key_LaunchMail) << ctrl << old << old << noKey << true;
     }
 
     void recorderAcceptsOnlySafeCombinations() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, stored);
+        QFETCH(QString, shown);
         QFETCH(QString, message);
         QFETCH(bool, stillListens);
         const QString name = QStringLiteral("captureCode");
@@ -370,6 +404,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_defaults->value(name).toString(), stored);
         QCOMPARE(recorder.editor()->keySequence(), QKeySequence(stored));
+        QCOMPARE(recorder.editor()->findChild<QLineEdit*>()->text(), shown);
         // Without a refusal the label tells only the stored combination's state (offscreen:
         // no X server to grab on).
         if (message.isEmpty()) message = ShortcutRecorder::describe(m_shortcuts->status(name));
@@ -383,8 +418,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<GlobalShortcuts::State>("secondState");
-        QTest::newRow("bare Return") << QString() << QStringLiteral("Return")
-                                     << GlobalShortcuts::State::Refused;
+        QTest::newRow("bare Return")
+            << QString() << QStringLiteral("Return") << GlobalShortcuts::State::Refused;
         QTest::newRow("Shift+A") << QString() << QStringLiteral("Shift+A")
                                  << GlobalShortcuts::State::Refused;
         QTest::newRow("same as an earlier name")
