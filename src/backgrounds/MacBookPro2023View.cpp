@@ -1,7 +1,7 @@
 #include "backgrounds/MacBookPro2023View.h"
 
-#include "backgrounds/BlurRegion.h"
 #include "app/ColorHex.h"
+#include "backgrounds/BlurRegion.h"
 #include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
 #include "canvas/CanvasManager.h"
@@ -109,7 +109,7 @@ QImage laptopResourceImage(const QString& name, QSize pixels) {
     return image;
 }
 
-MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx, bool cropping) {
+MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx) {
     MacBookPro2023Look look;
     const CanvasManager* canvas = ctx->canvasManager();
     const Device* device = canvas->device();
@@ -119,14 +119,8 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx, bool c
         if (auto image = source->image()) look.image = *image;
         look.scaleFactory = source->scaleFactory();
     }
-    look.topLeading = device->topLeadingRadius();
-    look.topTrailing = device->topTrailingRadius();
-    look.btmTrailing = device->btmTrailingRadius();
-    look.btmLeading = device->btmLeadingRadius();
-
-    look.blurAreas = BlurRegion::areas(
-        ctx, canvas->contentOrigin() + MacBookPro2023Geometry::screenOffset(), cropping);
-    look.showBlur = !look.blurAreas.isEmpty();
+    look.blurAreas =
+        BlurRegion::areas(ctx, canvas->contentOrigin() + MacBookPro2023Geometry::screenOffset());
     return look;
 }
 
@@ -183,16 +177,15 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
 
     const QRectF screen = G::screen();
     if (!look.image.isNull()) {
-        painter.save();
-        painter.setClipPath(topRounded(screen, D::radiusInner), Qt::IntersectClip);
-        painter.drawImage(screen, look.image); // stretched to the screen, whatever its ratio
-        painter.restore();
-
-        if (look.showBlur)
-            paintBlurredShot(painter, screen, look.image,
-                             cornerRoundedRect(screen, look.topLeading, look.topTrailing,
-                                               look.btmTrailing, look.btmLeading),
-                             look.blurAreas, look.scaleFactory);
+        // The blurred copy is clipped as the shot is: a corner of an area over a corner of
+        // the screen hides what the shot shows there, whatever radii the frame holds.
+        BlurRegion::Content shot;
+        shot.target = screen; // stretched to the screen, whatever its ratio
+        shot.clip = topRounded(screen, D::radiusInner);
+        shot.pixels = look.image;
+        shot.pixelsPerPoint = look.scaleFactory;
+        BlurRegion::paint(painter, shot, look.blurAreas,
+                          QTransform::fromTranslate(screen.x(), screen.y()));
     }
 
     const QRectF notch = G::notch();

@@ -6,7 +6,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <algorithm>
 
 class QPainter;
 class ImagePaletteContext;
@@ -17,21 +16,10 @@ struct MacBookPro2023Look {
     bool isImage = false; // a code card gets a message instead of the laptop
     QImage image;
     double scaleFactory = 1; // the shot's pixels per point of its own
-    double topLeading = 10, topTrailing = 10, btmTrailing = 10, btmLeading = 10;
-    bool showBlur = false;
     QList<QRectF> blurAreas;
 
-    // `cropping`: drawn as the screen shows crop mode (placed blur areas hidden).
-    static MacBookPro2023Look of(const ImagePaletteContext* ctx, bool cropping = false);
-    // The same look with the corner radii of an easing canvas.
-    template <class Geometry> MacBookPro2023Look withGeometry(const Geometry& g) const {
-        MacBookPro2023Look look = *this;
-        look.topLeading = std::max(0.0, g.topLeading);
-        look.topTrailing = std::max(0.0, g.topTrailing);
-        look.btmTrailing = std::max(0.0, g.btmTrailing);
-        look.btmLeading = std::max(0.0, g.btmLeading);
-        return look;
-    }
+    // The laptop's drawing takes none of the frame's radii: its screen keeps its own corners.
+    static MacBookPro2023Look of(const ImagePaletteContext* ctx);
 };
 
 namespace MacBookPro2023Geometry {

@@ -47,8 +47,7 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
         if (auto image = source->image()) look.image = *image;
     }
     look.cropping = cropping;
-    look.blurAreas = BlurRegion::areas(ctx, canvas->contentOrigin(), cropping);
-    look.showBlur = !look.blurAreas.isEmpty();
+    look.blurAreas = BlurRegion::areas(ctx, canvas->contentOrigin());
     return look;
 }
 
@@ -136,33 +135,13 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
 
     if (!look.image.isNull()) {
         const double r = look.cropping ? 0 : look.topLeading;
-        painter.save();
-        painter.setClipPath(cornerRoundedRect(shot, r, r, r, r), Qt::IntersectClip);
-        painter.drawImage(shot, look.image);
-        painter.restore();
-
-        if (look.showBlur)
-            paintBlurredShot(painter, shot, look.image,
-                             cornerRoundedRect(shot, look.topLeading, look.topTrailing,
-                                               look.btmTrailing, look.btmLeading),
-                             look.blurAreas, W > 0 ? look.image.width() / W : 1);
+        BlurRegion::Content shotContent;
+        shotContent.target = shot;
+        shotContent.clip = cornerRoundedRect(shot, r, r, r, r);
+        shotContent.pixels = look.image;
+        shotContent.pixelsPerPoint = W > 0 ? look.image.width() / W : 1;
+        BlurRegion::paint(painter, shotContent, look.blurAreas,
+                          QTransform::fromTranslate(shot.x(), shot.y()));
     }
-    painter.restore();
-}
-
-void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
-                      const QPainterPath& clip, const QList<QRectF>& areas,
-                      double shotPixelsPerPoint) {
-    if (areas.isEmpty() || image.isNull() || shot.isEmpty()) return;
-    const QPainterPath hidden =
-        clip.intersected(BlurRegion::region(areas, QTransform::fromTranslate(shot.x(), shot.y())));
-    const double pixelsPerPoint =
-        std::max((image.width() / shot.width() + image.height() / shot.height()) / 2,
-                 shotPixelsPerPoint);
-    const QImage blurred = GaussianBlur::cachedBlur(image, sigmaForBlurRadius(10) * pixelsPerPoint,
-                                                    GaussianBlur::Edges::opaque);
-    painter.save();
-    painter.setClipPath(hidden, Qt::IntersectClip);
-    painter.drawImage(shot, blurred);
     painter.restore();
 }

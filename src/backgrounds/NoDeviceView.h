@@ -24,7 +24,6 @@ struct NoDeviceLook {
     QColor cardColor = NamedColors::blue(); // the theme colour, blue when the source has none
     QImage image;                           // the shot; null for a source without a bitmap
     bool cropping = false;
-    bool showBlur = false;
     QList<QRectF> blurAreas;
 
     // Shadow numbers as the frame derives them from s.
@@ -34,8 +33,8 @@ struct NoDeviceLook {
     // (W + 2i) x (H + 2i) when a shadow or a card shows, else W x H.
     QSizeF stackSize() const;
 
-    // `cropping`: drawn as the screen shows crop mode (square corners, placed blur areas
-    // hidden). A saved or copied image is never drawn so.
+    // `cropping`: drawn as the screen shows crop mode (square corners). A saved or copied
+    // image is never drawn so.
     static NoDeviceLook of(const ImagePaletteContext* ctx, bool cropping = false);
     // The same look with the layout numbers of an easing canvas.
     template <class Geometry> NoDeviceLook withGeometry(const Geometry& g) const {
@@ -58,15 +57,6 @@ QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double top
 // Draws the frame's layers (shadow, card, shot, blurred areas) centred on `centre`, in the
 // painter's current coordinates (points).
 void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look);
-
-// Draws the blurred copy of a shot where the blur areas lie, within the shot's clip. `areas` are
-// in points relative to the shot's top-left corner; the shot is drawn stretched into `shot`.
-// The blur spreads 10 points of the drawing, and never less than 10 points of the shot itself
-// (`shotPixelsPerPoint` is its scaleFactory): a shot shown enlarged, as on the laptop's screen,
-// stays as unreadable under a blur area as on the plain frame.
-void paintBlurredShot(QPainter& painter, const QRectF& shot, const QImage& image,
-                      const QPainterPath& clip, const QList<QRectF>& areas,
-                      double shotPixelsPerPoint);
 
 // Blur radii are the visible spread; the Gaussian under them has half that deviation.
 inline double sigmaForBlurRadius(double radius) {

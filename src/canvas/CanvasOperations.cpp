@@ -20,6 +20,14 @@ void ImagePaletteContext::setInset(const ShapePositions& snapshot, double newIns
 }
 
 void ImagePaletteContext::restoreInset(double inset, double replaced) {
+    // Only the plain frame shows an inset and the control that changes it. A step made there
+    // and replayed over the laptop keeps its place in the history (its redo comes back) but
+    // leaves the laptop alone: an inset it cannot show could not be taken back either.
+    if (!qobject_cast<const NoDevice*>(device())) {
+        m_undoManager->registerUndo(this,
+                                    [this, inset, replaced] { restoreInset(replaced, inset); });
+        return;
+    }
     const QSizeF size = m_canvasManager->canvasSize();
     setInset(shapePositions(), inset, replaced, size.width(), size.height());
 }

@@ -474,30 +474,28 @@ QImage smallCard(const QPainter& painter, const CodeCardLook& look,
     return last.image;
 }
 
-QCache<QString, QImage>& blurredCards() {
+QCache<QString, QImage>& cardBitmaps() {
     static QCache<QString, QImage> cache(64 * 1024); // kilobytes
     return cache;
 }
 
-// The whole card blurred, bleeding out past its edges (the blurred copy is not opaque).
-Bitmap blurredCard(const CodeCardLook& look, const std::shared_ptr<const CardText>& card,
-                   const QSizeF& size, double deviceScale) {
-    const double sigma = sigmaForBlurRadius(CodeCardLook::blurRadius);
-    const double margin = std::ceil(3 * sigma);
-    const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
-    // Blurred detail needs little resolution; a bound keeps a long snippet's bitmap small.
+// The whole card as a bitmap, for its blur areas to blur. Blurred detail needs little
+// resolution; a bound keeps a long snippet's bitmap small.
+QImage cardBitmap(const CodeCardLook& look, const std::shared_ptr<const CardText>& card,
+                  const QSizeF& size, double deviceScale) {
     double scale = std::min(deviceScale, 3.0);
     const double limit = 4096.0 * 4096.0;
-    if (target.width() * target.height() * scale * scale > limit)
-        scale = std::sqrt(limit / (target.width() * target.height()));
+    if (size.width() * size.height() * scale * scale > limit)
+        scale = std::sqrt(limit / (size.width() * size.height()));
     const QString key = lookKey(look, size, scale);
-    QCache<QString, QImage>& cache = blurredCards();
-    if (const QImage* hit = cache.object(key)) return {*hit, target};
-    QImage image = cardImage(look, card, size, scale, margin);
-    if (image.isNull()) return {};
-    image = GaussianBlur::blur(image, sigma * scale, GaussianBlur::Edges::transparent);
+    QCache<QString, QImage>& cache = cardBitmaps();
+    if (const QImage* hit = cache.object(key)) return *hit;
+    // No room around it: the blur takes the card's edge pixels as going on beyond it, so a
+    // line near the edge is blurred with itself, not faded out towards nothing.
+    QImage image = cardImage(look, card, size, scale, 0);
+    if (image.isNull()) return image;
     cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
-    return {image, target};
+    return image;
 }
 
 } // namespace
@@ -542,7 +540,7 @@ CodeCardLook CodeCardLook::of(const ImagePaletteContext* ctx) {
     // The card is centred on the canvas, so the canvas centre is the common origin; this is
     // the content origin (expandWidth + inset, expandHeight + inset) moved by half the content.
     const QPointF centre(canvas->canvasWidth() / 2, canvas->canvasHeight() / 2);
-    look.blurAreas = BlurRegion::areas(ctx, centre, false);
+    look.blurAreas = BlurRegion::areas(ctx, centre);
     return look;
 }
 
@@ -565,26 +563,24 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
         if (!shadow.image.isNull())
             painter.drawImage(shadow.target.translated(topLeft), shadow.image);
     }
-    if (const QImage small = smallCard(painter, look, card, size, deviceScale); !small.isNull()) {
-        painter.drawImage(QRectF(topLeft, size), small);
-    } else {
-        painter.save();
-        painter.translate(topLeft);
-        paintCard(painter, look, card, size);
-        painter.restore();
-    }
-
-    if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0) {
-        const Bitmap blurred = blurredCard(look, card, size, deviceScale);
-        if (!blurred.image.isNull()) {
-            painter.save();
-            painter.setClipPath(BlurRegion::region(look.blurAreas, QTransform::fromTranslate(
-                                                                       centre.x(), centre.y())),
-                                Qt::IntersectClip);
-            painter.drawImage(blurred.target.translated(topLeft), blurred.image);
-            painter.restore();
+    BlurRegion::Content content;
+    content.target = QRectF(topLeft, size);
+    // The card cuts its own rounded shape; a clip on its very edge would fade the rim twice.
+    content.clip.addRect(content.target.adjusted(-1, -1, 1, 1));
+    content.paintSharp = [&](QPainter& p) {
+        if (const QImage small = smallCard(p, look, card, size, deviceScale); !small.isNull()) {
+            p.drawImage(content.target, small);
+        } else {
+            p.save();
+            p.translate(topLeft);
+            paintCard(p, look, card, size);
+            p.restore();
         }
-    }
+    };
+    if (!look.blurAreas.isEmpty() && size.width() > 0 && size.height() > 0)
+        content.pixels = cardBitmap(look, card, size, deviceScale);
+    BlurRegion::paint(painter, content, look.blurAreas,
+                      QTransform::fromTranslate(centre.x(), centre.y()));
     painter.restore();
 }
 
@@ -607,7 +603,7 @@ CodeView::~CodeView() {
         lineCache().lines.clear();
         lineCache().owner.reset();
         lastSmallCard() = {};
-        blurredCards().clear();
+        cardBitmaps().clear();
     }
 }
 

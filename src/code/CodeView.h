@@ -45,7 +45,6 @@ struct CodeCardLook {
     // The frame's shadow: 60 % black under a card that casts one, none at radius 0.
     QColor shadowColor() const;
     static constexpr double shadowOffsetY = 10;
-    static constexpr double blurRadius = 10;
 };
 
 // The card's typeface: a monospaced face, 13 points.

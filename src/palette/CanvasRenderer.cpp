@@ -75,8 +75,7 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
     if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
         paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx, cropping).withGeometry(geometry));
     else if (qobject_cast<const MacBookPro2023*>(device))
-        paintMacBookPro2023(painter, canvas.center(),
-                            MacBookPro2023Look::of(ctx, cropping).withGeometry(geometry));
+        paintMacBookPro2023(painter, canvas.center(), MacBookPro2023Look::of(ctx));
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct Options {
     bool overlays = false;
     // Layout to draw instead of the model's (an animation in progress).
     std::optional<Geometry> geometry;
-    // Crop mode as the screen shows it: annotations and placed blur areas hidden, the shot's
+    // Crop mode as the screen shows it: annotations hidden (blur areas still blur), the shot's
     // corners square. Only the canvas view asks for it; a file never depends on the mode.
     bool cropping = false;
 };

@@ -20,6 +20,15 @@ ImagePaletteContext::ImagePaletteContext(const QString& windowID, Source* source
     m_presetManager = new PresetManager(this);
     m_brushManager = new BrushManager(this);
     m_canvasManager = new CanvasManager(source, this);
+    // The undo history keeps annotations against the shot: a frame change is no step of its
+    // own, yet moves and scales the shot on the canvas.
+    m_undoManager->setContentPlacement([this] {
+        const QRectF shot = m_canvasManager->shotRect();
+        const Source* shown = this->source();
+        const double sx = shown && shown->width() > 0 ? shot.width() / shown->width() : 1;
+        const double sy = shown && shown->height() > 0 ? shot.height() / shown->height() : 1;
+        return QTransform(sx, 0, 0, sy, shot.x(), shot.y());
+    });
     connect(m_canvasManager, &CanvasManager::canMoveCanvasChanged, this,
             &ImagePaletteContext::canMoveCanvasChanged);
 }
@@ -28,6 +37,7 @@ ImagePaletteContext::~ImagePaletteContext() {
     // Undo steps hold shapes whose colour objects and undo manager die with us; drop the
     // steps first so no handler can outlive what it points at.
     m_undoManager->removeAllActions();
+    m_undoManager->setContentPlacement({});
 }
 
 void ImagePaletteContext::setWindowID(const QString& value) {

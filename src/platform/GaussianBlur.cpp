@@ -118,11 +118,13 @@ struct Key {
     qint64 image;
     qint64 sigmaMilli;
     int edges;
+    QRect part; // null for the whole image
     bool operator==(const Key&) const = default;
 };
 
 size_t qHash(const Key& key, size_t seed = 0) {
-    return qHashMulti(seed, key.image, key.sigmaMilli, key.edges);
+    return qHashMulti(seed, key.image, key.sigmaMilli, key.edges, key.part.x(), key.part.y(),
+                      key.part.width(), key.part.height());
 }
 
 // Cost in kilobytes; a blurred 5K shot is about 58 MB.
@@ -147,11 +149,39 @@ QImage blur(const QImage& source, double sigma, Edges edges) {
 }
 
 QImage cachedBlur(const QImage& source, double sigma, Edges edges) {
-    const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(edges)};
+    const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(edges), QRect()};
     if (QImage hit = cache().object(key); !hit.isNull()) return hit;
     QImage result = blur(source, sigma, edges);
     cache().insert(key, result);
     return result;
+}
+
+Part cachedBlurredPart(const QImage& source, const QRect& part, double sigma) {
+    const QRect wanted = part & source.rect();
+    if (wanted.isEmpty()) return {};
+    // Beyond three sigmas the kernel adds nothing a pixel value can hold.
+    const int margin = sigma > 0 ? int(std::ceil(3 * sigma)) : 0;
+    const QRect region = wanted.adjusted(-margin, -margin, margin, margin) & source.rect();
+    const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(Edges::opaque),
+                  region};
+    if (QImage hit = cache().object(key); !hit.isNull()) return {hit, region};
+
+    QImage pixels = source.copy(region);
+    // Averaging whole steps of pixels first loses nothing a Gaussian four pixels wide keeps.
+    const int step = std::max(1, int(std::floor(sigma / 4)));
+    double sigmaX = sigma, sigmaY = sigma;
+    if (step > 1) {
+        const QSize coarse(std::max(1, (region.width() + step - 1) / step),
+                           std::max(1, (region.height() + step - 1) / step));
+        pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        sigmaX = sigma * coarse.width() / region.width();
+        sigmaY = sigma * coarse.height() / region.height();
+    }
+    QImage result = blur(pixels, std::min(sigmaX, sigmaY), Edges::opaque);
+    result.setDevicePixelRatio(1);
+    cache().insert(key, result);
+    return {result, region};
 }
 
 void clearCache() {

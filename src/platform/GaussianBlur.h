@@ -28,6 +28,18 @@ QImage blur(const QImage& source, double sigma, Edges edges);
 // (a repaint, a zoom step, a save) does not blur the same shot again.
 QImage cachedBlur(const QImage& source, double sigma, Edges edges);
 
+// The pixels of `part` (a rectangle of the source's pixels) as a blur of the whole source
+// with opaque edges gives them, worked out from the part and three sigmas around it only, so
+// a small area of a large shot costs little however often it changes. A strong blur is worked
+// out at a coarser resolution, which it cannot show the difference of. `source` is the
+// rectangle of source pixels the image covers (it may have fewer pixels than that). Cached
+// like cachedBlur.
+struct Part {
+    QImage image;
+    QRect source;
+};
+Part cachedBlurredPart(const QImage& source, const QRect& part, double sigma);
+
 void clearCache();
 
 // A soft shape (a shadow) as a blurred bitmap with the point rectangle it covers. `paint` draws

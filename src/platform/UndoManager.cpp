@@ -124,3 +124,33 @@ void UndoManager::removeAllActions() {
     m_hasOpen = false;
     Q_EMIT changed();
 }
+
+void UndoManager::setContentPlacement(std::function<QTransform()> placement) {
+    m_placement = std::move(placement);
+}
+
+QTransform UndoManager::contentPlacement() const {
+    return m_placement ? m_placement() : QTransform();
+}
+
+HeldPlacement::HeldPlacement(const UndoManager* undoManager)
+    : m_undoManager(undoManager),
+      m_then(undoManager ? undoManager->contentPlacement() : QTransform()) {}
+
+QTransform HeldPlacement::toNow() const {
+    if (!m_undoManager) return {};
+    bool invertible = false;
+    const QTransform back = m_then.inverted(&invertible);
+    if (!invertible) return {};
+    return back * m_undoManager->contentPlacement();
+}
+
+QRectF HeldPlacement::rect(const QRectF& then) const {
+    const QTransform t = toNow();
+    return {t.map(then.topLeft()), t.map(then.bottomRight())};
+}
+
+QPointF HeldPlacement::scaled(QPointF then) const {
+    const QTransform t = toNow();
+    return {then.x() * t.m11(), then.y() * t.m22()};
+}

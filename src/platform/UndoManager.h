@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTransform>
 #include <functional>
 
 // One palette's undo history. An edit registers the inverse of what it is about to do as a
@@ -44,6 +45,15 @@ public:
     void removeAllActions(QObject* target);
     void removeAllActions();
 
+    // Where the edited content lies in the coordinates the edits use (for a palette: from the
+    // shot's own points to canvas points), asked for when wanted; the identity until set. A
+    // step that holds geometry keeps the placement of its moment beside it and brings the
+    // geometry to today's placement when it runs (see HeldPlacement), so it lands on the
+    // same content after a change that is no step of its own moved the content (another
+    // frame, which shows the shot elsewhere and larger).
+    void setContentPlacement(std::function<QTransform()> placement);
+    QTransform contentPlacement() const;
+
 Q_SIGNALS:
     // Emitted after anything that changes canUndo()/canRedo() or the step counts.
     void changed();
@@ -68,4 +78,24 @@ private:
     int m_explicitDepth = 0;
     Mode m_mode = Mode::Normal;
     Group* m_collecting = nullptr; // the step being filled while an undo or redo runs
+    std::function<QTransform()> m_placement;
+};
+
+// The content placement at one moment, kept by a step beside the canvas geometry it holds.
+class HeldPlacement {
+public:
+    HeldPlacement() = default;
+    explicit HeldPlacement(const UndoManager* undoManager);
+
+    // From the coordinates of that moment to today's, for the same content.
+    QTransform toNow() const;
+    // A rectangle of that moment where it lies today; a negative width or height (a line
+    // drawn leftwards) stays negative.
+    QRectF rect(const QRectF& then) const;
+    // A size or a rectangle-local point of that moment, scaled as the content was since.
+    QPointF scaled(QPointF then) const;
+
+private:
+    QPointer<const UndoManager> m_undoManager;
+    QTransform m_then;
 };

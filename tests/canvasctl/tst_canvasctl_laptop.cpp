@@ -93,11 +93,11 @@ private Q_SLOTS:
     void blurAreasOnTheScreen_data() {
         QTest::addColumn<bool>("cropping");
         QTest::addColumn<bool>("asDrawing");
-        QTest::addColumn<bool>("blurred");
-        QTest::newRow("placed") << false << false << true;
-        QTest::newRow("being drawn") << false << true << true;
-        QTest::newRow("placed, while cropping") << true << false << false;
-        QTest::newRow("being drawn, while cropping") << true << true << true;
+        QTest::newRow("placed") << false << false;
+        QTest::newRow("being drawn") << false << true;
+        // Crop mode hides the other annotations; what an area covers still never shows.
+        QTest::newRow("placed, while cropping") << true << false;
+        QTest::newRow("being drawn, while cropping") << true << true;
     }
     void blurAreasOnTheScreen() {
         QFETCH(bool, cropping);
@@ -112,9 +112,8 @@ private Q_SLOTS:
             placeBlur(*ctx, area);
         }
         ctx->canvasManager()->setIsCropping(cropping);
-        const MacBookPro2023Look look = MacBookPro2023Look::of(ctx.get(), cropping);
-        QFETCH(bool, blurred);
-        QCOMPARE(look.blurAreas.value(0), blurred ? QRectF(814, 500, 100, 50) : QRectF());
+        const MacBookPro2023Look look = MacBookPro2023Look::of(ctx.get());
+        QCOMPARE(look.blurAreas, QList<QRectF>{QRectF(814, 500, 100, 50)});
 
         QImage image(2373, 1486, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -122,7 +121,7 @@ private Q_SLOTS:
         paintMacBookPro2023(painter, QPointF(2373, 1486) / 2, look);
         painter.end();
         const QColor inside = pixel(image, kScreen + QPointF(860, 525));
-        QCOMPARE(inside.red() > 20, blurred);
+        QVERIFY(inside.red() > 20);
         // Outside the area the screen stays sharp.
         QVERIFY(near(pixel(image, kScreen + QPointF(860, 600)), Qt::black));
     }

@@ -10,9 +10,11 @@
 #include "annotation/tools/DrawableRect.h"
 #include "annotation/tools/DrawableText.h"
 #include "annotation/tools/ToolViews.h"
+#include "backgrounds/Device.h"
 #include "backgrounds/NamedColors.h"
 #include "platform/Spring.h"
 
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QtTest>
@@ -334,6 +336,58 @@ private Q_SLOTS:
         QCOMPARE(label->rect().height(), tall);
         p.undo->redo();
         QCOMPARE(label->rect().height(), tall);
+    }
+
+    // A frame that shows the shot larger (the laptop's screen) widens a label with it: the
+    // text grows by as much, so the label keeps its lines and stays readable over what it
+    // marks; the plain frame again brings it back to its own size.
+    void labelScalesWithTheShotItLiesOn() {
+        Palette p;
+        auto label = std::static_pointer_cast<DrawableText>(p.add(std::make_shared<DrawableText>(
+            p.undo, QRectF(50, 50, 200, 40), new DrawableColor(NamedColors::red()),
+            QString("a note long enough to wrap over a few lines"))));
+        p.viewOf<TextShapeView>(label); // the view keeps the height fitted to the text
+        const QStringList lines = TextShape::labelLines(label->text(), 200);
+        QVERIFY(lines.size() > 1);
+        const double height = label->rect().height();
+        QCOMPARE(height, TextShape::labelHeight(label->text(), 200));
+
+        // The height of the drawn ink, in pixels.
+        const auto inkHeight = [&] {
+            const QRectF r = label->rect();
+            QImage image(r.size().toSize() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(QPointF(20, 20) - r.topLeft());
+            TextShape::paintLabel(painter, *label);
+            painter.end();
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 150 && c.green() < 100) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            return bottom - top + 1;
+        };
+        const int ink = inkHeight();
+
+        p.ctx.chooseDevice(Devices::MacBookPro2023);
+        const double scale = p.ctx.canvasManager()->shotRect().width() / 400;
+        QVERIFY(scale > 4);
+        QVERIFY(qFuzzyCompare(label->textScale(), scale));
+        QVERIFY(qFuzzyCompare(label->rect().width(), 200 * scale));
+        QVERIFY(qFuzzyCompare(label->rect().height(), height * scale));
+        QCOMPARE(TextShape::labelLines(label->text(), label->rect().width() / scale), lines);
+        const double grown = double(inkHeight()) / ink;
+        QVERIFY2(std::abs(grown - scale) < scale * 0.1, qPrintable(QString::number(grown)));
+
+        p.ctx.chooseDevice(Devices::None);
+        QVERIFY(qFuzzyCompare(label->textScale(), 1.0));
+        QVERIFY(std::abs(label->rect().height() - height) < 1e-6);
+        QCOMPARE(inkHeight(), ink);
     }
 
     void textWidthKnobs_data() {

@@ -1,10 +1,12 @@
 // What the user hid stays hidden and every annotation stays on what it marked, in the exported
-// image, through any sequence of canvas changes and their undo and redo.
+// image and on the screen, through any sequence of canvas changes and their undo and redo.
 #include "annotation/core/ShapeManager.h"
 #include "annotation/tools/DrawableBlur.h"
 #include "annotation/tools/DrawableRect.h"
 #include "backgrounds/Device.h"
 #include "canvas/CanvasManager.h"
+#include "code/CodeSource.h"
+#include "code/CodeView.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImagePaletteContext.h"
 #include "palette/Source.h"
@@ -12,47 +14,178 @@
 #include "platform/UndoManager.h"
 #include "presets/Preset.h"
 
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
 namespace {
 
-constexpr int shotWidth = 400;
-constexpr int shotHeight = 300;
+// Rendered at 2 pixels a point, so every edge of the laptop's screen (which lies on half
+// points) falls on a pixel boundary.
+constexpr double renderScale = 2;
 
-// A checkerboard of 4 x 4 pixel squares, coarse enough to stay legible where a weak blur or a
-// shot drawn enlarged (the laptop's screen) leaves it readable, fine enough for radius 10 of
-// blur to even it out. A pixel left sharp shows strong contrast with its neighbours even when
-// the canvas puts the shot at a fraction of a pixel.
-std::unique_ptr<ImagePaletteContext> makeCheckerPalette() {
-    QImage image(shotWidth, shotHeight, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < shotHeight; ++y)
-        for (int x = 0; x < shotWidth; ++x)
-            image.setPixel(x, y, (x / 4 + y / 4) % 2 ? 0xffffffff : 0xff000000);
-    return std::make_unique<ImagePaletteContext>(QStringLiteral("canvas redaction"),
-                                                 new ImageSource(image),
-                                                 QDateTime::currentDateTime());
+// The pictures the areas hide. Each is drawn from its shot points, one pixel a point.
+enum class Fixture {
+    // 4 x 4 squares of black and white: fine enough for the weakest blur to even out, coarse
+    // enough to stay legible wherever a sharp pixel is left.
+    checker,
+    // The same squares of opaque white and nothing at all: a shot with transparency.
+    transparentChecker,
+    // Two lines of 72-point bold lettering, drawn as strokes 12 points wide: wider than the
+    // smallest blur spreads.
+    largeText,
+    // A code card whose first line holds a key.
+    code,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fixture)
+
+namespace {
+
+QImage checkerImage(bool transparent, bool inverted) {
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    const QRgb ink = transparent ? 0xffffffff : 0xff000000;
+    const QRgb paper = transparent ? 0x00000000 : 0xffffffff;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, ((x / 4 + y / 4) % 2 == 0) != inverted ? ink : paper);
+    return image;
+}
+
+// Letters like an E, 36 wide in a pitch of 48, strokes 12 wide, lines 72 tall.
+constexpr int textTop = 40, textLineHeight = 72, secondLineTop = 160;
+QImage largeTextImage() {
+    QImage image(600, 260, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int top : {textTop, secondLineTop})
+        for (int x = 20; x + 36 <= 580; x += 48) {
+            p.fillRect(x, top, 12, textLineHeight, Qt::black);
+            p.fillRect(x, top, 36, 12, Qt::black);
+            p.fillRect(x, top + 30, 30, 12, Qt::black);
+            p.fillRect(x, top + textLineHeight - 12, 36, 12, Qt::black);
+        }
+    return image;
+}
+
+const QString codeText = QStringLiteral("API_KEY = \"sk-live-4711-SECRET-0123456789abcdef\"\n"
+                                        "def main():\n"
+                                        "    client = connect(API_KEY, retries=3)\n"
+                                        "    items = client.fetch(\"/v1/items?limit=100\")\n"
+                                        "    return [item.name for item in items]\n");
+
+struct Palette {
+    std::unique_ptr<ImagePaletteContext> ctx;
+    Fixture fixture = Fixture::checker;
+    QList<ShapePtr> blurs;
+    ShapePtr mark;
+};
+
+Palette makePalette(Fixture fixture) {
+    Palette palette;
+    palette.fixture = fixture;
+    Source* source = nullptr;
+    switch (fixture) {
+    case Fixture::checker:
+        source = new ImageSource(checkerImage(false, false));
+        break;
+    case Fixture::transparentChecker:
+        source = new ImageSource(checkerImage(true, false));
+        break;
+    case Fixture::largeText:
+        source = new ImageSource(largeTextImage());
+        break;
+    case Fixture::code:
+        source = new CodeSource(codeText);
+        break;
+    }
+    palette.ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("canvas redaction"), source,
+                                                        QDateTime::currentDateTime());
+    return palette;
+}
+
+bool isCode(const Palette& palette) {
+    return palette.fixture == Fixture::code;
+}
+
+// Where the content is drawn on the canvas: the shot, or the code card (centred in the
+// content, its text plus the inset on every side).
+QRectF contentOnCanvas(const Palette& palette) {
+    const ImagePaletteContext& ctx = *palette.ctx;
+    if (!isCode(palette)) return ctx.canvasManager()->shotRect();
+    const auto* code = qobject_cast<const CodeSource*>(ctx.source());
+    const QSizeF text = codeTextSize(code->attributedText());
+    const double inset = ctx.device()->inset();
+    const QPointF centre = ctx.canvasManager()->shotRect().center();
+    const QSizeF size(text.width() + 2 * inset, text.height() + 2 * inset);
+    return {centre - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
 // A canvas rectangle in points of the shot (the source), wherever and however large the
-// frame shows the shot.
+// frame shows the shot; and back.
 QRectF inShot(const ImagePaletteContext& ctx, const QRectF& r) {
     const QRectF shot = ctx.canvasManager()->shotRect();
     const double sx = ctx.source()->width() / shot.width();
     const double sy = ctx.source()->height() / shot.height();
     return {(r.x() - shot.x()) * sx, (r.y() - shot.y()) * sy, r.width() * sx, r.height() * sy};
 }
+QRectF onCanvas(const ImagePaletteContext& ctx, const QRectF& r) {
+    const QRectF shot = ctx.canvasManager()->shotRect();
+    const double sx = shot.width() / ctx.source()->width();
+    const double sy = shot.height() / ctx.source()->height();
+    return {shot.x() + r.x() * sx, shot.y() + r.y() * sy, r.width() * sx, r.height() * sy};
+}
 
-// Largest grey difference in the 5 x 5 pixels around p.
-int localContrast(const QImage& image, QPoint p) {
+QRect toPixels(const QRectF& r) {
+    return QRectF(r.topLeft() * renderScale, r.size() * renderScale).toAlignedRect();
+}
+
+// The picture in grey as it shows over black: a transparent shot's secrets are in its alpha.
+QImage flattened(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::black);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+int grey(const QImage& image, int x, int y) {
+    return image.constScanLine(y)[x];
+}
+
+// Largest grey difference in the `window` x `window` pixels around p.
+int localContrast(const QImage& image, QPoint p, int window) {
     int lo = 255, hi = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const int g = qGray(image.pixel(p + QPoint(dx, dy)));
-            lo = std::min(lo, g);
-            hi = std::max(hi, g);
+    const int half = window / 2;
+    for (int y = p.y() - half; y <= p.y() + half; ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = p.x() - half; x <= p.x() + half; ++x) {
+            lo = std::min<int>(lo, line[x]);
+            hi = std::max<int>(hi, line[x]);
         }
+    }
     return hi - lo;
+}
+
+QImage renderExport(const ImagePaletteContext& ctx) {
+    return flattened(CanvasRenderer::renderImage(&ctx, renderScale).image);
+}
+
+// The canvas as the palette's own view draws it, crop mode included.
+QImage renderScreen(const ImagePaletteContext& ctx) {
+    const CanvasManager* canvas = ctx.canvasManager();
+    QImage image(int(std::lround(canvas->canvasWidth() * renderScale)),
+                 int(std::lround(canvas->canvasHeight() * renderScale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(renderScale, renderScale);
+    CanvasRenderer::Options options;
+    options.cropping = canvas->isCropping();
+    CanvasRenderer::render(painter, &ctx, options);
+    painter.end();
+    return flattened(image);
 }
 
 void endEvent(ImagePaletteContext& ctx) {
@@ -60,8 +193,51 @@ void endEvent(ImagePaletteContext& ctx) {
     ctx.undoManager()->closeGroup();
 }
 
-void apply(ImagePaletteContext& ctx, const QString& op) {
+void placeShapes(Palette& palette, const QString& layout) {
+    ImagePaletteContext& ctx = *palette.ctx;
+    QList<QRectF> areas; // in shot points; the code card's in canvas points
+    if (layout == QLatin1String("overlapping")) {
+        // Two blur areas whose overlap is hidden too.
+        areas = {QRectF(40, 40, 120, 80), QRectF(100, 80, 120, 80)};
+    } else if (layout == QLatin1String("corners")) {
+        // One over each corner of the shot, reaching past it.
+        const QSizeF size = QSizeF(ctx.source()->width(), ctx.source()->height());
+        for (QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()),
+                               QPointF(size.width(), size.height())})
+            areas << QRectF(corner - QPointF(40, 40), QSizeF(80, 80));
+    } else if (layout == QLatin1String("first line") && !isCode(palette)) {
+        areas = {QRectF(10, textTop - 4, 580, textLineHeight + 8)};
+    } else if (layout == QLatin1String("first line")) {
+        // The card's first line and the rim above it. The card is centred, so its text
+        // starts at the same place at every inset.
+        const auto* code = qobject_cast<const CodeSource*>(ctx.source());
+        const QSizeF text = codeTextSize(code->attributedText());
+        const double line =
+            codeTextSize(AttributedString{codeText.section(u'\n', 0, 0), {}}).height();
+        const QPointF centre = ctx.canvasManager()->shotRect().center();
+        const QPointF textTopLeft = centre - QPointF(text.width() / 2, text.height() / 2);
+        areas = {QRectF(textTopLeft - QPointF(10, 10), QSizeF(text.width() + 20, line + 10))};
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown layout ") + layout));
+    }
+    ShapeSet set;
+    for (const QRectF& area : areas) {
+        const QRectF r = isCode(palette) ? area : onCanvas(ctx, area);
+        palette.blurs << std::make_shared<DrawableBlur>(ctx.undoManager(), r, nullptr);
+        set.insert(palette.blurs.last()->id(), palette.blurs.last());
+    }
+    // A marked spot, clear of the areas.
+    palette.mark =
+        std::make_shared<DrawableRect>(ctx.undoManager(), onCanvas(ctx, QRectF(260, 180, 60, 50)),
+                                       new DrawableColor(Qt::red, DrawableColorType::fill));
+    set.insert(palette.mark->id(), palette.mark);
+    ctx.shapeManager()->setShapeSet(set);
+}
+
+void apply(Palette& palette, const QString& op) {
+    ImagePaletteContext& ctx = *palette.ctx;
     CanvasManager* canvas = ctx.canvasManager();
+    UndoManager* undo = ctx.undoManager();
     const QSizeF size = canvas->canvasSize();
     if (op == QLatin1String("crop mode")) {
         canvas->setIsCropping(true);
@@ -73,17 +249,20 @@ void apply(ImagePaletteContext& ctx, const QString& op) {
         ctx.setInset(ctx.shapePositions(), op.mid(6).toDouble(), ctx.device()->inset(),
                      size.width(), size.height());
     } else if (op.startsWith(QLatin1String("padding "))) {
-        ctx.setPadding(ctx.shapePositions(), op.mid(8).toDouble(), canvas->padding(),
-                       size.width(), size.height());
+        ctx.setPadding(ctx.shapePositions(), op.mid(8).toDouble(), canvas->padding(), size.width(),
+                       size.height());
     } else if (op == QLatin1String("ratio 16:9")) {
         ctx.setAspectRatio(AspectRatio::custom(16, 9));
     } else if (op == QLatin1String("ratio 9:16")) {
         ctx.setAspectRatio(AspectRatio::custom(9, 16));
     } else if (op == QLatin1String("frame radii and shadow")) {
         Device* d = ctx.device();
-        Device::setAllCornerRadiiWithUndo(d, ctx.undoManager(), 40, d->topLeadingRadius());
-        Device::setShadowRadiusWithUndo(d, ctx.undoManager(), 20, d->shadowRadius());
+        Device::setAllCornerRadiiWithUndo(d, undo, 40, d->topLeadingRadius());
+        Device::setShadowRadiusWithUndo(d, undo, 20, d->shadowRadius());
         ctx.setInsetRadiusWithUndo(30, d->insetRadius());
+    } else if (op == QLatin1String("radii 40")) {
+        Device* d = ctx.device();
+        Device::setAllCornerRadiiWithUndo(d, undo, 40, d->topLeadingRadius());
     } else if (op == QLatin1String("preset")) {
         Preset preset;
         preset.setPadding(30);
@@ -91,10 +270,114 @@ void apply(ImagePaletteContext& ctx, const QString& op) {
         preset.setRadius(0);
         preset.setAspectRatio(AspectRatio::custom(1, 1));
         ctx.applyPreset(&preset);
+    } else if (op == QLatin1String("move area")) {
+        const ShapePtr& area = palette.blurs.first();
+        area->setRectUndoable(area->rect().translated(15, 10));
+    } else if (op == QLatin1String("nudge")) {
+        // The arrow keys, on the marked spot and on an area.
+        palette.mark->moveRight();
+        palette.blurs.first()->moveDown();
+    } else if (op == QLatin1String("delete area")) {
+        ctx.removeShape(palette.blurs.first());
+    } else if (op == QLatin1String("draw area")) {
+        const ShapePtr area =
+            std::make_shared<DrawableBlur>(undo, onCanvas(ctx, QRectF(300, 30, 70, 60)), nullptr);
+        palette.blurs << area;
+        ctx.addShape(area);
+    } else if (op == QLatin1String("undo")) {
+        undo->undo();
+    } else if (op == QLatin1String("redo")) {
+        undo->redo();
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + op));
     }
     endEvent(ctx);
+}
+
+using Positions = QHash<QString, QRectF>;
+
+Positions positionsOnShot(const ImagePaletteContext& ctx) {
+    Positions positions;
+    for (const ShapePtr& shape : ctx.shapeManager()->shapeSet())
+        positions.insert(shape->id(), inShot(ctx, shape->rect()));
+    return positions;
+}
+
+QList<QRectF> blurAreasOnCanvas(const ImagePaletteContext& ctx) {
+    QList<QRectF> areas;
+    for (const auto& blur : collectBlurShapes(ctx.shapeManager()->shapeSet()))
+        areas << blur->rect().normalized();
+    return areas;
+}
+
+// Every pixel under an area must not depend on what the area covers: rendered over the
+// inverted checker, the picture there is the same. `render` draws the palette.
+QString checkerLeak(Palette& palette, const std::function<QImage()>& render) {
+    auto* shot = qobject_cast<ImageSource*>(palette.ctx->source());
+    const QImage original = shot->bitmap();
+    const QImage one = render();
+    shot->setImage(checkerImage(palette.fixture == Fixture::transparentChecker, true));
+    const QImage other = render();
+    shot->setImage(original);
+    const QRectF content = contentOnCanvas(palette);
+    for (const QRectF& area : blurAreasOnCanvas(*palette.ctx)) {
+        // The area's own antialiased border is allowed its one pixel.
+        const QRect pixels = toPixels(area.intersected(content)).adjusted(1, 1, -1, -1);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const int difference = std::abs(grey(one, x, y) - grey(other, x, y));
+                if (difference > 40)
+                    return QStringLiteral("shows through at pixel %1,%2 (difference %3)")
+                        .arg(x)
+                        .arg(y)
+                        .arg(difference);
+            }
+    }
+    // Outside the areas the shot shows as it is, so the check above can fail.
+    const QRect probe = toPixels(onCanvas(*palette.ctx, QRectF(40, 255, 10, 10)));
+    int sharpest = 0;
+    for (int y = probe.top(); y <= probe.bottom(); ++y)
+        for (int x = probe.left(); x <= probe.right(); ++x)
+            sharpest = std::max(sharpest, std::abs(grey(one, x, y) - grey(other, x, y)));
+    if (sharpest < 200) return QStringLiteral("the shot outside the areas is not sharp");
+    return {};
+}
+
+// No window of the text's stroke width under an area holds the contrast of a stroke.
+QString contrastLeak(Palette& palette, const QImage& image) {
+    const QRectF content = contentOnCanvas(palette);
+    // A stroke of the large lettering, in pixels; the code card's glyphs are finer.
+    const double strokePoints = isCode(palette) ? 2.5 : 12 * content.width() / 600;
+    const int window = std::max(5, int(strokePoints * renderScale) | 1);
+    const double radius = isCode(palette) ? palette.ctx->device()->topLeadingRadius() : 0;
+    for (const QRectF& area : blurAreasOnCanvas(*palette.ctx)) {
+        // Windows stay inside the area and off the card's rounded edge.
+        const int margin = window / 2 + 2;
+        const int step = std::max(2, window / 3);
+        const QRect pixels = toPixels(area.intersected(content))
+                                 .adjusted(margin + int(radius * renderScale), margin,
+                                           -margin - int(radius * renderScale), -margin);
+        for (int y = pixels.top(); y <= pixels.bottom(); y += step)
+            for (int x = pixels.left(); x <= pixels.right(); x += step) {
+                const int contrast = localContrast(image, QPoint(x, y), window);
+                if (contrast > 40)
+                    return QStringLiteral("legible at pixel %1,%2 (contrast %3 over %4 pixels)")
+                        .arg(x)
+                        .arg(y)
+                        .arg(contrast)
+                        .arg(window);
+            }
+    }
+    // The second line (the card's lower lines) stays sharp, so the check above can fail.
+    const QRectF probe = isCode(palette)
+                             ? QRectF(content.left(), content.center().y(), content.width(),
+                                      content.height() / 2 - 4)
+                             : onCanvas(*palette.ctx, QRectF(20, secondLineTop, 100, 30));
+    const QRect pixels = toPixels(probe).adjusted(window, window, -window, -window);
+    for (int y = pixels.top(); y <= pixels.bottom(); y += 3)
+        for (int x = pixels.left(); x <= pixels.right(); x += 3)
+            if (localContrast(image, QPoint(x, y), window) > 100) return {};
+    return QStringLiteral("the content outside the areas is not sharp");
 }
 
 } // namespace
@@ -105,102 +388,153 @@ class TestRedaction : public QObject {
 private Q_SLOTS:
     void initTestCase() { setSpringAnimationsEnabled(false); }
 
-    void exportKeepsRedactionsAndAnnotationsOnTheShot_data() {
+    void exportAndScreenKeepRedactionsAndAnnotationsOnTheShot_data() {
+        QTest::addColumn<Fixture>("fixture");
+        QTest::addColumn<QString>("layout");
         QTest::addColumn<QStringList>("operations");
-        QTest::newRow("overlapping blur areas") << QStringList{};
-        QTest::newRow("crop mode on") << QStringList{QStringLiteral("crop mode")};
-        QTest::newRow("laptop and back, inset 0")
-            << QStringList{QStringLiteral("laptop"), QStringLiteral("none")};
-        QTest::newRow("laptop and back, inset 15")
-            << QStringList{QStringLiteral("inset 15"), QStringLiteral("laptop"),
-                           QStringLiteral("none")};
-        QTest::newRow("laptop, cropping") << QStringList{QStringLiteral("crop mode"),
-                                                          QStringLiteral("laptop")};
-        QTest::newRow("laptop with ratio")
-            << QStringList{QStringLiteral("ratio 16:9"), QStringLiteral("laptop")};
-        QTest::newRow("inset, padding, ratio")
-            << QStringList{QStringLiteral("inset 15"), QStringLiteral("padding 40"),
-                           QStringLiteral("ratio 9:16"), QStringLiteral("inset 0")};
-        QTest::newRow("inset with radii and shadow")
-            << QStringList{QStringLiteral("inset 15"), QStringLiteral("frame radii and shadow")};
-        QTest::newRow("preset") << QStringList{QStringLiteral("preset")};
-        QTest::newRow("preset then crop mode")
-            << QStringList{QStringLiteral("padding 5"), QStringLiteral("preset"),
-                           QStringLiteral("crop mode")};
-    }
-    void exportKeepsRedactionsAndAnnotationsOnTheShot() {
-        QFETCH(QStringList, operations);
-        auto ctx = makeCheckerPalette();
-        const QPointF shot = ctx->canvasManager()->shotRect().topLeft();
-        // Two blur areas whose overlap is hidden too, and a marked spot.
-        const QList<QRectF> blurRects{QRectF(shot + QPointF(40, 40), QSizeF(120, 80)),
-                                      QRectF(shot + QPointF(100, 80), QSizeF(120, 80))};
-        ShapeSet set;
-        QList<ShapePtr> blurs;
-        for (const QRectF& r : blurRects) {
-            blurs << std::make_shared<DrawableBlur>(ctx->undoManager(), r, nullptr);
-            set.insert(blurs.last()->id(), blurs.last());
-        }
-        const ShapePtr mark = std::make_shared<DrawableRect>(
-            ctx->undoManager(), QRectF(shot + QPointF(260, 180), QSizeF(60, 50)),
-            new DrawableColor(Qt::red, DrawableColorType::fill));
-        set.insert(mark->id(), mark);
-        ctx->shapeManager()->setShapeSet(set);
-        QHash<QString, QRectF> before;
-        for (const ShapePtr& shape : set)
-            before.insert(shape->id(), inShot(*ctx, shape->rect()));
+        const QString overlapping = QStringLiteral("overlapping");
+        const auto row = [&](const char* name, Fixture fixture, const QString& layout,
+                             const QStringList& operations) {
+            QTest::newRow(name) << fixture << layout << operations;
+        };
+        const Fixture checker = Fixture::checker;
+        row("overlapping blur areas", checker, overlapping, {});
+        row("crop mode on", checker, overlapping, {"crop mode"});
+        row("laptop and back, inset 0", checker, overlapping, {"laptop", "none"});
+        row("laptop and back, inset 15", checker, overlapping, {"inset 15", "laptop", "none"});
+        row("laptop, cropping", checker, overlapping, {"crop mode", "laptop"});
+        row("laptop with ratio", checker, overlapping, {"ratio 16:9", "laptop"});
+        row("inset, padding, ratio", checker, overlapping,
+            {"inset 15", "padding 40", "ratio 9:16", "inset 0"});
+        row("inset with radii and shadow", checker, overlapping,
+            {"inset 15", "frame radii and shadow"});
+        row("preset", checker, overlapping, {"preset"});
+        row("preset then crop mode", checker, overlapping, {"padding 5", "preset", "crop mode"});
 
-        const auto check = [&](const char* when) {
-            for (const ShapePtr& shape : set) {
-                const QRectF now = inShot(*ctx, shape->rect());
-                const QRectF was = before.value(shape->id());
-                const double drift = std::max({std::abs(now.left() - was.left()),
-                                               std::abs(now.top() - was.top()),
-                                               std::abs(now.right() - was.right()),
-                                               std::abs(now.bottom() - was.bottom())});
-                QVERIFY2(drift < 1e-6, when);
+        // A shot with transparency: its sharp pixels never blend into the blurred ones.
+        row("transparent shot", Fixture::transparentChecker, overlapping, {});
+        row("transparent shot on the laptop", Fixture::transparentChecker, overlapping,
+            {"inset 15", "laptop"});
+        row("transparent shot, crop mode", Fixture::transparentChecker, overlapping, {"crop mode"});
+
+        // Lettering wider than the smallest blur.
+        row("large text", Fixture::largeText, QStringLiteral("first line"), {});
+        row("large text on the laptop", Fixture::largeText, QStringLiteral("first line"),
+            {"laptop"});
+        row("large text, crop mode", Fixture::largeText, QStringLiteral("first line"),
+            {"padding 20", "crop mode"});
+
+        // Undo and redo across a change of frame, which is no step of its own.
+        row("move, laptop, undo", checker, overlapping, {"move area", "laptop", "undo"});
+        row("laptop, move, none, undo", checker, overlapping,
+            {"laptop", "move area", "none", "undo"});
+        row("move, delete, laptop, undo", checker, overlapping,
+            {"move area", "delete area", "laptop", "undo"});
+        row("laptop, delete, none, undo", checker, overlapping,
+            {"laptop", "delete area", "none", "undo"});
+        row("draw, undo, laptop, redo", checker, overlapping,
+            {"draw area", "undo", "laptop", "redo"});
+        row("laptop, draw, undo, none, redo", checker, overlapping,
+            {"laptop", "draw area", "undo", "none", "redo"});
+        row("nudge, laptop, undo", checker, overlapping, {"nudge", "laptop", "undo"});
+        row("laptop, nudge, none, undo", checker, overlapping, {"laptop", "nudge", "none", "undo"});
+        row("inset, laptop, undo", checker, overlapping, {"inset 15", "laptop", "undo"});
+        row("inset, undo, laptop, redo", checker, overlapping,
+            {"inset 15", "undo", "laptop", "redo"});
+
+        // Areas over the corners of the laptop's screen, whatever radii the frame holds.
+        const QString corners = QStringLiteral("corners");
+        row("corners on the laptop, radius 10", checker, corners, {"laptop"});
+        row("corners on the laptop, radius 40", checker, corners, {"laptop", "radii 40"});
+        row("corners, radius 40, crop mode", checker, corners, {"radii 40", "crop mode"});
+
+        // The code card's first line, at the card's edge.
+        row("code card, inset 0", Fixture::code, QStringLiteral("first line"), {"inset 0"});
+        row("code card, inset 5", Fixture::code, QStringLiteral("first line"), {"inset 5"});
+    }
+    void exportAndScreenKeepRedactionsAndAnnotationsOnTheShot() {
+        QFETCH(Fixture, fixture);
+        QFETCH(QString, layout);
+        QFETCH(QStringList, operations);
+        Palette palette = makePalette(fixture);
+        ImagePaletteContext& ctx = *palette.ctx;
+        if (isCode(palette)) {
+            renderExport(ctx); // being shown starts the highlighting
+            const auto* code = qobject_cast<const CodeSource*>(ctx.source());
+            QVERIFY(QTest::qWaitFor([&] { return !code->attributedText().isEmpty(); }, 60000));
+        }
+        placeShapes(palette, layout);
+        if (QTest::currentTestFailed()) return;
+
+        // Where each shape lies on the shot after each step of the history; a change of frame
+        // is no step and moves nothing off the shot.
+        QList<Positions> history{positionsOnShot(ctx)};
+        qsizetype current = 0;
+        for (const QString& op : operations) {
+            const int steps = ctx.undoManager()->undoCount();
+            apply(palette, op);
+            if (QTest::currentTestFailed()) return;
+            if (op == QLatin1String("undo")) {
+                --current;
+            } else if (op == QLatin1String("redo")) {
+                ++current;
+            } else if (ctx.undoManager()->undoCount() > steps) {
+                history.resize(current + 1);
+                history << positionsOnShot(ctx);
+                ++current;
             }
-            const CanvasRenderer::Rendering export_ = CanvasRenderer::renderImage(ctx.get(), 1);
-            QVERIFY2(!export_.image.isNull(), when);
-            const QImage& image = export_.image;
-            const QRectF shotOnCanvas = ctx->canvasManager()->shotRect();
-            for (const ShapePtr& blur : blurs) {
-                // A point's neighbours must lie under the area too: keep a margin.
-                const QRectF area =
-                    blur->rect().intersected(shotOnCanvas).adjusted(3, 3, -3, -3);
-                for (double y = area.top(); y <= area.bottom(); y += 2)
-                    for (double x = area.left(); x <= area.right(); x += 2) {
-                        const QPoint p{int(x), int(y)};
-                        if (localContrast(image, p) > 40)
-                            QFAIL(qPrintable(QStringLiteral("%1: sharp at %2,%3 (contrast %4)")
-                                                 .arg(when)
-                                                 .arg(p.x())
-                                                 .arg(p.y())
-                                                 .arg(localContrast(image, p))));
-                    }
+        }
+
+        const auto check = [&](const char* when, const Positions& expected) {
+            const QString stage = QString::fromLatin1(when);
+            const ShapeSet& shapes = ctx.shapeManager()->shapeSet();
+            QVERIFY2(QSet<QString>(shapes.keyBegin(), shapes.keyEnd()) ==
+                         QSet<QString>(expected.keyBegin(), expected.keyEnd()),
+                     when);
+            for (const ShapePtr& shape : shapes) {
+                const QRectF now = inShot(ctx, shape->rect());
+                const QRectF was = expected.value(shape->id());
+                const double drift = std::max(
+                    {std::abs(now.left() - was.left()), std::abs(now.top() - was.top()),
+                     std::abs(now.right() - was.right()), std::abs(now.bottom() - was.bottom())});
+                QVERIFY2(drift < 1e-6, qPrintable(stage + QStringLiteral(": a shape moved off "
+                                                                         "what it marked")));
             }
-            // Outside the areas the shot stays sharp, so the check above can fail.
-            const QPointF sharp = shotOnCanvas.topLeft() +
-                                  QPointF(shotOnCanvas.width() * 0.1, shotOnCanvas.height() * 0.85);
-            int sharpest = 0;
-            for (int dy = 0; dy < 10; ++dy)
-                for (int dx = 0; dx < 10; ++dx)
-                    sharpest = std::max(sharpest,
-                                        localContrast(image, sharp.toPoint() + QPoint(dx, dy)));
-            QVERIFY2(sharpest > 100, when);
-            const QColor marked = image.pixelColor(mark->rect().center().toPoint());
-            QVERIFY2(marked.red() > 200 && marked.green() < 60, when);
+            // The laptop has no inset of its own to show or change.
+            if (ctx.deviceKind() == Devices::MacBookPro2023)
+                QVERIFY2(ctx.device()->inset() == 0, when);
+
+            const bool checker =
+                fixture == Fixture::checker || fixture == Fixture::transparentChecker;
+            // The screen draws as a file does but in crop mode.
+            QList<std::pair<const char*, std::function<QImage()>>> renders{
+                {"export", [&] { return renderExport(ctx); }}};
+            if (ctx.canvasManager()->isCropping())
+                renders.append({"screen", [&] { return renderScreen(ctx); }});
+            for (const auto& [name, render] : renders) {
+                const QString leak =
+                    checker ? checkerLeak(palette, render) : contrastLeak(palette, render());
+                QVERIFY2(leak.isEmpty(),
+                         qPrintable(stage + QStringLiteral(", ") + QLatin1String(name) +
+                                    QStringLiteral(": ") + leak));
+            }
+            if (ctx.shapeManager()->shapeSet().contains(palette.mark->id())) {
+                const QColor marked =
+                    CanvasRenderer::renderImage(&ctx, renderScale)
+                        .image.pixelColor((palette.mark->rect().center() * renderScale).toPoint());
+                QVERIFY2(marked.red() > 200 && marked.green() < 60, when);
+            }
         };
 
-        for (const QString& op : operations)
-            apply(*ctx, op);
-        check("after the sequence");
-        while (ctx->undoManager()->canUndo())
-            ctx->undoManager()->undo();
-        check("after undo");
-        while (ctx->undoManager()->canRedo())
-            ctx->undoManager()->redo();
-        check("after redo");
+        check("after the sequence", history.at(current));
+        if (QTest::currentTestFailed()) return;
+        while (ctx.undoManager()->canUndo())
+            ctx.undoManager()->undo();
+        check("after undo", history.first());
+        if (QTest::currentTestFailed()) return;
+        while (ctx.undoManager()->canRedo())
+            ctx.undoManager()->redo();
+        check("after redo", history.last());
     }
 };
 

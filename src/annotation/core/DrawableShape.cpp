@@ -76,21 +76,21 @@ void DrawableShape::setColor(const QColor& color) {
     withAnimation(Springs::shape, [&] { applyColor(color); });
 }
 
+void DrawableShape::registerRectUndo(const QRectF& old) {
+    if (!m_undoManager) return;
+    std::shared_ptr<DrawableShape> self = weak_from_this().lock();
+    const HeldPlacement held(m_undoManager);
+    m_undoManager->registerUndo(this, [this, self, old, held] { setRectUndoable(held.rect(old)); });
+}
+
 void DrawableShape::setRectUndoable(const QRectF& rect) {
-    const QRectF old = m_rect;
-    if (m_undoManager) {
-        std::shared_ptr<DrawableShape> self = weak_from_this().lock();
-        m_undoManager->registerUndo(this, [this, self, old] { setRectUndoable(old); });
-    }
+    registerRectUndo(m_rect);
     withAnimation(Springs::shape, [&] { setRect(rect); });
 }
 
 void DrawableShape::nudge(double dx, double dy) {
     const QRectF old = m_rect;
-    if (m_undoManager) {
-        std::shared_ptr<DrawableShape> self = weak_from_this().lock();
-        m_undoManager->registerUndo(this, [this, self, old] { setRectUndoable(old); });
-    }
+    registerRectUndo(old);
     withAnimation(Springs::shape, [&] { setRect(old.translated(dx, dy)); });
 }
 

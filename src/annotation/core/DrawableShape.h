@@ -59,6 +59,10 @@ public:
     virtual void moveLeft();
     virtual void moveRight();
     void setRectUndoable(const QRectF& rect);
+    // Registers the step that puts the shape back at `old`, a rect of the canvas as it is now.
+    // The step keeps it against the content under it (HeldPlacement): undone after another
+    // frame moved and scaled the shot, the shape still lands on what it marked.
+    void registerRectUndo(const QRectF& old);
 
     // Plain changes: no undo, no animation of their own.
     void applyColor(const QColor& color);

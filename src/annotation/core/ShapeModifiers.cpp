@@ -68,11 +68,7 @@ void MovableModifier::onEnded(const DragValue&) {
         const QSizeF offset = m_memo->offset();
         if (offset.width() != 0 || offset.height() != 0) {
             const QRectF lastRect = m_memo->lastRect();
-            if (UndoManager* undo = shape->undoManager()) {
-                DrawableShape* target = shape.get();
-                undo->registerUndo(
-                    target, [target, shape, lastRect] { target->setRectUndoable(lastRect); });
-            }
+            shape->registerRectUndo(lastRect);
             withAnimation(Springs::shape, [&] {
                 shape->setRect(lastRect.translated(offset.width(), offset.height()));
             });

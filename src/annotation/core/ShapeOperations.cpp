@@ -26,8 +26,14 @@ void ImagePaletteContext::removeShapeAsUndo(const ShapePtr& shape) {
     if (removed && m_shapeManager->selectedShape() &&
         m_shapeManager->selectedShape()->id() == removed->id())
         m_shapeManager->setSelectedShape(nullptr);
-    m_undoManager->registerUndo(
-        this, [this, removed] { withAnimation(Springs::shape, [&] { addShape(removed); }); });
+    // Put back later, the shape must land on what it marked, wherever the shot lies by then.
+    const HeldPlacement held(m_undoManager);
+    m_undoManager->registerUndo(this, [this, removed, held] {
+        const QTransform toNow = held.toNow();
+        if (removed && !toNow.isIdentity())
+            removed->setRectScaled(held.rect(removed->rect()), toNow.m11(), toNow.m22());
+        withAnimation(Springs::shape, [&] { addShape(removed); });
+    });
 }
 
 void ImagePaletteContext::removeShape(const ShapePtr& shape) {

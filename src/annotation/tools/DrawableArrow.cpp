@@ -62,9 +62,10 @@ void DrawableArrow::setGeometryUndoable(Direction newDirectionX, Direction newDi
                                         const QRectF& newRect, const QRectF& oldRect) {
     if (UndoManager* undo = undoManager()) {
         std::shared_ptr<DrawableShape> self = weak_from_this().lock();
-        undo->registerUndo(this, [this, self, oldRect, oldDirectionX, oldDirectionY] {
+        const HeldPlacement held(undo);
+        undo->registerUndo(this, [this, self, oldRect, oldDirectionX, oldDirectionY, held] {
             setGeometryUndoable(oldDirectionX, oldDirectionY, m_startDirectionX, m_startDirectionY,
-                                oldRect, rect());
+                                held.rect(oldRect), rect());
         });
     }
     setRect(newRect);

@@ -90,9 +90,10 @@ void DrawableLine::setGeometryUndoable(Direction newDirectionX, Direction newDir
                                        const QRectF& newRect, const QRectF& oldRect) {
     if (UndoManager* undo = undoManager()) {
         std::shared_ptr<DrawableShape> self = weak_from_this().lock();
-        undo->registerUndo(this, [this, self, oldRect, oldDirectionX, oldDirectionY] {
+        const HeldPlacement held(undo);
+        undo->registerUndo(this, [this, self, oldRect, oldDirectionX, oldDirectionY, held] {
             setGeometryUndoable(oldDirectionX, oldDirectionY, m_startDirectionX, m_startDirectionY,
-                                oldRect, rect());
+                                held.rect(oldRect), rect());
         });
     }
     setRect(newRect);
@@ -105,8 +106,9 @@ void DrawableLine::setDragPointUndoable(bool hasDragged, QPointF point) {
     const bool oldHasDragged = m_hasDragged;
     if (UndoManager* undo = undoManager()) {
         std::shared_ptr<DrawableShape> self = weak_from_this().lock();
-        undo->registerUndo(this, [this, self, oldHasDragged, oldPoint] {
-            setDragPointUndoable(oldHasDragged, oldPoint);
+        const HeldPlacement held(undo);
+        undo->registerUndo(this, [this, self, oldHasDragged, oldPoint, held] {
+            setDragPointUndoable(oldHasDragged, held.scaled(oldPoint));
         });
     }
     setDragPoint(hasDragged, point);

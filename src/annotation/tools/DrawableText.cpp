@@ -5,6 +5,8 @@
 #include "backgrounds/NamedColors.h"
 #include "palette/ImagePaletteContext.h"
 
+#include <cmath>
+
 namespace {
 constexpr double labelWidth = 200;
 constexpr double labelHeight = 20;
@@ -27,6 +29,13 @@ void DrawableText::setText(const QString& value) {
     if (m_text == value) return;
     m_text = value;
     Q_EMIT textChanged();
+}
+
+void DrawableText::setRectScaled(const QRectF& rect, double sx, double) {
+    // The width is the wrap width: scaling the text with it keeps every line break. The scale
+    // changes before the rect, so whoever measures the new rect measures the new text size.
+    if (sx > 0 && std::isfinite(sx)) m_textScale *= sx;
+    setRect(rect);
 }
 
 QColor DrawableText::backgroundColor() const {

@@ -23,11 +23,18 @@ public:
     // Computed on every read, so a recolour changes text and background together.
     QColor backgroundColor() const;
 
+    // How large the label is drawn: 1 as made, and scaled with its rect when the shot under
+    // it is drawn larger or smaller (the laptop's screen), so the note keeps its lines and
+    // stays readable over what it marks.
+    double textScale() const { return m_textScale; }
+    void setRectScaled(const QRectF& rect, double sx, double sy) override;
+
 Q_SIGNALS:
     void textChanged();
 
 private:
     QString m_text;
+    double m_textScale = 1;
 };
 
 // Places one label on a tap or drag, then hands the palette back to the select tool.

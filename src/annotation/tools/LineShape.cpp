@@ -176,8 +176,9 @@ void LineFrameController::commitCurveDrag(const DragValue& drag) {
         std::shared_ptr<DrawableLine> line = m_shape;
         const bool hadDragged = m_memo->lastHasDragged();
         const QPointF point = m_memo->lastDragPointer();
-        undo->registerUndo(line.get(), [line, hadDragged, point] {
-            line->setDragPointUndoable(hadDragged, point);
+        const HeldPlacement held(undo);
+        undo->registerUndo(line.get(), [line, hadDragged, point, held] {
+            line->setDragPointUndoable(hadDragged, held.scaled(point));
         });
     }
     const QSizeF t = drag.translation();

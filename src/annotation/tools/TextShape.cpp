@@ -84,11 +84,13 @@ QFont TextShape::labelFont() {
     return font;
 }
 
-double TextShape::labelHeight(const QString& text, double width) {
+double TextShape::labelHeight(const QString& text, double width, double scale) {
+    if (!(scale > 0)) scale = 1;
     // An empty label keeps the height of one line, so it stays visible and clickable.
     QTextLayout layout;
-    const double textHeight = layoutText(layout, text, textArea(std::abs(width), 0).width());
-    return std::ceil(textHeight + 2 * labelPadding);
+    const double textHeight =
+        layoutText(layout, text, textArea(std::abs(width) / scale, 0).width());
+    return std::ceil(textHeight + 2 * labelPadding) * scale;
 }
 
 QStringList TextShape::labelLines(const QString& text, double width) {
@@ -104,9 +106,15 @@ QStringList TextShape::labelLines(const QString& text, double width) {
 
 void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     const QRectF r = label.rect();
-    const double width = std::abs(r.width());
+    const double scale = label.textScale() > 0 ? label.textScale() : 1;
+    // Laid out and drawn at its own size, then scaled as a whole: padding, corners, shadow
+    // and text keep their proportions.
+    painter.save();
+    painter.translate(r.x(), r.y());
+    painter.scale(scale, scale);
+    const double width = std::abs(r.width()) / scale;
     const double height = labelHeight(label.text(), width);
-    const QRectF box(r.x(), r.y(), width, height);
+    const QRectF box(0, 0, width, height);
     const QPainterPath clip = continuousRoundedRect(box, labelRadius);
     painter.setRenderHint(QPainter::Antialiasing);
     // A soft shadow below the label: black at 0.1, 4 points down, spread over 5 points.
@@ -126,13 +134,14 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     layoutText(layout, label.text(), area.width());
     layout.draw(&painter, area.topLeft());
     painter.restore();
+    painter.restore();
 }
 
 void TextShape::measureHeight() {
     const std::weak_ptr<DrawableText> weak = m_shape;
     m_currentHeight = [weak] {
         const auto shape = weak.lock();
-        return shape ? labelHeight(shape->text(), shape->rect().width()) : 36.0;
+        return shape ? labelHeight(shape->text(), shape->rect().width(), shape->textScale()) : 36.0;
     };
     updateHeight();
 }

@@ -60,7 +60,8 @@ public:
 
     // The label's look, shared by the renderer and the measurement.
     static QFont labelFont();
-    static double labelHeight(const QString& text, double width);
+    // `scale`: the label's textScale; the label is laid out at width / scale and drawn scaled.
+    static double labelHeight(const QString& text, double width, double scale = 1);
     // The lines the label draws its text in, for a label of `width`.
     static QStringList labelLines(const QString& text, double width);
     static void paintLabel(QPainter& painter, const DrawableText& label);

@@ -182,7 +182,7 @@ TextShapeView::TextShapeView(ImagePaletteContext* ctx, const std::shared_ptr<Dra
         if (!l) return false;
         const QRectF r = l->rect();
         return QRectF(r.x(), r.y(), std::abs(r.width()),
-                      TextShape::labelHeight(l->text(), r.width()))
+                      TextShape::labelHeight(l->text(), r.width(), l->textScale()))
             .contains(p);
     };
     body.gesture = movable->gesture();
