@@ -36,7 +36,9 @@ public:
 
     // Opens (creating when absent or empty) the store at path. A file holding another
     // program's tables, our tables without our columns, or another schema version is refused
-    // and not written to. On failure returns null and fills error with a human-readable reason.
+    // and not written to, nor is a write-ahead log beside it folded in (such a file is looked
+    // at read-only and immutable first). On failure returns null and fills error with a
+    // human-readable reason.
     static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
     ~ModelContainer() override;
 
@@ -57,8 +59,6 @@ public:
                      const QVariant& value);
     bool deleteRow(const QString& model, qint64 rowId);
 
-    // Whether the last insert, update or delete failed.
-    bool isFailingWrites() const { return m_failingWrites; }
 
     // For tests and migrations only.
     QSqlDatabase database() const;
