@@ -15,11 +15,7 @@ Config::Config(QObject* parent)
 template <class T>
 void Config::assign(T& member, const T& value, const char* column, void (Config::*changed)())
 {
-    if (member == value)
-        return;
-    member = value;
-    writeThrough(modelName, column, QVariant::fromValue(value));
-    Q_EMIT(this->*changed)();
+    assignStored(member, value, modelName, column, QVariant::fromValue(value), changed);
 }
 
 void Config::setShowMenuIcon(bool value)
@@ -54,7 +50,7 @@ QString Config::screenshotPath(ImageStorageFormat format) const
 
 QString Config::screenshotPath(ImageStorageFormat format, const QString& timestamp) const
 {
-    return joinPath(m_storageLocation,
+    return joinPath(storageFolderOrDefault(m_storageLocation),
                     QStringLiteral("Tessarin-") + timestamp + u'.' + extension(format));
 }
 
@@ -74,7 +70,8 @@ void Config::loadRow(const QVariantMap& row)
     if (has("showMenuIcon"))
         m_showMenuIcon = row.value(QStringLiteral("showMenuIcon")).toBool();
     if (has("storageLocation"))
-        m_storageLocation = row.value(QStringLiteral("storageLocation")).toString();
+        m_storageLocation =
+            storageFolderOrDefault(row.value(QStringLiteral("storageLocation")).toString());
     if (has("isFirstOpen"))
         m_isFirstOpen = row.value(QStringLiteral("isFirstOpen")).toBool();
     if (has("captureCursor"))
@@ -85,20 +82,23 @@ void Config::loadRow(const QVariantMap& row)
 
 ImageConfig::ImageConfig(QObject* parent) : PersistentModel(parent) {}
 
+namespace {
+// The stored text of a format: its encoded form as compact JSON.
+QString storedFormat(ImageStorageFormat format) {
+    return QString::fromUtf8(
+        QJsonDocument(encodeImageStorageFormat(format)).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
 void ImageConfig::setFormatOnStorage(ImageStorageFormat value)
 {
-    if (m_formatOnStorage == value)
-        return;
-    m_formatOnStorage = value;
-    writeThrough(modelName, "formatOnStorage", toRow().value(QStringLiteral("formatOnStorage")));
-    Q_EMIT formatOnStorageChanged();
+    assignStored(m_formatOnStorage, value, modelName, "formatOnStorage", storedFormat(value),
+                 &ImageConfig::formatOnStorageChanged);
 }
 
 QVariantMap ImageConfig::toRow() const
 {
-    const QByteArray json =
-        QJsonDocument(encodeImageStorageFormat(m_formatOnStorage)).toJson(QJsonDocument::Compact);
-    return {{QStringLiteral("formatOnStorage"), QString::fromUtf8(json)}};
+    return {{QStringLiteral("formatOnStorage"), storedFormat(m_formatOnStorage)}};
 }
 
 void ImageConfig::loadRow(const QVariantMap& row)
@@ -160,6 +160,12 @@ bool isDefaultStorageFolder(const QString& folder)
     return !given.isEmpty() &&
            (given == withoutTrailingSlashes(defaultStorageLocation()) ||
             given == QDir::homePath() + QStringLiteral("/Downloads"));
+}
+
+QString storageFolderOrDefault(const QString& folder) {
+    // A relative folder would be resolved against wherever the process happens to run, and
+    // an empty one would put files into "/".
+    return folder.startsWith(u'/') ? folder : defaultStorageLocation();
 }
 
 QString joinPath(const QString& folder, const QString& name)

@@ -38,8 +38,9 @@ public:
     void setCaptureCursor(bool value);
     void setCaptureCodeSource(const QString& value);
 
-    // Full path of a new output file: storageLocation, "/Tessarin-", timestamp, ".", ext, with
-    // exactly one "/" between folder and name whether or not the stored folder ends in one.
+    // Full path of a new output file: storageLocation (the default folder when it is empty or
+    // relative), "/Tessarin-", timestamp, ".", ext, with exactly one "/" between folder and
+    // name whether or not the stored folder ends in one.
     QString screenshotPath(ImageStorageFormat format) const;
     QString screenshotPath(ImageStorageFormat format, const QString& timestamp) const;
 
@@ -54,7 +55,7 @@ Q_SIGNALS:
     void captureCodeSourceChanged();
 
 private:
-    // Stores a changed value, writes it through to the row, then notifies.
+    // Stores a changed value, writes it through to the row, then notifies (see assignStored).
     template <class T>
     void assign(T& member, const T& value, const char* column, void (Config::*changed)());
 
@@ -97,6 +98,9 @@ QString defaultStorageLocation();
 // Whether folder names the default storage folder (trailing "/" or not). Only that folder is
 // created when missing at save time; a folder the user chose and later removed is reported.
 bool isDefaultStorageFolder(const QString& folder);
+// The folder files are saved into for a stored storageLocation: itself when it is an absolute
+// path, else (empty or relative) the default folder.
+QString storageFolderOrDefault(const QString& folder);
 // folder + "/" + name with one separator, however many "/" folder ends in ("/" stays root).
 QString joinPath(const QString& folder, const QString& name);
 

@@ -10,6 +10,7 @@
 #include "app/WhatsNewSheet.h"
 #include "palette/PinButton.h"
 #include "platform/GlobalShortcuts.h"
+#include "platform/ModelContainer.h"
 #include "presets/PaletteControls.h"
 #include "settings/Keymap.h"
 #include "settings/Setting.h"
@@ -34,6 +35,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
 
     // 3. The two settings rows.
     m_config = loadConfigs();
+    reportStoreFailures();
     // 4. The five global shortcuts.
     registerGlobalShortcuts();
     // The tray item and its menu, shown while showMenuIcon is true.
@@ -96,6 +98,23 @@ void Tessarin::registerGlobalShortcuts() {
             if (ctx) (ctx.data()->*action)();
         });
     }
+}
+
+void Tessarin::reportStoreFailures() {
+    ModelContainer* store = m_appCtx->sharedModelContainer();
+    if (!store) return;
+    // Queued: the failing write runs inside a control's handler (a toggle, a slider step), which
+    // should finish and show the stored value before a modal alert takes over.
+    connect(
+        store, &ModelContainer::writesFailed, this,
+        [this](const QString& reason) {
+            if (!m_services.alert) return;
+            m_services.alert(QStringLiteral("Could not save your change"),
+                             QStringLiteral("Tessarin could not write to its store (%1), so the "
+                                            "change was not kept.")
+                                 .arg(reason));
+        },
+        Qt::QueuedConnection);
 }
 
 void Tessarin::followShowMenuIcon() {

@@ -53,6 +53,8 @@ private:
     void registerGlobalShortcuts();
     void showGuideIfNeeded(Config* config);
     void followShowMenuIcon();
+    // A change the store refuses (a full disk, a read-only file) is reported in an alert.
+    void reportStoreFailures();
 
     AppContext* m_appCtx = nullptr;
     QPointer<Config> m_config;

@@ -5,6 +5,7 @@
 #include "canvas/CanvasManager.h"
 #include "canvas/ChangeAnimation.h"
 #include "canvas/InspectorRow.h"
+#include "canvas/LayoutLimits.h"
 
 #include <QLabel>
 #include <cmath>
@@ -32,8 +33,8 @@ void DeviceFollower::follow() {
 // --- Inset
 
 double InsetCtrl::clampInset(double value) {
-    if (value < 0) return 0;
-    if (value > 100) return 100;
+    if (value < LayoutLimits::inset.lowest) return LayoutLimits::inset.lowest;
+    if (value > LayoutLimits::inset.highest) return LayoutLimits::inset.highest;
     return value;
 }
 
@@ -118,8 +119,8 @@ void InsetCtrl::commitValue(double x) {
 // --- Inset radius
 
 double InsetRadiusCtrl::clampInsetRadius(double value) {
-    if (value > 300) return 300;
-    if (value < 0) return 0;
+    if (value > LayoutLimits::insetRadius.highest) return LayoutLimits::insetRadius.highest;
+    if (value < LayoutLimits::insetRadius.lowest) return LayoutLimits::insetRadius.lowest;
     return value;
 }
 

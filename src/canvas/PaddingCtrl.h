@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/LayoutLimits.h"
 #include "palette/ImagePaletteContext.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     void dragEnded();
     void commitValue(double v);
 
-    static constexpr double maximum = 300;
+    static constexpr double maximum = LayoutLimits::padding.highest;
 
 private:
     void setTempValue(double value, bool apply = true);

@@ -4,6 +4,7 @@
 #include "canvas/ChangeAnimation.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
+#include "canvas/LayoutLimits.h"
 #include "palette/ImagePaletteContext.h"
 #include "platform/UndoManager.h"
 
@@ -11,8 +12,8 @@
 #include <cmath>
 
 double RadiusCtrl::clampRadius(double value) {
-    if (value < 0) return 0;
-    if (value > 200) return 200;
+    if (value < LayoutLimits::radius.lowest) return LayoutLimits::radius.lowest;
+    if (value > LayoutLimits::radius.highest) return LayoutLimits::radius.highest;
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include "canvas/ChangeAnimation.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
+#include "canvas/LayoutLimits.h"
 #include "palette/ImagePaletteContext.h"
 #include "platform/UndoManager.h"
 
@@ -11,8 +12,8 @@
 #include <cmath>
 
 double ShadowCtrl::clampShadow(double value) {
-    if (value < 0) return 0;
-    if (value > 20) return 20;
+    if (value < LayoutLimits::shadowRadius.lowest) return LayoutLimits::shadowRadius.lowest;
+    if (value > LayoutLimits::shadowRadius.highest) return LayoutLimits::shadowRadius.highest;
     return value;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,20 +33,46 @@ constexpr char temporaryPrefix[] = ".Tessarin-";
 constexpr char temporarySuffix[] = ".part";
 constexpr int temporaryRandomChars = 6;
 
+// Whether name is exactly what mkostemps makes of our template: the prefix and suffix as
+// spelled, and between them six letters or digits. Anything else in the folder belongs to
+// someone else, however much it looks like ours.
+bool isOurTemporaryName(const char* name) {
+    const size_t prefixLength = sizeof(temporaryPrefix) - 1;
+    const size_t suffixLength = sizeof(temporarySuffix) - 1;
+    if (std::strlen(name) != prefixLength + temporaryRandomChars + suffixLength) return false;
+    if (std::memcmp(name, temporaryPrefix, prefixLength) != 0) return false;
+    const char* random = name + prefixLength;
+    for (int i = 0; i < temporaryRandomChars; ++i) {
+        const char c = random[i];
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) return false;
+    }
+    return std::memcmp(random + temporaryRandomChars, temporarySuffix, suffixLength) == 0;
+}
+
 // Removes leftovers of writes that never finished: only regular files of our own exact name
 // pattern and owner, untouched for a day (a save running now in another process is newer).
 void removeStaleTemporaries(const QString& folder) {
     const QByteArray dirPath = QFile::encodeName(folder);
     const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QString::fromLatin1(temporaryPrefix) + QString(temporaryRandomChars, u'?') +
-                       QString::fromLatin1(temporarySuffix)},
-                      QDir::Files | QDir::Hidden | QDir::System);
+    // The listing reads a copy of the descriptor: the same folder, and dirFd stays open for
+    // the checks below.
+    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!listing) {
+        if (listFd >= 0) ::close(listFd);
+        ::close(dirFd);
+        return;
+    }
+    QList<QByteArray> candidates;
+    while (const dirent* entry = ::readdir(listing))
+        if (isOurTemporaryName(entry->d_name)) candidates << QByteArray(entry->d_name);
+    ::closedir(listing);
+
     const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
-    for (const QString& name : names) {
-        const QByteArray entry = QFile::encodeName(name);
+    for (const QByteArray& entry : std::as_const(candidates)) {
         struct stat st {};
         if (::fstatat(dirFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < dayAgo)

@@ -30,14 +30,30 @@ Encoded encodeWithWriter(QImage image, const char* format) {
     return {bytes, {}};
 }
 
-// Points per pixel from a stated density: only one that is the same in both directions and at
-// least 72 DPI counts (144 DPI, what our own files carry, is 2); anything else is 1.
-double statedScale(const QImage& image) {
-    const auto dpi = [](int dotsPerMeter) { return std::lround(dotsPerMeter * 0.0254); };
-    const long x = dpi(image.dotsPerMeterX());
-    const long y = dpi(image.dotsPerMeterY());
-    if (x != y || x < 72) return 1;
+// A density as a file states it, in dots per metre; zero where it states none.
+struct Density {
+    double x = 0;
+    double y = 0;
+};
+
+// Points per pixel from a stated density: only one that is the same in both directions and
+// between 72 and 10,000 DPI counts (144 DPI, what our own files carry, is 2); anything else
+// is 1. Beyond that no screen or scanner is meant, and a picture scaled by it would open as a
+// speck and save as a canvas larger than any image.
+double scaleFor(Density density) {
+    constexpr long lowestDpi = 72;
+    constexpr long highestDpi = 10000;
+    const auto dpi = [](double dotsPerMeter) {
+        return dotsPerMeter > 0 && dotsPerMeter < 1e9 ? std::lround(dotsPerMeter * 0.0254) : 0L;
+    };
+    const long x = dpi(density.x);
+    const long y = dpi(density.y);
+    if (x != y || x < lowestDpi || x > highestDpi) return 1;
     return double(x) / 72;
+}
+
+double statedScale(const QImage& image) {
+    return scaleFor({double(image.dotsPerMeterX()), double(image.dotsPerMeterY())});
 }
 
 // The density Qt gives a decoded image whose file states none (the screen's).
@@ -47,42 +63,48 @@ bool hasQtDefaultDensity(const QImage& image) {
            image.dotsPerMeterY() == blank.dotsPerMeterY();
 }
 
-// Whether a PNG has a pHYs chunk in metres, the only density Qt's reader takes from it.
-bool pngStatesDensity(QIODevice* device) {
+// The density of a PNG's pHYs chunk in metres, read from the file itself: Qt keeps the
+// screen's density for a zero and turns values past 2^31 negative.
+Density pngDensity(QIODevice* device) {
     qint64 pos = 8;
     for (int chunk = 0; chunk < 4096 && device->seek(pos); ++chunk) {
         const QByteArray head = device->read(8);
-        if (head.size() < 8) return false;
+        if (head.size() < 8) return {};
         const quint32 length = qFromBigEndian<quint32>(head.constData());
         const QByteArray type = head.mid(4);
         if (type == "pHYs") {
             const QByteArray body = device->read(9);
-            return body.size() == 9 && body.at(8) == 1;
+            if (body.size() != 9 || body.at(8) != 1) return {};
+            return {double(qFromBigEndian<quint32>(body.constData())),
+                    double(qFromBigEndian<quint32>(body.constData() + 4))};
         }
-        if (type == "IDAT" || type == "IEND") return false;
+        if (type == "IDAT" || type == "IEND") return {};
         pos += 12 + qint64(length);
     }
-    return false;
+    return {};
 }
 
-// Whether a JPEG has a JFIF header with a density in dots per inch or per centimetre (unit
-// 0 only gives the pixel aspect).
-bool jpegStatesDensity(QIODevice* device) {
+// The density of a JPEG's JFIF header in dots per inch or per centimetre (unit 0 only gives
+// the pixel aspect).
+Density jpegDensity(QIODevice* device) {
     qint64 pos = 2;
     for (int marker = 0; marker < 64 && device->seek(pos); ++marker) {
         const QByteArray head = device->read(4);
-        if (head.size() < 4 || uchar(head.at(0)) != 0xFF) return false;
+        if (head.size() < 4 || uchar(head.at(0)) != 0xFF) return {};
         const uchar kind = uchar(head.at(1));
-        if (kind == 0xDA || kind == 0xD9) return false; // image data begins: no JFIF seen
+        if (kind == 0xDA || kind == 0xD9) return {}; // image data begins: no JFIF seen
         const quint16 length = qFromBigEndian<quint16>(head.constData() + 2);
         if (kind == 0xE0) {
             const QByteArray body = device->read(12);
-            if (body.size() == 12 && body.startsWith(QByteArray("JFIF\0", 5)))
-                return body.at(7) == 1 || body.at(7) == 2;
+            if (body.size() == 12 && body.startsWith(QByteArray("JFIF\0", 5))) {
+                const double perMetre = body.at(7) == 1 ? 1 / 0.0254 : body.at(7) == 2 ? 100 : 0;
+                return {qFromBigEndian<quint16>(body.constData() + 8) * perMetre,
+                        qFromBigEndian<quint16>(body.constData() + 10) * perMetre};
+            }
         }
         pos += 2 + length;
     }
-    return false;
+    return {};
 }
 
 LoadedImage decodeFrom(QIODevice* device) {
@@ -95,11 +117,11 @@ LoadedImage decodeFrom(QIODevice* device) {
     Q_UNUSED(limitSet);
 
     const QByteArray format = QImageReader::imageFormat(device);
-    std::optional<bool> stated;
+    std::optional<Density> stated;
     if (format == "png")
-        stated = pngStatesDensity(device);
+        stated = pngDensity(device);
     else if (format == "jpeg")
-        stated = jpegStatesDensity(device);
+        stated = jpegDensity(device);
     if (!device->seek(0)) return {};
 
     QImageReader reader(device, format);
@@ -110,7 +132,7 @@ LoadedImage decodeFrom(QIODevice* device) {
     if (!reader.read(&image) || image.isNull()) return {};
     if (!stated) return fromDecoded(image);
     if (!fitsImageLimit(image.width(), image.height())) return {};
-    return {image, *stated ? statedScale(image) : 1.0};
+    return {image, scaleFor(*stated)};
 }
 
 int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {

@@ -28,8 +28,8 @@ struct LoadedImage {
 // Decodes an image of any format Qt reads, within the pixel limit: the size is checked from
 // the header first and the decoder may not allocate more, so a small file that claims a huge
 // picture is refused without decoding it. The scale comes from the resolution the image
-// states (144 DPI is 2 pixels per point); an image that states none is 1 pixel per point,
-// whatever density Qt fills in for it.
+// states (144 DPI is 2 pixels per point); an image that states none, or one outside 72 to
+// 10,000 DPI, is 1 pixel per point, whatever density Qt fills in for it.
 LoadedImage decodeImage(const QByteArray& data);
 // The same for a file. Only regular files are opened (never a FIFO, device or socket, which
 // could block or never end), and never one larger than maxImageFileBytes.

@@ -1,6 +1,7 @@
 #include "platform/ModelContainer.h"
 
 #include <QAtomicInteger>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,7 +10,12 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QThread>
-#include <QDebug>
+#include <QUrl>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +25,13 @@ QString errorText(const QSqlError& error)
 {
     QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+// The database's own words for a failed write ("database or disk is full"), without the
+// driver's note on which call failed.
+QString writeErrorText(const QSqlError& error) {
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? errorText(error) : text;
 }
 
 } // namespace
@@ -109,6 +122,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
             *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
         return nullptr;
     }
+    if (container->refuseForeignLog(error)) return nullptr;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     if (!db.isValid()) {
         if (error)
@@ -160,7 +174,7 @@ bool ModelContainer::prepareSchema(QString* error, bool* busy)
     if (!run(QStringLiteral("BEGIN IMMEDIATE")))
         return false;
     QString reason;
-    switch (inspectFile(&reason)) {
+    switch (inspectFile(database(), &reason)) {
     case FileKind::Unreadable:
     case FileKind::Foreign:
         if (error)
@@ -202,9 +216,9 @@ bool ModelContainer::prepareSchema(QString* error, bool* busy)
            run(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
-ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
-{
-    QSqlQuery query(database());
+ModelContainer::FileKind ModelContainer::inspectFile(const QSqlDatabase& db,
+                                                     QString* reason) const {
+    QSqlQuery query(db);
     if (!query.exec(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
         *reason = errorText(query.lastError());
@@ -216,13 +230,14 @@ ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
     // Earlier versions made the meta table before the rest, so a start cut off in between
     // left only that table, empty: still a new store of ours.
     if (tables.isEmpty() ||
-        (tables == QStringList{QStringLiteral("meta")} && storedSchemaVersion().isEmpty() &&
+        (tables == QStringList{QStringLiteral("meta")} && schemaVersionIn(db).isEmpty() &&
          query.exec(QStringLiteral("SELECT 1 FROM meta LIMIT 1")) && !query.next()))
         return FileKind::Empty;
 
     const QString foreign =
         QStringLiteral("the file %1 holds another program's data, not a Tessarin store (%2)");
-    const QString stored = tables.contains(QStringLiteral("meta")) ? storedSchemaVersion() : QString();
+    const QString stored =
+        tables.contains(QStringLiteral("meta")) ? schemaVersionIn(db) : QString();
     if (stored.isEmpty()) {
         *reason = foreign.arg(m_path, QStringLiteral("it has tables but no Tessarin schema version"));
         return FileKind::Foreign;
@@ -233,7 +248,7 @@ ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
         const QString name = QString::fromLatin1(model.name);
         if (!tables.contains(name))
             continue;
-        const QSqlRecord record = database().record(name);
+        const QSqlRecord record = db.record(name);
         for (const Column& c : model.columns) {
             if (!record.contains(QString::fromLatin1(c.name))) {
                 *reason = foreign.arg(m_path, QStringLiteral("its table %1 has no column %2")
@@ -245,20 +260,111 @@ ModelContainer::FileKind ModelContainer::inspectFile(QString* reason) const
     return FileKind::Ours;
 }
 
+bool ModelContainer::refuseForeignLog(QString* error) const {
+    const QByteArray file = QFile::encodeName(m_path);
+    const QByteArray log = file + "-wal";
+    struct stat logInfo {};
+    const bool logBeside = ::lstat(log.constData(), &logInfo) == 0;
+
+    // Only the header is read, without blocking: a FIFO or device here is left to the usual
+    // open, which reports it.
+    bool walMode = false;
+    bool hasContent = false;
+    const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            hasContent = info.st_size > 0;
+            unsigned char header[20] = {};
+            walMode = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
+                      std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
+                      header[19] == 2;
+        } else {
+            ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    if (!logBeside && !walMode)
+        return false; // a rollback-journal file: the locked inspection writes nothing to it
+
+    const QString foreign =
+        QStringLiteral("the file %1 holds another program's data, not a Tessarin store (%2)");
+    if (!hasContent) {
+        // SQLite would delete the log of an empty file; ours never has one.
+        if (error)
+            *error = foreign.arg(m_path, QStringLiteral("it is empty but has a log beside it"));
+        return true;
+    }
+
+    // Immutable and read-only: no lock, no log recovery, no shared-memory file, no checkpoint.
+    // It reads the file without its log, which is enough to tell whose file it is: our tables
+    // are made before the store switches to a log.
+    const QString name = m_connectionName + QStringLiteral("-inspect");
+    FileKind kind = FileKind::Unreadable;
+    QString reason;
+    QString version;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            QStringLiteral("?mode=ro&immutable=1"));
+        // Without locks a checkpoint running in another process can show a torn page; a
+        // store of ours reads whole again a moment later.
+        for (int attempt = 0; attempt < 5 && kind == FileKind::Unreadable; ++attempt) {
+            if (attempt > 0) QThread::msleep(20);
+            if (db.open()) {
+                kind = inspectFile(db, &reason);
+                if (kind == FileKind::OtherVersion) version = schemaVersionIn(db);
+                db.close();
+            } else {
+                reason = errorText(db.lastError());
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    switch (kind) {
+    case FileKind::Ours:
+        return false;
+    case FileKind::Empty:
+        if (!logBeside) return false;
+        reason = foreign.arg(m_path, QStringLiteral("its tables are only in a log beside it"));
+        break;
+    case FileKind::OtherVersion:
+        // No migration yet reads another version (see migrate), and none may run here.
+        reason = unreadableVersion(version);
+        break;
+    case FileKind::Foreign:
+    case FileKind::Unreadable:
+        break;
+    }
+    if (error) *error = reason;
+    return true;
+}
+
 // The one place that knows how stored versions map onto the current schema. A later schema
 // adds its step here (ALTER TABLE ... inside one transaction) so existing rows survive.
 bool ModelContainer::migrate(const QString& fromVersion, QString* error)
 {
-    if (error)
-        *error = QStringLiteral("the store has schema version %1, which this version of Tessarin "
-                                "cannot read (it reads %2)")
-                     .arg(fromVersion, QString::fromLatin1(schemaVersion));
+    if (error) *error = unreadableVersion(fromVersion);
     return false;
+}
+
+QString ModelContainer::unreadableVersion(const QString& version) {
+    return QStringLiteral("the store has schema version %1, which this version of Tessarin "
+                          "cannot read (it reads %2)")
+        .arg(version, QString::fromLatin1(schemaVersion));
 }
 
 QString ModelContainer::storedSchemaVersion() const
 {
-    QSqlQuery query(database());
+    return schemaVersionIn(database());
+}
+
+QString ModelContainer::schemaVersionIn(const QSqlDatabase& db) {
+    QSqlQuery query(db);
     if (query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'schemaVersion'")) &&
         query.next())
         return query.value(0).toString();
@@ -292,8 +398,23 @@ std::optional<QList<QVariantMap>> ModelContainer::fetchRows(const QString& model
     return rows;
 }
 
+void ModelContainer::noteWrite(bool ok, const QString& error) {
+    const bool wasFailing = m_failingWrites;
+    m_failingWrites = !ok;
+    if (!ok && !wasFailing) Q_EMIT writesFailed(error);
+}
+
 std::optional<qint64> ModelContainer::insertRow(const QString& model, const QVariantMap& values)
 {
+    QString error;
+    const std::optional<qint64> rowId = insert(model, values, &error);
+    noteWrite(rowId.has_value(), error);
+    return rowId;
+}
+
+std::optional<qint64> ModelContainer::insert(const QString& model, const QVariantMap& values,
+                                             QString* error) {
+    *error = QStringLiteral("Tessarin has no such field in its store");
     if (!isKnown(model))
         return std::nullopt;
     QStringList columns, marks;
@@ -314,7 +435,8 @@ std::optional<qint64> ModelContainer::insertRow(const QString& model, const QVar
     for (const QVariant& v : bound)
         query.addBindValue(v);
     if (!query.exec()) {
-        qWarning().noquote() << "Could not store" << model << ':' << errorText(query.lastError());
+        *error = writeErrorText(query.lastError());
+        qWarning().noquote() << "Could not store" << model << ':' << *error;
         return std::nullopt;
     }
     return query.lastInsertId().toLongLong();
@@ -338,7 +460,8 @@ std::optional<QVariantMap> ModelContainer::fetchOrInsertFirstRow(const QString& 
         return finish(std::nullopt);
     if (!rows->isEmpty())
         return finish(rows->first());
-    const std::optional<qint64> rowId = insertRow(model, values);
+    QString error;
+    const std::optional<qint64> rowId = insert(model, values, &error);
     if (!rowId)
         return finish(std::nullopt);
     QVariantMap row = values;
@@ -355,12 +478,11 @@ bool ModelContainer::updateField(const QString& model, qint64 rowId, const QStri
     query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(quoted(model), quoted(column)));
     query.addBindValue(value);
     query.addBindValue(rowId);
-    if (!query.exec()) {
-        qWarning().noquote() << "Could not store" << model << column << ':'
-                             << errorText(query.lastError());
-        return false;
-    }
-    return true;
+    const bool ok = query.exec();
+    const QString error = ok ? QString() : writeErrorText(query.lastError());
+    if (!ok) qWarning().noquote() << "Could not store" << model << column << ':' << error;
+    noteWrite(ok, error);
+    return ok;
 }
 
 bool ModelContainer::deleteRow(const QString& model, qint64 rowId)
@@ -370,5 +492,7 @@ bool ModelContainer::deleteRow(const QString& model, qint64 rowId)
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(model)));
     query.addBindValue(rowId);
-    return query.exec();
+    const bool ok = query.exec();
+    noteWrite(ok, ok ? QString() : writeErrorText(query.lastError()));
+    return ok;
 }

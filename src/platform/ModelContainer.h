@@ -36,7 +36,9 @@ public:
 
     // Opens (creating when absent or empty) the store at path. A file holding another
     // program's tables, our tables without our columns, or another schema version is refused
-    // and not written to. On failure returns null and fills error with a human-readable reason.
+    // and not written to, nor is a write-ahead log beside it folded in (such a file is looked
+    // at read-only and immutable first). On failure returns null and fills error with a
+    // human-readable reason.
     static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
     ~ModelContainer() override;
 
@@ -57,19 +59,37 @@ public:
                      const QVariant& value);
     bool deleteRow(const QString& model, qint64 rowId);
 
+
     // For tests and migrations only.
     QSqlDatabase database() const;
+
+Q_SIGNALS:
+    // An insert, update or delete failed after the last one succeeded: once per run of
+    // failures, so a slider dragged or a name typed while the disk is full is reported once,
+    // and again only after a write got through. reason is the store's own words. The row
+    // made at start-up by fetchOrInsertFirstRow is not counted: a failure there leaves a
+    // detached row, and nothing is written through it.
+    void writesFailed(const QString& reason);
 
 private:
     explicit ModelContainer(QString connectionName, QString path);
     enum class FileKind { Empty, Ours, OtherVersion, Foreign, Unreadable };
     // busy is set when SQLite answered "busy" or "locked": another process holds the file.
     bool prepareSchema(QString* error, bool* busy);
-    // What the file at the path already is; reason says why when it is not usable.
-    FileKind inspectFile(QString* reason) const;
+    // What the file behind db already is; reason says why when it is not usable.
+    FileKind inspectFile(const QSqlDatabase& db, QString* reason) const;
+    // Refuses, before any connection that could write has touched it, a file in WAL mode or
+    // with a log beside it that is not ours: opening one the usual way folds its log into it.
+    bool refuseForeignLog(QString* error) const;
+    static QString schemaVersionIn(const QSqlDatabase& db);
+    static QString unreadableVersion(const QString& version);
     bool migrate(const QString& fromVersion, QString* error);
     static bool isKnown(const QString& model, const QString& column = {});
+    std::optional<qint64> insert(const QString& model, const QVariantMap& values, QString* error);
+    // Keeps m_failingWrites and emits writesFailed when a run of failures begins.
+    void noteWrite(bool ok, const QString& error);
 
     QString m_connectionName;
     QString m_path;
+    bool m_failingWrites = false;
 };

@@ -14,9 +14,9 @@ void PersistentModel::detach()
     m_rowId = -1;
 }
 
-void PersistentModel::writeThrough(const char* modelName, const char* column, const QVariant& value)
-{
-    if (isStored())
-        m_container->updateField(QString::fromLatin1(modelName), m_rowId,
-                                 QString::fromLatin1(column), value);
+bool PersistentModel::writeThrough(const char* modelName, const char* column,
+                                   const QVariant& value) {
+    if (!isStored()) return true;
+    return m_container->updateField(QString::fromLatin1(modelName), m_rowId,
+                                    QString::fromLatin1(column), value);
 }

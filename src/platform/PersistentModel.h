@@ -7,7 +7,10 @@
 #include "platform/ModelContainer.h"
 
 // Base of the stored models. A model made by its constructor belongs to no store; once
-// inserted (or loaded) it writes every field change through to its row at once.
+// inserted (or loaded) it writes every field change through to its row at once. A change the
+// store refuses is not taken: the field keeps its stored value and its change signal fires
+// all the same, so a control that already moved shows again what is stored. (The store
+// reports the failure itself, see ModelContainer::writesFailed.)
 class PersistentModel : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +25,20 @@ public:
     void detach();
 
 protected:
-    void writeThrough(const char* modelName, const char* column, const QVariant& value);
+    // Writes value to the column of this model's row; true when stored or when the model
+    // belongs to no store (the change is then kept in memory only).
+    bool writeThrough(const char* modelName, const char* column, const QVariant& value);
+
+    // The setter of every stored field: takes value into member when the column accepts
+    // stored (value as the store keeps it), then emits changed; emits changed without
+    // taking it when the store refuses. Nothing happens when member already equals value.
+    template <class Model, class T>
+    void assignStored(T& member, const T& value, const char* modelName, const char* column,
+                      const QVariant& stored, void (Model::*changed)()) {
+        if (member == value) return;
+        if (writeThrough(modelName, column, stored)) member = value;
+        Q_EMIT(static_cast<Model*>(this)->*changed)();
+    }
 
 private:
     QPointer<ModelContainer> m_container;

@@ -15,6 +15,11 @@ class UserDefaults : public QObject {
     Q_OBJECT
 public:
     static UserDefaults* standard();
+    // Why the standard defaults cannot be read, or empty when they can. Every file the
+    // standard defaults read (the user's, then the system's fallbacks) must be a regular file
+    // when it exists: a FIFO there would block the reader for ever, a device never ends.
+    // Checked at start, before anything reads them; nothing is opened to check.
+    static QString standardFilesProblem();
     // Points the standard defaults at another file (tests use a temporary one).
     static void useFile(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "presets/Preset.h"
 
+#include "canvas/LayoutLimits.h"
 #include "platform/ModelContainer.h"
 
 #include <QDateTime>
@@ -20,10 +21,7 @@ Preset::Preset(Stored, QObject* parent) : PersistentModel(parent) {}
 
 #define PRESET_SETTER(Setter, Type, member, column)                                                \
     void Preset::Setter(Type value) {                                                              \
-        if (member == value) return;                                                               \
-        member = value;                                                                            \
-        writeThrough(modelName, #column, value);                                                   \
-        Q_EMIT column##Changed();                                                                  \
+        assignStored(member, value, modelName, #column, value, &Preset::column##Changed);          \
     }
 
 PRESET_SETTER(setId, const QString&, m_id, id)
@@ -44,10 +42,8 @@ QString encodedRatio(const AspectRatio& ratio) {
 } // namespace
 
 void Preset::setAspectRatio(const AspectRatio& value) {
-    if (m_aspectRatio == value) return;
-    m_aspectRatio = value;
-    writeThrough(modelName, "aspectRatio", encodedRatio(value));
-    Q_EMIT aspectRatioChanged();
+    assignStored(m_aspectRatio, value, modelName, "aspectRatio", encodedRatio(value),
+                 &Preset::aspectRatioChanged);
 }
 
 QVariantMap Preset::toRow() const {
@@ -75,11 +71,16 @@ Preset* Preset::fromRow(const QVariantMap& row, QObject* parent) {
     };
     preset->m_id = text("id", QString());
     preset->m_name = text("name", preset->m_name);
-    preset->m_padding = number("padding", 0);
-    preset->m_inset = number("inset", 0);
-    preset->m_insetRadius = number("insetRadius", 0);
-    preset->m_radius = number("radius", 10);
-    preset->m_shadowRadius = number("shadowRadius", 10);
+    // Held to what the controls allow: a row edited by hand or by another program must not
+    // lay the canvas out at sizes no control could set (1e308 padding leaves nothing to see).
+    const auto layout = [&](const char* key, LayoutLimits::Range range, double fallback) {
+        return range.clampStored(number(key, fallback), fallback);
+    };
+    preset->m_padding = layout("padding", LayoutLimits::padding, 0);
+    preset->m_inset = layout("inset", LayoutLimits::inset, 0);
+    preset->m_insetRadius = layout("insetRadius", LayoutLimits::insetRadius, 0);
+    preset->m_radius = layout("radius", LayoutLimits::radius, 10);
+    preset->m_shadowRadius = layout("shadowRadius", LayoutLimits::shadowRadius, 10);
     preset->m_backgroundId = text("backgroundId", QString());
     preset->m_createdTime = number("createdTime", 0);
     const QJsonDocument ratio =

@@ -13,14 +13,21 @@
 #include "settings/Setting.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestAppStartup : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    QStringList m_alerts;
     UserDefaults* m_defaults = nullptr;
     GlobalShortcuts* m_shortcuts = nullptr;
 
@@ -33,7 +40,9 @@ class TestAppStartup : public QObject {
             new AppContext(std::move(container),
                            new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
         AppServices services;
-        services.alert = [](const QString&, const QString&) {};
+        services.alert = [this](const QString& message, const QString& informative) {
+            m_alerts << message + u'\n' + informative;
+        };
         services.openUrl = [](const QUrl&) {};
         services.checkForUpdates = [](auto, auto, auto onError) { onError(); };
         environment.services = services;
@@ -64,6 +73,7 @@ private Q_SLOTS:
         for (QWidget* widget : QApplication::topLevelWidgets())
             widget->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_alerts.clear();
     }
 
     void firstAndSecondStart() {
@@ -138,6 +148,113 @@ private Q_SLOTS:
         app->openSettings();
         QCOMPARE(app->settingsWindow(), window);
         QVERIFY(window->isVisible());
+    }
+
+    // A settings file that is not a regular file is refused at start with a message, as an
+    // unusable store is, instead of hanging in its first read with no tray icon and the
+    // single-instance channel taken. The real binary, on a private profile.
+    void settingsFileThatIsNotAFileIsRefusedAtStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file"); // under the config folder
+        QTest::newRow("FIFO") << "fifo"
+                              << "Tessarin/Tessarin.conf";
+        QTest::newRow("folder") << "folder"
+                                << "Tessarin/Tessarin.conf";
+        QTest::newRow("link to a FIFO") << "link"
+                                        << "Tessarin/Tessarin.conf";
+        QTest::newRow("organisation file a FIFO") << "fifo"
+                                                  << "Tessarin.conf";
+    }
+    void settingsFileThatIsNotAFileIsRefusedAtStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const QString binary =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin"));
+        QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+        QTemporaryDir home;
+        for (const char* dir : {"run", "config/Tessarin", "data"})
+            QVERIFY(QDir(home.path()).mkpath(QString::fromLatin1(dir)));
+        QFile::setPermissions(home.filePath("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString settings = home.filePath("config/" + file);
+        const QByteArray target =
+            QFile::encodeName(kind == "link" ? home.filePath("pipe") : settings);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(settings));
+        else
+            QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        if (kind == "link") QVERIFY(QFile::link(home.filePath("pipe"), settings));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(binary, {});
+        QVERIFY(app.waitForStarted());
+        const bool ended = app.waitForFinished(20000);
+        if (!ended) app.kill();
+        QVERIFY2(ended, "the start hung on the settings file");
+        QVERIFY(app.exitCode() != 0);
+        const QString message = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(message.contains("Could not read the settings: the settings file " + settings),
+                 qPrintable(message));
+        QVERIFY2(message.contains("not a regular file"), qPrintable(message));
+    }
+
+    // The store refusing writes (here a read-only handle; a full disk answers the same way):
+    // the control goes back to what is stored, the menu icon stays, and one alert tells the
+    // user, however often the control is tried, until a write gets through again.
+    void refusedSettingsWriteAlertsOnceAndTheControlShowsTheStoredValue() {
+        auto app = start(QStringLiteral("refusing.store"));
+        ModelContainer* store = app->appCtx()->sharedModelContainer();
+        const auto refuseWrites = [store](bool refuse) {
+            QVERIFY(QSqlQuery(store->database())
+                        .exec(QStringLiteral("PRAGMA query_only=%1").arg(refuse ? 1 : 0)));
+        };
+        const auto storedShowMenuIcon = [store] {
+            return store->fetchRows(QStringLiteral("Config"))
+                ->first()
+                .value("showMenuIcon")
+                .toBool();
+        };
+        app->openSettings();
+        QCheckBox* box = nullptr;
+        for (QCheckBox* candidate : app->settingsWindow()->findChildren<QCheckBox*>())
+            if (candidate->text() == QStringLiteral("Show Menu Icon")) box = candidate;
+        QVERIFY(box && box->isChecked());
+
+        refuseWrites(true);
+        for (int i = 0; i < 3; ++i) {
+            box->click();
+            QVERIFY(box->isChecked());
+            QVERIFY(app->config()->showMenuIcon());
+            QVERIFY(app->trayIcon()->isVisible());
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts.first().contains(QStringLiteral("readonly")),
+                 qPrintable(m_alerts.first()));
+        QVERIFY(storedShowMenuIcon());
+
+        refuseWrites(false);
+        box->click();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!app->trayIcon()->isVisible());
+        QVERIFY(!storedShowMenuIcon());
+
+        // After a write got through, the next refusal is news again.
+        refuseWrites(true);
+        box->click();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!app->config()->showMenuIcon());
+        QTRY_COMPARE(m_alerts.size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_alerts.size(), 2);
+        refuseWrites(false);
     }
 };
 

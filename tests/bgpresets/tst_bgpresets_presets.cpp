@@ -1,5 +1,6 @@
 #include "BgpresetsFixture.h"
 
+#include "palette/CanvasRenderer.h"
 #include "platform/ModelContainer.h"
 #include "presets/Preset.h"
 #include "presets/PresetCtrl.h"
@@ -574,6 +575,52 @@ private Q_SLOTS:
         QCOMPARE(reloaded->presets().size(), 2);
         QCOMPARE(reloaded->presets()[0]->name(), QString("recent"));
         QCOMPARE(reloaded->presets()[1]->createdTime(), 100.25);
+    }
+
+    // A preset row is read back held to what the controls allow; NaN and the infinities give
+    // the field's default. Applied, it lays out a canvas that renders.
+    void storedValuesAreHeldToTheControlsRanges_data() {
+        QTest::addColumn<QVariantList>("stored");
+        QTest::addColumn<QList<double>>("loaded");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("in range") << QVariantList{40, 25, 12, 6, 3}
+                                  << QList<double>{40, 25, 12, 6, 3};
+        QTest::newRow("the highest allowed")
+            << QVariantList{300, 100, 300, 200, 20} << QList<double>{300, 100, 300, 200, 20};
+        QTest::newRow("1e308") << QVariantList{1e308, 1e308, 1e308, 1e308, 1e308}
+                               << QList<double>{300, 100, 300, 200, 20};
+        QTest::newRow("negative") << QVariantList{-1, -1e308, -0.5, -200, -20}
+                                  << QList<double>{0, 0, 0, 0, 0};
+        QTest::newRow("infinities")
+            << QVariantList{inf, -inf, inf, -inf, inf} << QList<double>{0, 0, 0, 10, 10};
+        QTest::newRow("texts inf and nan")
+            << QVariantList{"inf", "nan", "-inf", "nan", "inf"} << QList<double>{0, 0, 0, 10, 10};
+    }
+    void storedValuesAreHeldToTheControlsRanges() {
+        QFETCH(QVariantList, stored);
+        QFETCH(QList<double>, loaded);
+        const QStringList columns{"padding", "inset", "insetRadius", "radius", "shadowRadius"};
+        QVariantMap row{{"id", "A"}, {"name", "From elsewhere"}, {"createdTime", 1.0}};
+        for (int i = 0; i < columns.size(); ++i)
+            row.insert(columns[i], stored[i]);
+        QVERIFY(m_container->insertRow("Preset", row));
+
+        auto presets = Preset::fetchAll(m_container.get());
+        QVERIFY(presets && presets->size() == 1);
+        std::unique_ptr<Preset> preset(presets->first());
+        const QList<double> got{preset->padding(), preset->inset(), preset->insetRadius(),
+                                preset->radius(), preset->shadowRadius()};
+        QCOMPARE(got, loaded);
+
+        Palette palette;
+        palette.ctx.applyPreset(preset.get());
+        const QSizeF canvas = palette.ctx.canvasManager()->canvasSize();
+        QVERIFY(std::isfinite(palette.ctx.canvasManager()->padding()));
+        QVERIFY2(canvas.width() >= 800 && canvas.width() <= 800 + 2 * (300 + 100) &&
+                     canvas.height() >= 600 && canvas.height() <= 600 + 2 * (300 + 100),
+                 qPrintable(layoutState(palette.ctx)));
+        const auto rendered = CanvasRenderer::renderImage(&palette.ctx, 1);
+        QVERIFY2(!rendered.image.isNull(), qPrintable(rendered.error));
     }
 
 private:

@@ -283,6 +283,73 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
+    // Another program's database in WAL mode, with writes still in its log: refused, and the
+    // file and its log stay exactly as they were (no fold, no checkpoint, no recovery), with
+    // no shared-memory file left beside them.
+    void foreignLogIsRefusedByteForByte_data() {
+        QTest::addColumn<QStringList>("inFile");
+        QTest::addColumn<QStringList>("inLog");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("tables in the file, rows in the log")
+            << QStringList{QStringLiteral("CREATE TABLE notes (body TEXT)")}
+            << QStringList{QStringLiteral("INSERT INTO notes VALUES ('keep me')"),
+                           QStringLiteral("INSERT INTO notes VALUES ('and me')")}
+            << QStringLiteral("no Tessarin schema version");
+        QTest::newRow("tables only in the log")
+            << QStringList{}
+            << QStringList{QStringLiteral("CREATE TABLE notes (body TEXT)"),
+                           QStringLiteral("INSERT INTO notes VALUES ('keep me')")}
+            << QStringLiteral("only in a log");
+        QTest::newRow("a newer store of ours")
+            << QStringList{QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
+                           QStringLiteral("INSERT INTO meta VALUES ('schemaVersion', '2.0.0')"),
+                           QStringLiteral("CREATE TABLE Config (showMenuIcon INTEGER)")}
+            << QStringList{QStringLiteral("INSERT INTO Config VALUES (0)")}
+            << QStringLiteral("2.0.0");
+    }
+    void foreignLogIsRefusedByteForByte() {
+        QFETCH(QStringList, inFile);
+        QFETCH(QStringList, inLog);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.db"));
+        const QString path = dir.filePath(QStringLiteral("s.store"));
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            db.setDatabaseName(made);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            for (const QString& sql : inFile)
+                QVERIFY2(query.exec(sql), qPrintable(sql));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            for (const QString& sql : inLog)
+                QVERIFY2(query.exec(sql), qPrintable(sql));
+            // Copied while the maker still holds them: the log is not folded in yet, as
+            // when the other program was killed.
+            QVERIFY(QFile::copy(made, path));
+            QVERIFY(QFile::copy(made + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+        const auto contents = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray fileBefore = contents(path);
+        const QByteArray logBefore = contents(path + QStringLiteral("-wal"));
+        QVERIFY(logBefore.size() > 32);
+
+        QString error;
+        QVERIFY(!ModelContainer::open(path, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(contents(path) == fileBefore);
+        QVERIFY(contents(path + QStringLiteral("-wal")) == logBefore);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
+    }
+
     // A start of an earlier version cut off after making only the empty meta table.
     void emptyMetaTableIsANewStore()
     {

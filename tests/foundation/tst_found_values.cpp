@@ -161,6 +161,33 @@ private Q_SLOTS:
                     .match(currentTimestampString())
                     .hasMatch());
     }
+
+    // A stored folder that is empty or relative would put files into "/" or wherever the
+    // process runs: it means the default folder, for the path and for what the settings show.
+    void emptyOrRelativeFolderMeansTheDefault_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("relative") << QStringLiteral("shots");
+        QTest::newRow("dot") << QStringLiteral("./shots/");
+        QTest::newRow("tilde") << QStringLiteral("~/Pictures");
+        QTest::newRow("file address") << QStringLiteral("file:///tmp/out");
+    }
+    void emptyOrRelativeFolderMeansTheDefault() {
+        QFETCH(QString, stored);
+        const QString stamp = QStringLiteral("2024-03-05 14.07.09");
+        const QString expected =
+            joinPath(defaultStorageLocation(), QStringLiteral("Tessarin-2024-03-05 14.07.09.png"));
+        QVERIFY(expected.startsWith(u'/'));
+
+        Config set;
+        set.setStorageLocation(stored);
+        QCOMPARE(set.screenshotPath(ImageStorageFormat::png, stamp), expected);
+
+        Config loaded;
+        loaded.loadRow({{QStringLiteral("storageLocation"), stored}});
+        QCOMPARE(loaded.storageLocation(), defaultStorageLocation());
+        QCOMPARE(loaded.screenshotPath(ImageStorageFormat::png, stamp), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValues)

@@ -1,15 +1,20 @@
 #include "app/Config.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ImageStorageFormat)
@@ -26,6 +31,36 @@ QImage sample(int w = 64, int h = 48) {
 
 QStringList visibleFiles(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Noise compresses badly, so its PNG takes a while to write.
+QImage noise(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        random.fillRange(line, w);
+        for (int x = 0; x < w; ++x)
+            line[x] |= 0xFF000000u;
+    }
+    return image;
+}
+
+constexpr QSize slowSaveSize(4000, 3000);
+
+// The child of savesInFlightFinishOnTerminationSignals: the app's signal handling, one slow
+// save started, and the event loop running until a signal ends it.
+int slowSaveChild(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    TerminationSignals::install(&app);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    QTimer::singleShot(0, &app, [path] {
+        ImageSaver::saveAsync(path, ImageStorageFormat::png,
+                              noise(slowSaveSize.width(), slowSaveSize.height()));
+        std::puts("saving");
+        std::fflush(stdout);
+    });
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -181,6 +216,39 @@ private Q_SLOTS:
                               "Tessarin-a1B2c3.part", "holiday.png", "shot.png"}));
     }
 
+    // Only names of exactly our temporary pattern are cleaned up: the prefix and suffix as
+    // spelled and six letters or digits between. Each look-alike belongs to someone else.
+    void cleanUpTakesOnlyOurExactNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("ours, letters and digits") << ".Tessarin-qW3rTy.part" << true;
+        QTest::newRow("ours, digits only") << ".Tessarin-000000.part" << true;
+        QTest::newRow("prefix in lower case") << ".tessarin-abc125.part" << false;
+        QTest::newRow("all upper case") << ".TESSARIN-ABC126.PART" << false;
+        QTest::newRow("suffix capitalised") << ".Tessarin-QW3RTY.Part" << false;
+        QTest::newRow("spaces") << ".Tessarin-a b cd.part" << false;
+        QTest::newRow("punctuation") << ".Tessarin-a_b-c!.part" << false;
+        QTest::newRow("seven characters") << ".Tessarin-abcdefg.part" << false;
+        QTest::newRow("five characters") << ".Tessarin-abcde.part" << false;
+        QTest::newRow("non-ASCII letter") << ".Tessarin-abcdé.part" << false;
+        QTest::newRow("suffix doubled") << ".Tessarin-abcdef.part.part" << false;
+    }
+    void cleanUpTakesOnlyOurExactNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone's bytes");
+        f.flush();
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-3),
+                              QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(ImageSaver::writeNewFile(dir.filePath("shot.png"), "png bytes").ok);
+        QCOMPARE(QFileInfo::exists(dir.filePath(name)), !removed);
+        QVERIFY(QFileInfo::exists(dir.filePath("shot.png")));
+    }
+
     // The first save of a new profile goes into the XDG download folder, made on the spot;
     // a folder the user chose and later removed is still reported.
     void firstSaveCreatesTheDefaultFolder() {
@@ -227,6 +295,35 @@ private Q_SLOTS:
         QCOMPARE(visibleFiles(dir.path()).size(), 4);
     }
 
+    // A logout's SIGTERM (or Ctrl-C, or a closed terminal) while a save is written ends the
+    // process only after the complete file is in place, as Quit does.
+    void savesInFlightFinishOnTerminationSignals_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void savesInFlightFinishOnTerminationSignals() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("slow.png");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--slow-save", path});
+        QVERIFY(child.waitForStarted());
+        while (!child.readAllStandardOutput().contains("saving"))
+            QVERIFY2(child.waitForReadyRead(30000), "the child never started its save");
+        QVERIFY(!QFileInfo::exists(path)); // still being written
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        QImageReader reader(path);
+        QCOMPARE(reader.size(), slowSaveSize);
+        QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(visibleFiles(dir.path()), QStringList{"slow.png"}); // no temporary left
+    }
+
     // Quitting with a save still being written lets it finish before the event loop ends.
     void quitWaitsForPendingWrites() {
         QTemporaryDir dir;
@@ -243,5 +340,11 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageFiles)
+int main(int argc, char* argv[]) {
+    if (argc >= 3 && qstrcmp(argv[1], "--slow-save") == 0) return slowSaveChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestImageFiles test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window_imagefiles.moc"

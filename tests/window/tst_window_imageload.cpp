@@ -43,6 +43,31 @@ QByteArray withoutPhys(QByteArray png) {
     return png;
 }
 
+// The PNG with its pHYs chunk stating other pixels per metre (unit: metre).
+QByteArray withPhys(QByteArray png, quint32 x, quint32 y) {
+    for (qsizetype pos = 8; pos + 8 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + pos);
+        if (png.mid(pos + 4, 4) == "pHYs") {
+            qToBigEndian(x, png.data() + pos + 8);
+            qToBigEndian(y, png.data() + pos + 12);
+            png[pos + 16] = 1;
+            qToBigEndian(crc32(png.mid(pos + 4, 4 + 9)), png.data() + pos + 17);
+            return png;
+        }
+        pos += 12 + length;
+    }
+    return png;
+}
+
+// The JPEG with its JFIF header stating another density in dots per inch.
+QByteArray withJfifDpi(QByteArray jpeg, quint16 x, quint16 y) {
+    if (jpeg.mid(6, 5) != QByteArray("JFIF\0", 5)) return {};
+    jpeg[13] = 1;
+    qToBigEndian(x, jpeg.data() + 14);
+    qToBigEndian(y, jpeg.data() + 16);
+    return jpeg;
+}
+
 // The PNG with its header claiming another size (the pixel data stays small).
 QByteArray claimingSize(QByteArray png, quint32 width, quint32 height) {
     qToBigEndian(width, png.data() + 16);
@@ -74,6 +99,19 @@ private Q_SLOTS:
         QTest::newRow("png, no pHYs") << withoutPhys(encoded(at144, "png")) << 1.0;
         QTest::newRow("jpeg, 144 DPI") << encoded(at144, "jpeg") << 2.0;
         QTest::newRow("bmp, 144 DPI") << encoded(at144, "bmp") << 2.0;
+        // Only a plausible resolution counts: 72 to 10,000 DPI, the same both ways.
+        const QByteArray png = encoded(at144, "png");
+        QTest::newRow("png, 2,000,000,000 px/m") << withPhys(png, 2000000000, 2000000000) << 1.0;
+        QTest::newRow("png, largest pHYs") << withPhys(png, 0xFFFFFFFF, 0xFFFFFFFF) << 1.0;
+        QTest::newRow("png, 10,000 DPI") << withPhys(png, 393701, 393701) << 10000.0 / 72;
+        QTest::newRow("png, 10,001 DPI") << withPhys(png, 393740, 393740) << 1.0;
+        QTest::newRow("png, 72 DPI") << withPhys(png, 2835, 2835) << 1.0;
+        QTest::newRow("png, 1 px/m") << withPhys(png, 1, 1) << 1.0;
+        QTest::newRow("png, 0 px/m") << withPhys(png, 0, 0) << 1.0;
+        QTest::newRow("png, 144 DPI one way only") << withPhys(png, 5669, 2835) << 1.0;
+        const QByteArray jpeg = encoded(at144, "jpeg");
+        QTest::newRow("jpeg, 65535 DPI") << withJfifDpi(jpeg, 65535, 65535) << 1.0;
+        QTest::newRow("jpeg, 300 DPI") << withJfifDpi(jpeg, 300, 300) << 300.0 / 72;
     }
     void scaleFollowsTheStatedResolution() {
         QFETCH(QByteArray, bytes);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM (what a session logout sends), SIGINT and SIGHUP end the process the way Quit
+// does: the event loop ends, so everything hooked to aboutToQuit runs (the image saver
+// finishes the files it is writing) before the process exits. Windows are not asked: the
+// session is going, and a palette that holds itself open for its save must not keep it. The signal
+// handler only writes the signal's number to a pipe, the one thing a handler may safely do; the
+// event loop reads it and quits. A second signal of the same kind while quitting ends the process
+// at once, as if no handler were installed.
+//
+// One per process, owned by the application object; install() before the event loop runs.
+// A signal that arrives before then is acted on as soon as the loop starts.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    static TerminationSignals* install(QObject* owner);
+    ~TerminationSignals() override;
+
+Q_SIGNALS:
+    // Emitted on the event loop's thread just before the loop is ended.
+    void received(int signal);
+
+private:
+    explicit TerminationSignals(QObject* owner);
+    void readSignal();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
