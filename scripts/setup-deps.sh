@@ -14,7 +14,7 @@ packages=(
   xvfb xauth openbox xdotool x11-utils x11-apps fonts-dejavu-core fonts-noto-mono
   fonts-noto-color-emoji
   dpkg-dev file desktop-file-utils appstream
-  lintian devscripts man-db
+  lintian devscripts man-db locales
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

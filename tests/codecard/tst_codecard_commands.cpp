@@ -161,7 +161,7 @@ private Q_SLOTS:
         for (int i = 0; i < lines; ++i)
             code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
         QGuiApplication::clipboard()->setText(code);
-        m_app->captureCode();
+        captureCode();
         QCOMPARE(palettes().size(), 1);
         QPointer<CanvasPanel> window = palettes().first();
         ImagePaletteContext* ctx = ctxOf(window);

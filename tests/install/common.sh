@@ -1,6 +1,10 @@
 # Checks shared by install-tree.sh and deb-package.sh: what `cmake --install` and the .deb
 # must both get right. Sourced; each check prints FAIL and exits on a fault.
 
+# The checks read what readelf, hardening-check, lintian and dpkg print: in the C locale, so a
+# user's language cannot change what they parse.
+export LC_ALL=C
+
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # The copyright notice under $1 reproduces the notice and conditions of the highlight.js

@@ -64,19 +64,21 @@ top=$(zcat "$changelog" | head -n 1)
 if command -v hardening-check >/dev/null; then
   binary=$tree/usr/bin/tessarin
   # Fortify replaces a C library call by its checked form only where the compiler knows the
-  # buffer's size; the executable has no such call, so hardening-check, finding no checked
-  # form, reports "only unprotected functions". Like lintian, accept that when the unchecked
-  # calls are only memcpy, memmove and memset (sizes known at run time); any other call that
-  # has a checked form would show fortify missing from the build.
+  # buffer's size. When the executable has at least one checked call, hardening-check judges
+  # fortify itself. When it has none it reports "only unprotected functions"; like lintian,
+  # accept that when the unchecked calls are only memcpy, memmove and memset (sizes known at
+  # run time): any other call that has a checked form would show fortify missing from the build.
   # Control-flow enforcement is not asked for: Debian 12's C library start files are not
   # marked for it, so no executable linked on Debian 12 can be.
-  hardening-check --nofortify --nocfprotection "$binary"
-  unchecked=$(comm -12 \
-    <(hardening-check --find-libc-functions "$binary" | sed -n "s/^ *'\([^']*\)'.*/\1/p" | sort -u) \
-    <(nm -D --undefined-only "$binary" | awk '{ print $2 }' | sed 's/@.*//' | sort -u) |
-    grep -vxE 'memcpy|memmove|memset' || true)
-  [ -z "$unchecked" ] ||
-    { echo "FAIL: calls the C library without fortify: $unchecked"; exit 1; }
+  if ! hardening-check --nocfprotection "$binary"; then
+    hardening-check --nofortify --nocfprotection "$binary"
+    unchecked=$(comm -12 \
+      <(hardening-check --find-libc-functions "$binary" | sed -n "s/^ *'\([^']*\)'.*/\1/p" | sort -u) \
+      <(nm -D --undefined-only "$binary" | awk '{ print $2 }' | sed 's/@.*//' | sort -u) |
+      grep -vxE 'memcpy|memmove|memset' || true)
+    [ -z "$unchecked" ] ||
+      { echo "FAIL: calls the C library without fortify: $unchecked"; exit 1; }
+  fi
 else
   echo "SKIP: hardening-check is not installed (scripts/setup-deps.sh installs devscripts)"
 fi

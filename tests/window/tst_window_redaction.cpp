@@ -459,7 +459,8 @@ private Q_SLOTS:
         Palette palette = makePalette(fixture);
         ImagePaletteContext& ctx = *palette.ctx;
         if (isCode(palette)) {
-            renderExport(ctx); // being shown starts the highlighting
+            // Being shown starts the highlighting, as the palette's view does when it appears.
+            CanvasRenderer::previewShown(ctx.canvasManager()->device());
             const auto* code = qobject_cast<const CodeSource*>(ctx.source());
             QVERIFY(QTest::qWaitFor([&] { return !code->attributedText().isEmpty(); }, 60000));
         }
