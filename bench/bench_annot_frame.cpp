@@ -2,9 +2,9 @@
 // repaints it on every pointer move, at several zooms of a large shape.
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/FrameController.h"
-#include "annotation/core/ShapeManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 // A long card should repaint in about the time of a short one. Then, for 1k, 10k and 100k
 // lines: the time from a new code source to its first painted frame, the peak resident size,
 // and the resident size once its palette has closed.
-#include "backgrounds/Device.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
 #include "platform/ProcessMemory.h"
 
 #include <QDateTime>

@@ -4,11 +4,11 @@
 //    re-layout, annotations kept on the content), then its undo;
 //  - one padding slider step with 200 annotations (the live change while dragging).
 // Prints the median and the worst of each over the runs.
-#include "annotation/core/ShapeManager.h"
-#include "canvas/CanvasManager.h"
-#include "palette/DominantColor.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/DominantColor.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // Saving a 3840 x 2160 canvas (a 2x shot with shadow, padding and a blur area): rendering plus
 // encoding, against the bare encoder on the same pixels, for PNG, JPEG and WebP.
-#include "annotation/tools/DrawableBlur.h"
-#include "backgrounds/BackgroundManager.h"
-#include "canvas/CanvasManager.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
 #include "platform/GaussianBlur.h"
 #include "platform/ImageCodecs.h"
 

@@ -2,10 +2,10 @@
 #include "app/AppContext.h"
 
 #include "capture/SelectionContext.h"
-#include "palette/DominantColor.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/DominantColor.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "palette/PaletteWindow.h"
-#include "palette/Source.h"
 
 #include <QDateTime>
 #include <QUuid>

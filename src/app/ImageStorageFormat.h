@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Coding.h"
+#include "document/Coding.h"
 
 #include <QJsonObject>
 #include <QString>

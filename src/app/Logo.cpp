@@ -1,6 +1,6 @@
 #include "app/Logo.h"
 
-#include "app/ColorHex.h"
+#include "document/ColorHex.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "backgrounds/BackgroundImages.h"
 
-#include "app/ColorHex.h"
+#include "document/ColorHex.h"
 #include "platform/ProcessMemory.h"
 
 #include <QLinearGradient>

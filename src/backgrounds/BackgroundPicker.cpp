@@ -1,12 +1,12 @@
 #include "backgrounds/BackgroundPicker.h"
 
-#include "app/ColorHex.h"
 #include "backgrounds/BackgroundImages.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/NamedColors.h"
 #include "backgrounds/PatternBackground.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/ColorHex.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
 #include "platform/GaussianBlur.h"
 #include "platform/Spring.h"
 

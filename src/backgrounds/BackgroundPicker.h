@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "backgrounds/BackgroundManager.h"
+#include "document/BackgroundManager.h"
 class ImagePaletteContext;
 class QScrollArea;
 

@@ -1,10 +1,10 @@
 #include "backgrounds/BackgroundView.h"
 
 #include "backgrounds/BackgroundImages.h"
-#include "backgrounds/BackgroundManager.h"
 #include "backgrounds/PatternBackground.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
 
 #include <QLinearGradient>
 #include <QPainter>

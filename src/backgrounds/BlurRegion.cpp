@@ -1,9 +1,9 @@
 #include "backgrounds/BlurRegion.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
 #include "backgrounds/NoDeviceView.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "platform/GaussianBlur.h"
 
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "backgrounds/MacBookPro2023View.h"
 
-#include "app/ColorHex.h"
 #include "backgrounds/BlurRegion.h"
-#include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/ColorHex.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "platform/ProcessMemory.h"
 
 #include <QFontMetricsF>

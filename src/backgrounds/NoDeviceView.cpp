@@ -1,10 +1,10 @@
 #include "backgrounds/NoDeviceView.h"
 
 #include "backgrounds/BlurRegion.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "platform/GaussianBlur.h"
 
 #include <QPainter>

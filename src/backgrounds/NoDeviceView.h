@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backgrounds/NamedColors.h"
+#include "document/NamedColors.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "backgrounds/PatternBackground.h"
 
-#include "app/ColorHex.h"
+#include "document/ColorHex.h"
 #include "platform/GaussianBlur.h"
 
 #include <QLinearGradient>

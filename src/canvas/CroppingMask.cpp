@@ -1,12 +1,12 @@
 #include "canvas/CroppingMask.h"
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/Spring.h"
 
 #include <QEvent>

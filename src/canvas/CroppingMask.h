@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/GestureProgress.h"
-#include "annotation/core/OnlySupportGesture.h"
+#include "document/GestureProgress.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QObject>
 #include <QPointer>

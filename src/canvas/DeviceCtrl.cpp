@@ -1,10 +1,10 @@
 #include "canvas/DeviceCtrl.h"
 
-#include "canvas/CanvasManager.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

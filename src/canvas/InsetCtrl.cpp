@@ -1,11 +1,11 @@
 #include "canvas/InsetCtrl.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
 #include "canvas/InspectorRow.h"
-#include "canvas/LayoutLimits.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/Device.h"
+#include "document/LayoutLimits.h"
+#include "document/ShapeManager.h"
 
 #include <QLabel>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 
 #include <QObject>
 #include <QPointer>

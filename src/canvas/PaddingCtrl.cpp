@@ -1,9 +1,9 @@
 #include "canvas/PaddingCtrl.h"
 
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
 #include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

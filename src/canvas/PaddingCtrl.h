@@ -1,7 +1,7 @@
 #pragma once
 
-#include "canvas/LayoutLimits.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/LayoutLimits.h"
 
 #include <QObject>
 #include <QPointer>

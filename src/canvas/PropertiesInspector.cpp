@@ -1,7 +1,5 @@
 #include "canvas/PropertiesInspector.h"
 
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "canvas/DeviceCtrl.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
@@ -9,8 +7,10 @@
 #include "canvas/PaddingCtrl.h"
 #include "canvas/RadiusCtrl.h"
 #include "canvas/ShadowCtrl.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backgrounds/Device.h"
+#include "document/Device.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "canvas/RadiusCtrl.h"
 
-#include "backgrounds/Device.h"
-#include "canvas/ChangeAnimation.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
-#include "canvas/LayoutLimits.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ChangeAnimation.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/LayoutLimits.h"
 #include "platform/UndoManager.h"
 
 #include <QLabel>

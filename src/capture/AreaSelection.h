@@ -1,6 +1,6 @@
 #pragma once
 
-#include "annotation/core/OnlySupportGesture.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "code/SupportedLanguage.h"
-#include "palette/Source.h"
+#include "document/Source.h"
 #include "platform/SyntaxHighlighter.h"
 
 #include <QFuture>

@@ -1,16 +1,16 @@
 #include "code/CodeView.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "app/ColorHex.h"
 #include "backgrounds/BlurRegion.h"
-#include "backgrounds/Device.h"
 #include "backgrounds/NoDeviceView.h"
-#include "canvas/CanvasManager.h"
 #include "canvas/InspectorSlots.h"
 #include "code/CodeSource.h"
 #include "code/CodeViewInspector.h"
+#include "document/CanvasManager.h"
+#include "document/ColorHex.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
 #include "platform/GaussianBlur.h"
 
 #include <QCache>

@@ -1,13 +1,13 @@
 #include "palette/CanvasRenderer.h"
 
-#include "annotation/core/ShapeManager.h"
 #include "backgrounds/BackgroundView.h"
-#include "backgrounds/Device.h"
 #include "backgrounds/MacBookPro2023View.h"
 #include "backgrounds/NoDeviceView.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/ImageCodecs.h"
 
 #include <QHash>

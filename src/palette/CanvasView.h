@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/OnlySupportGesture.h"
 #include "app/AppContext.h"
+#include "document/OnlySupportGesture.h"
 #include "palette/CanvasRenderer.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "palette/PinButton.h"
 
-#include "annotation/core/ShapeManager.h"
 #include "app/Panels.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ChangeAnimation.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "palette/PaletteSymbols.h"
 #include "platform/Spring.h"
 #include "platform/WindowBehavior.h"

@@ -1,7 +1,7 @@
 #include "palette/ToolDockActions.h"
 
+#include "document/ImagePaletteContext.h"
 #include "palette/CanvasView.h"
-#include "palette/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 
 #include <QHBoxLayout>

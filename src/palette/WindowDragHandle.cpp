@@ -1,7 +1,7 @@
 #include "palette/WindowDragHandle.h"
 
 #include "app/Panels.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "platform/Spring.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "annotation/core/GestureProgress.h"
+#include "document/GestureProgress.h"
 #include "palette/CanvasRenderer.h"
 
 #include <QPointF>

@@ -1,8 +1,8 @@
 #include "presets/AspectRatioPanel.h"
 
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/ImagePaletteContext.h"
 #include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "platform/UndoManager.h"

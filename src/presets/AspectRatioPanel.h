@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/AspectRatio.h"
+#include "document/AspectRatio.h"
 
 #include "palette/PopoverFrame.h"
 

@@ -1,9 +1,9 @@
 #include "presets/PaletteControls.h"
 
 #include "backgrounds/BackgroundPicker.h"
-#include "backgrounds/Device.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PropertiesInspector.h"
+#include "document/Device.h"
 #include "palette/PaletteWindow.h"
 #include "presets/AspectRatioPanel.h"
 #include "presets/PresetCtrl.h"

@@ -1,11 +1,11 @@
 #include "presets/PresetCtrl.h"
 
 #include "canvas/InspectorRow.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Preset.h"
+#include "document/PresetManager.h"
 #include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
-#include "presets/Preset.h"
-#include "presets/PresetManager.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetView.h"
 

@@ -1,7 +1,7 @@
 #include "presets/PresetStore.h"
 
+#include "document/Preset.h"
 #include "platform/ModelContainer.h"
-#include "presets/Preset.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
 #include "presets/PresetView.h"
 
 #include "backgrounds/BackgroundImages.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Preset.h"
+#include "document/PresetManager.h"
 #include "platform/GaussianBlur.h"
 #include "platform/Icons.h"
-#include "presets/Preset.h"
 #include "presets/PresetCtrl.h"
-#include "presets/PresetManager.h"
 #include "presets/PresetStore.h"
 
 #include <QCursor>

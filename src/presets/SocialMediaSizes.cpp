@@ -1,6 +1,6 @@
 #include "presets/SocialMediaSizes.h"
 
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 #include "palette/PopoverFrame.h"
 #include "presets/AspectRatioPanel.h"
 

@@ -1,15 +1,15 @@
 // Canvas taps and drags, moving, selecting, nudging and deleting shapes, and the selection
 // frame with its corner knobs, driven through the layer the canvas widget feeds.
 #include "annotation/core/AnnotationLayer.h"
-#include "annotation/core/Brush.h"
 #include "annotation/core/CanvasInput.h"
 #include "annotation/core/FrameController.h"
-#include "annotation/core/ShapeManager.h"
 #include "annotation/core/ShapeModifiers.h"
 #include "annotation/core/ShapeView.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/Brush.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 

@@ -7,9 +7,9 @@
 #include "app/Config.h"
 #include "app/Panels.h"
 #include "code/CodeSource.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "palette/PaletteWindow.h"
-#include "palette/Source.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Spring.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "annotation/core/DrawableShape.h"
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableShape.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 

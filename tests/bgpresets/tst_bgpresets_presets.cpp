@@ -1,10 +1,10 @@
 #include "BgpresetsFixture.h"
 
+#include "document/Preset.h"
+#include "document/PresetManager.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/ModelContainer.h"
-#include "presets/Preset.h"
 #include "presets/PresetCtrl.h"
-#include "presets/PresetManager.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetView.h"
 

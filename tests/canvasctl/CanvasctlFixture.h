@@ -1,9 +1,9 @@
 #pragma once
 
-#include "annotation/core/DrawableShape.h"
-#include "annotation/core/ShapeManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/DrawableShape.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "CanvasctlFixture.h"
 
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
 #include "canvas/PaddingCtrl.h"
 #include "canvas/RadiusCtrl.h"
 #include "canvas/ShadowCtrl.h"
-#include "presets/AspectRatio.h"
+#include "document/AspectRatio.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
 
 #include <QLineEdit>
 #include <QtTest>

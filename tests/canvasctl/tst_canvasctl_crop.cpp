@@ -1,10 +1,10 @@
 #include "CanvasctlFixture.h"
 
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/InspectorRow.h"
 #include "canvas/PaddingCtrl.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,5 @@
 #include "CanvasctlFixture.h"
 
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "canvas/DeviceCtrl.h"
 #include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
@@ -10,6 +8,8 @@
 #include "canvas/PropertiesInspector.h"
 #include "canvas/RadiusCtrl.h"
 #include "canvas/ShadowCtrl.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "CanvasctlFixture.h"
 
-#include "annotation/tools/DrawableBlur.h"
-#include "backgrounds/Device.h"
 #include "backgrounds/MacBookPro2023View.h"
-#include "canvas/CanvasManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/GaussianBlur.h"
 

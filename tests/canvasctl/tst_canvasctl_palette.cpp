@@ -1,8 +1,8 @@
 #include "CanvasctlFixture.h"
 
-#include "canvas/CanvasManager.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/PropertiesInspector.h"
+#include "document/CanvasManager.h"
 #include "palette/PaletteWindow.h"
 #include "palette/ZoomableImageView.h"
 

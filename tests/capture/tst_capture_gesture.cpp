@@ -1,6 +1,6 @@
 // The knob drag state machine, the corner reshaping rules and the knob's drawing.
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/OnlySupportGesture.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QImage>
 #include <QPainter>

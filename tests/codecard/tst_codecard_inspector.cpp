@@ -1,10 +1,10 @@
 // The code card's inspector: its pickers, the changes they make to the code source, and its
 // place in the palette's inspector column.
-#include "backgrounds/Device.h"
 #include "canvas/PropertiesInspector.h"
 #include "code/CodeSource.h"
 #include "code/CodeViewInspector.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
 #include "platform/Spring.h"
 
 #include <QCheckBox>

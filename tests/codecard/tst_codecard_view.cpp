@@ -1,14 +1,14 @@
 // The code card as the canvas draws it: size, colours, corners, shadow, blur areas, and the
 // first highlighting that showing it starts.
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "app/ColorHex.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
+#include "document/CanvasManager.h"
+#include "document/ColorHex.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
 #include "platform/Spring.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/Panels.h"
 #include "code/CodeSource.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
 

@@ -2,8 +2,8 @@
 // process dies right after), presets kept with every field, and failures to open it.
 #include "app/AppContext.h"
 #include "app/Config.h"
+#include "document/Preset.h"
 #include "platform/ModelContainer.h"
-#include "presets/Preset.h"
 
 #include <QCoreApplication>
 #include <QProcess>

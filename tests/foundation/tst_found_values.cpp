@@ -1,9 +1,9 @@
 // Value types that other code and the store rely on: colour tables, output format and aspect
 // ratio encodings, output file names.
-#include "app/ColorHex.h"
 #include "app/Config.h"
 #include "app/ImageStorageFormat.h"
-#include "presets/AspectRatio.h"
+#include "document/AspectRatio.h"
+#include "document/ColorHex.h"
 
 #include <QJsonDocument>
 #include <QStandardPaths>

@@ -1,9 +1,9 @@
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImageManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/Device.h"
+#include "document/ImageManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 
 #include <QtTest>
 #include <bit>

@@ -1,10 +1,10 @@
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImageManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImageManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QtTest>

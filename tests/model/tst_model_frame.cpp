@@ -1,9 +1,9 @@
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "backgrounds/NamedColors.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QtTest>

@@ -1,14 +1,14 @@
-#include "annotation/core/ShapeManager.h"
 #include "app/Panels.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
-#include "palette/CanvasNotifications.h"
-#include "palette/ImageManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/CanvasNotifications.h"
+#include "document/Device.h"
+#include "document/ImageManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/PresetManager.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
-#include "presets/PresetManager.h"
 
 #include <QtTest>
 

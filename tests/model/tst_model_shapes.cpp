@@ -1,10 +1,10 @@
-#include "annotation/core/Brush.h"
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/Brush.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QtTest>

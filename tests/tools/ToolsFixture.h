@@ -1,8 +1,8 @@
 #pragma once
 
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "platform/UndoManager.h"
 
 #include <QDateTime>

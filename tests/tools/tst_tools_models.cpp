@@ -1,13 +1,13 @@
 #include "ToolsFixture.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableArrow.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "annotation/tools/DrawableCircle.h"
-#include "annotation/tools/DrawableLine.h"
-#include "annotation/tools/DrawableRect.h"
-#include "annotation/tools/DrawableText.h"
-#include "backgrounds/NamedColors.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 
 #include <QtTest>
 #include <cmath>

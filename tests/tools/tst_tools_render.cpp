@@ -2,14 +2,14 @@
 // with and without the annotation and looks at what changed.
 #include "ToolsFixture.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableArrow.h"
-#include "annotation/tools/DrawableCircle.h"
-#include "annotation/tools/DrawableLine.h"
-#include "annotation/tools/DrawableRect.h"
-#include "annotation/tools/DrawableText.h"
 #include "annotation/tools/TextShape.h"
-#include "backgrounds/NamedColors.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
 
 #include <QPainter>

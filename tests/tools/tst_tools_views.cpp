@@ -3,15 +3,15 @@
 #include "ToolsFixture.h"
 
 #include "annotation/core/AnnotationLayer.h"
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableArrow.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "annotation/tools/DrawableLine.h"
-#include "annotation/tools/DrawableRect.h"
-#include "annotation/tools/DrawableText.h"
 #include "annotation/tools/ToolViews.h"
-#include "backgrounds/Device.h"
-#include "backgrounds/NamedColors.h"
+#include "document/Device.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 #include "platform/Spring.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 // Reading a picture the user hands us: the resolution it states (or not), the pixel limit,
 // and only regular files.
+#include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
 #include "platform/ImageCodecs.h"
 
 #include <QBuffer>

@@ -1,18 +1,18 @@
 // What the user hid stays hidden and every annotation stays on what it marked, in the exported
 // image and on the screen, through any sequence of canvas changes and their undo and redo.
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "annotation/tools/DrawableRect.h"
-#include "backgrounds/Device.h"
-#include "canvas/CanvasManager.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableRect.h"
+#include "document/ImagePaletteContext.h"
+#include "document/Preset.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
-#include "presets/Preset.h"
 
 #include <QPainter>
 #include <QtTest>

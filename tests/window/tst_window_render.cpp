@@ -1,14 +1,14 @@
-#include "annotation/core/ShapeManager.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "backgrounds/BackgroundManager.h"
-#include "backgrounds/Device.h"
-#include "backgrounds/NamedColors.h"
-#include "canvas/CanvasManager.h"
+#include "document/AspectRatio.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
-#include "palette/Source.h"
 #include "platform/ImageCodecs.h"
-#include "presets/AspectRatio.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "annotation/core/AnnotationColor.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/NamedColors.h"
-#include "canvas/CanvasManager.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 
 QColor currentAnnotationColor(const ImagePaletteContext* ctx) {
     if (!ctx) return NamedColors::red();

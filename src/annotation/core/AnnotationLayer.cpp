@@ -1,11 +1,11 @@
 #include "annotation/core/AnnotationLayer.h"
 
 #include "annotation/core/CanvasInput.h"
-#include "annotation/core/ShapeManager.h"
 #include "app/AppContext.h"
-#include "canvas/CanvasManager.h"
+#include "document/CanvasManager.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
-#include "palette/ImagePaletteContext.h"
 
 #include <QLineF>
 #include <QMetaObject>

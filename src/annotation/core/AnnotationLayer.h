@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/OnlySupportGesture.h"
 #include "annotation/core/ShapeView.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "annotation/core/CanvasInput.h"
 
-#include "annotation/core/Brush.h"
-#include "annotation/core/ShapeManager.h"
 #include "app/AppContext.h"
-#include "canvas/CanvasManager.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/Brush.h"
+#include "document/CanvasManager.h"
+#include "document/ChangeAnimation.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "platform/Spring.h"
 
 namespace {

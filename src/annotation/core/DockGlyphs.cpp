@@ -1,6 +1,6 @@
 #include "annotation/core/DockGlyphs.h"
 
-#include "backgrounds/NamedColors.h"
+#include "document/NamedColors.h"
 
 #include <QConicalGradient>
 #include <QPainter>

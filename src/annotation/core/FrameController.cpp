@@ -1,9 +1,9 @@
 #include "annotation/core/FrameController.h"
 
-#include "annotation/core/ShapeManager.h"
 #include "annotation/core/ShapeModifiers.h"
 #include "annotation/core/ShapeView.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "platform/GaussianBlur.h"
 
 #include <QImage>

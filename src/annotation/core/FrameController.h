@@ -1,7 +1,7 @@
 #pragma once
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/OnlySupportGesture.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QImage>
 #include <QObject>

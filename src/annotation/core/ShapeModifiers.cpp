@@ -1,9 +1,9 @@
 #include "annotation/core/ShapeModifiers.h"
 
-#include "annotation/core/ShapeManager.h"
 #include "annotation/core/ShapeView.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ChangeAnimation.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "platform/UndoManager.h"
 
 GestureMask MovableModifier::defaultMask(bool isSelected) {

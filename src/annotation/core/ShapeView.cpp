@@ -1,7 +1,7 @@
 #include "annotation/core/ShapeView.h"
 
 #include "annotation/core/ShapeModifiers.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 
 #include <QPainter>
 

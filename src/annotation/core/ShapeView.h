@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/DrawableShape.h"
-#include "annotation/core/OnlySupportGesture.h"
+#include "document/DrawableShape.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/Brush.h"
 #include "annotation/core/ToolbarState.h"
+#include "document/Brush.h"
 
 #include <QPointer>
 #include <QWidget>

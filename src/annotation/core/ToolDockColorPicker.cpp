@@ -1,12 +1,12 @@
 #include "annotation/core/ToolDockColorPicker.h"
 
-#include "backgrounds/NamedColors.h"
+#include "document/NamedColors.h"
 
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/DockGlyphs.h"
 #include "annotation/core/DockItem.h"
-#include "canvas/ChangeAnimation.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ChangeAnimation.h"
+#include "document/ImagePaletteContext.h"
 
 #include <QMouseEvent>
 #include <QPainter>

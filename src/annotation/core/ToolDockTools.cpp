@@ -1,11 +1,11 @@
 // The annotation tools the dock offers, recognised by their class.
 #include "annotation/core/ToolDock.h"
-#include "annotation/tools/DrawableArrow.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "annotation/tools/DrawableCircle.h"
-#include "annotation/tools/DrawableLine.h"
-#include "annotation/tools/DrawableRect.h"
-#include "annotation/tools/DrawableText.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
 
 namespace {
 template <typename T> DockToolKind kind() {

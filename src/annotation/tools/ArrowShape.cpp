@@ -1,8 +1,8 @@
 #include "annotation/tools/ArrowShape.h"
 
-#include "annotation/core/ShapeManager.h"
-#include "backgrounds/NamedColors.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>

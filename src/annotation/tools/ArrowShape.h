@@ -1,8 +1,8 @@
 #pragma once
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/OnlySupportGesture.h"
-#include "annotation/tools/DrawableArrow.h"
+#include "document/DrawableArrow.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QPainterPath>
 #include <QPointer>

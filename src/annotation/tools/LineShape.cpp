@@ -1,10 +1,10 @@
 #include "annotation/tools/LineShape.h"
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/ShapeManager.h"
 #include "annotation/tools/ArrowShape.h"
-#include "backgrounds/NamedColors.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
 #include "platform/UndoManager.h"
 
 #include <QPainter>

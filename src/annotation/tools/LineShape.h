@@ -1,7 +1,7 @@
 #pragma once
 
-#include "annotation/core/OnlySupportGesture.h"
-#include "annotation/tools/DrawableLine.h"
+#include "document/DrawableLine.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QPainterPath>
 #include <QPointer>

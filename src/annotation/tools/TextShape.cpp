@@ -1,11 +1,11 @@
 #include "annotation/tools/TextShape.h"
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/core/ShapeManager.h"
 #include "annotation/tools/ArrowShape.h"
-#include "annotation/tools/ToolRules.h"
-#include "backgrounds/NamedColors.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
+#include "document/NamedColors.h"
+#include "document/ShapeManager.h"
+#include "document/ToolRules.h"
 
 #include <QGuiApplication>
 #include <QPainter>

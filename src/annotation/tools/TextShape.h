@@ -1,8 +1,8 @@
 #pragma once
 
-#include "annotation/core/DrawableShape.h"
-#include "annotation/core/OnlySupportGesture.h"
-#include "annotation/tools/DrawableText.h"
+#include "document/DrawableShape.h"
+#include "document/DrawableText.h"
+#include "document/OnlySupportGesture.h"
 
 #include <QFont>
 #include <QObject>

@@ -4,10 +4,10 @@
 #include "annotation/tools/ToolViews.h"
 
 #include "annotation/tools/ArrowShape.h"
-#include "annotation/tools/DrawableCircle.h"
-#include "annotation/tools/DrawableRect.h"
 #include "annotation/tools/LineShape.h"
 #include "annotation/tools/TextShape.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableRect.h"
 #include "palette/CanvasRenderer.h"
 
 namespace ToolRegistry {

@@ -1,14 +1,14 @@
 #include "annotation/tools/ToolViews.h"
 
-#include "annotation/core/Brush.h"
 #include "annotation/core/FrameController.h"
-#include "annotation/core/ShapeManager.h"
 #include "annotation/core/ShapeModifiers.h"
-#include "annotation/tools/DrawableCircle.h"
-#include "annotation/tools/DrawableRect.h"
 #include "annotation/tools/TextEditorPopover.h"
 #include "app/Panels.h"
-#include "palette/ImagePaletteContext.h"
+#include "document/Brush.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableRect.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
 #include "palette/ZoomableImageView.h"
 
 #include <QPainterPathStroker>

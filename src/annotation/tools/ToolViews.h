@@ -2,14 +2,14 @@
 
 #include "annotation/core/ShapeView.h"
 #include "annotation/tools/ArrowShape.h"
-#include "annotation/tools/DrawableArrow.h"
-#include "annotation/tools/DrawableBlur.h"
-#include "annotation/tools/DrawableLine.h"
-#include "annotation/tools/DrawableText.h"
 #include "annotation/tools/LineShape.h"
 #include "annotation/tools/TextShape.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableText.h"
 
-#include "palette/ImagePaletteContext.h"
+#include "document/ImagePaletteContext.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,0 +1,36 @@
+#include "document/Brush.h"
+
+#include "document/NamedColors.h"
+
+Brush::Brush(DrawableColorType colorType, QObject* parent)
+    : QObject(parent), m_drawableColor(new DrawableColor(NamedColors::red(), colorType, this)) {}
+
+ShapePtr Brush::onTap(ImagePaletteContext*, AppContext*, QPointF) {
+    return nullptr;
+}
+
+void Brush::afterTap(ImagePaletteContext*, AppContext*, QPointF) {}
+
+ShapePtr Brush::onDrag(ImagePaletteContext*, AppContext*, const DragValue&) {
+    return nullptr;
+}
+
+void Brush::afterDrag(ImagePaletteContext*, AppContext*, const DragValue&) {}
+
+void BrushManager::setBrush(BrushPtr value) {
+    if (m_brush == value) return;
+    m_brush = std::move(value);
+    Q_EMIT brushChanged();
+}
+
+void BrushManager::setLastBrush(BrushPtr value) {
+    if (m_lastBrush == value) return;
+    m_lastBrush = std::move(value);
+    Q_EMIT lastBrushChanged();
+}
+
+void BrushManager::setLastBrushs(const QHash<BrushType, BrushPtr>& value) {
+    if (m_lastBrushs == value) return;
+    m_lastBrushs = value;
+    Q_EMIT lastBrushsChanged();
+}

@@ -1,0 +1,23 @@
+#include "document/DrawableCircle.h"
+
+#include "annotation/tools/ToolRegistry.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ToolRules.h"
+
+DrawableCircle::DrawableCircle(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
+    : DrawableShape(undoManager, rect, color) {
+    ToolRegistry::ensureRegistered();
+}
+
+CircleBrush::CircleBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
+
+ShapePtr CircleBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+    return std::make_shared<DrawableCircle>(ctx->undoManager(), ToolRules::dragRect(drag),
+                                            ToolRules::newShapeColor(ctx, drawableColor()->type()));
+}
+
+QPainterPath circleOutline(const QRectF& bounds, double inset) {
+    QPainterPath path;
+    path.addEllipse(bounds.normalized().adjusted(inset, inset, -inset, -inset));
+    return path;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "document/Brush.h"
+#include "document/DrawableShape.h"
+
+#include <QPainterPath>
+#include <functional>
+
+class QPainter;
+
+// A rounded rectangle annotation: an outline (stroke) or a filled area (fill).
+class DrawableRect : public DrawableShape {
+    Q_OBJECT
+public:
+    DrawableRect(UndoManager* undoManager, const QRectF& rect, DrawableColor* color);
+};
+
+// Draws a rectangle from the drag's start to the pointer, in the outline or filled variant
+// its colour type names.
+class RectBrush : public Brush {
+    Q_OBJECT
+public:
+    explicit RectBrush(DrawableColorType colorType, QObject* parent = nullptr);
+
+    BrushType type() const override { return BrushType::rect; }
+    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+};
+
+// Makes the outline of a shape for given bounds, inset by a margin on every side (a rounded
+// rectangle, an ellipse).
+using OutlineShape = std::function<QPainterPath(const QRectF& bounds, double inset)>;
+
+// The paint rule of rectangles and ellipses: fill fills the outline; stroke draws a 4-point
+// border that lies wholly inside the bounds, with a faint shadow.
+void strokeOrFill(QPainter& painter, const OutlineShape& outline, const QRectF& bounds,
+                  const DrawableColor& color);
+
+// The rectangle's outline: corner radius 8 with continuous corners. Inset, it stays
+// concentric: the radius shrinks by the inset.
+QPainterPath rectOutline(const QRectF& bounds, double inset = 0);

@@ -1,6 +1,0 @@
-#include "palette/CanvasNotifications.h"
-
-CanvasNotifications* CanvasNotifications::instance() {
-    static CanvasNotifications* const shared = new CanvasNotifications;
-    return shared;
-}

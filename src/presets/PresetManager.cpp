@@ -1,9 +1,0 @@
-#include "presets/PresetManager.h"
-
-#include "presets/Preset.h"
-
-void PresetManager::setPreset(Preset* value) {
-    if (m_preset == value) return;
-    m_preset = value;
-    Q_EMIT presetChanged();
-}
