@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 AlertHandler& alertHandler()
@@ -84,6 +85,9 @@ protected:
         // Sizes itself here; the position is set before the window is mapped.
         QMessageBox::showEvent(event);
         centreWindow(this, m_concerns);
+        // A window without a title bar may still be placed by the window manager's own rule
+        // once it is mapped (openbox puts it where it overlaps least): centre it again then.
+        QTimer::singleShot(0, this, [this] { centreWindow(this, m_concerns); });
     }
 
 private:
