@@ -13,6 +13,7 @@
 #include "platform/ClipboardReader.h"
 #include "platform/Spring.h"
 
+#include "../OpenPalettes.h"
 #include "../X11WaitBudget.h"
 #include <QApplication>
 #include <QBuffer>
@@ -29,21 +30,14 @@ enum class Command { openImage, codeFromClipboard, codeFromSelection };
 } // namespace
 Q_DECLARE_METATYPE(Command)
 
+using TestPalettes::palettes;
+using TestPalettes::ctxOf;
+
 class TestX11AppClipboard : public QObject {
     Q_OBJECT
     QStringList m_alerts;
     QTemporaryDir m_dir;
 
-    static QList<CanvasPanel*> palettes() {
-        QList<CanvasPanel*> found;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
-                found << panel;
-        return found;
-    }
-    static ImagePaletteContext* ctxOf(QWidget* window) {
-        return window->findChild<ImagePalette*>()->ctx();
-    }
     static void run(AppContext& app, Command command) {
         auto* config = new Config(&app);
         if (command == Command::codeFromClipboard)

@@ -15,6 +15,7 @@
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
 
+#include "../OpenPalettes.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -29,6 +30,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using TestPalettes::palettes;
+using TestPalettes::ctxOf;
+
 class TestCodeCardCommands : public QObject {
     Q_OBJECT
 
@@ -36,16 +40,6 @@ class TestCodeCardCommands : public QObject {
     QStringList m_alerts;
     QTemporaryDir m_dir;
 
-    static QList<CanvasPanel*> palettes() {
-        QList<CanvasPanel*> found;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
-                found << panel;
-        return found;
-    }
-    static ImagePaletteContext* ctxOf(QWidget* window) {
-        return window->findChild<ImagePalette*>()->ctx();
-    }
     void useClipboardForCode() {
         auto* config = new Config(m_app.get());
         config->setCaptureCodeSource(CaptureCodeSource::clipboard);

@@ -7,6 +7,7 @@
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
 
+#include "../OpenPalettes.h"
 #include "../X11WaitBudget.h"
 #include <QApplication>
 #include <QClipboard>
@@ -14,18 +15,13 @@
 #include <QtTest>
 #include <memory>
 
+using TestPalettes::palettes;
+
 class TestCodeCardSelection : public QObject {
     Q_OBJECT
 
     QStringList m_alerts;
 
-    static QList<CanvasPanel*> palettes() {
-        QList<CanvasPanel*> found;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
-                found << panel;
-        return found;
-    }
 
 private Q_SLOTS:
     void initTestCase() {
