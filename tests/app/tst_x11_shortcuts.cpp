@@ -33,6 +33,17 @@ class TestX11Shortcuts : public QObject {
     QHash<QString, int> m_firedBy; // per name, for names the tests assign themselves
     bool m_keypadCounted = false;
 
+    // Shows the recorder and gives its field the keyboard, as a click into it does; true once
+    // the recorder is active and the shortcuts are suspended for it.
+    bool listen(ShortcutRecorder& recorder) {
+        recorder.show();
+        recorder.activateWindow();
+        if (!QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget)) return false;
+        recorder.editor()->setFocus();
+        return QTest::qWaitFor([this] { return m_shortcuts->isSuspended(); },
+                               kWindowManagerBudget);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -145,11 +156,7 @@ private Q_SLOTS:
         // being another shortcut's, it is refused there.
         const QString name = QStringLiteral("openImageFromClipboard");
         ShortcutRecorder recorder(name, nullptr, m_shortcuts);
-        recorder.show();
-        recorder.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget));
-        recorder.editor()->setFocus();
-        QTRY_VERIFY(m_shortcuts->isSuspended());
+        QVERIFY(listen(recorder));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+a")});
         QTRY_VERIFY(!recorder.statusLabel()->isHidden());
         settle();
@@ -199,11 +206,7 @@ private Q_SLOTS:
         });
 
         ShortcutRecorder recorder(name, nullptr, m_shortcuts);
-        recorder.show();
-        recorder.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget));
-        recorder.editor()->setFocus();
-        QTRY_VERIFY(m_shortcuts->isSuspended());
+        QVERIFY(listen(recorder));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Home")});
         QTRY_COMPARE(m_defaults->value(name).toString(), stored);
         QTRY_VERIFY(!m_shortcuts->isSuspended());
@@ -233,11 +236,7 @@ private Q_SLOTS:
         }
         const QString other = QStringLiteral("captureCode");
         ShortcutRecorder second(other, nullptr, m_shortcuts);
-        second.show();
-        second.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&second, kWindowManagerBudget));
-        second.editor()->setFocus();
-        QTRY_VERIFY(m_shortcuts->isSuspended());
+        QVERIFY(listen(second));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+KP_Home")});
         QTRY_COMPARE(second.statusLabel()->text(),
                      ShortcutRecorder::describe(GlobalShortcuts::State::Duplicate));
