@@ -15,14 +15,19 @@ constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int readEnd = -1;
 int writeEnd = -1;
 
-void onSignal(int signal) {
-    const int savedErrno = errno;
-    // The next one of this kind takes the default action: a user who presses Ctrl-C again
-    // while a large file is written means it.
+// Async-signal-safe: called from the handler too.
+void takeDefaultAction(int signal) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
+}
+
+void onSignal(int signal) {
+    const int savedErrno = errno;
+    // The next one of this kind takes the default action: a user who presses Ctrl-C again
+    // while a large file is written means it.
+    takeDefaultAction(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     if (writeEnd >= 0) {
         const ssize_t written = ::write(writeEnd, &byte, 1);
@@ -55,11 +60,8 @@ TerminationSignals::TerminationSignals(QObject* owner) : QObject(owner) {
 }
 
 TerminationSignals::~TerminationSignals() {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
     for (const int signal : handledSignals)
-        ::sigaction(signal, &fallback, nullptr);
+        takeDefaultAction(signal);
     if (readEnd < 0) return;
     delete m_notifier;
     ::close(writeEnd);
