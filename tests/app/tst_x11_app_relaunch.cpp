@@ -2,7 +2,7 @@
 // instance, which brings back its first-use guide while that is open and else opens its
 // settings window, and the second process exits 0; also while other clients hold silent
 // connections to its socket.
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 #include "SilentClients.h"
 #include "platform/SingleInstance.h"
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 namespace {
 // A minimal system tray: owns the tray selection and records dock requests and the

@@ -1,7 +1,7 @@
 // Our windows as the window manager sees them: the guide and its what's-new sheet on first
 // use, alerts over floating windows, and a minimised window brought back.
 #include "../capture/CaptureTestWindows.h"
-#include "XdoTool.h"
+#include "../common/XdoTool.h"
 #include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
@@ -31,7 +31,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 #include <X11/Xlib.h>
 

@@ -11,7 +11,7 @@
 #include "capture/WindowSelectionMask.h"
 #include "platform/ModelContainer.h"
 
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>

@@ -26,7 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 namespace {
 
