@@ -4,31 +4,27 @@
 # resolved at start, and a position-independent executable. Given to the
 # code that ships (the library every test links, and the executable), so the tests run it as
 # it ships. _FORTIFY_SOURCE needs an optimised build; a Debug build leaves it out rather than
-# warn in every file. Included before the targets exist, so applied at the end of the
-# top-level CMakeLists.txt.
+# warn in every file. Included once both targets exist.
 
 option(TESSARIN_HARDENING "Build with Debian's hardening flags" ON)
 
-function(tessarin_harden)
-  if(NOT TESSARIN_HARDENING)
-    return()
+if(NOT TESSARIN_HARDENING)
+  return()
+endif()
+foreach(target tessarin_core tessarin)
+  target_compile_options(${target} PRIVATE
+    -fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+  # Branch targets marked for Intel's control-flow enforcement. The linker marks the
+  # executable as enforcing only when every object is marked, the C library's start files
+  # too, which Debian 12's are not; the code is ready for when they are.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+    target_compile_options(${target} PRIVATE -fcf-protection)
   endif()
-  foreach(target tessarin_core tessarin)
-    target_compile_options(${target} PRIVATE
-      -fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
-    # Branch targets marked for Intel's control-flow enforcement. The linker marks the
-    # executable as enforcing only when every object is marked, the C library's start files
-    # too, which Debian 12's are not; the code is ready for when they are.
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
-      target_compile_options(${target} PRIVATE -fcf-protection)
-    endif()
-    # A packager's own level (say from dpkg-buildflags in CXXFLAGS) wins over ours.
-    if(NOT "${CMAKE_CXX_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
-      target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-    endif()
-  endforeach()
-  # Qt's headers already ask for -fPIC everywhere (and refuse -fPIE), which is enough for a
-  # position-independent executable; only the link has to say so.
-  target_link_options(tessarin PRIVATE LINKER:-z,relro LINKER:-z,now -pie)
-endfunction()
-cmake_language(DEFER CALL tessarin_harden)
+  # A packager's own level (say from dpkg-buildflags in CXXFLAGS) wins over ours.
+  if(NOT "${CMAKE_CXX_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
+    target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
+endforeach()
+# Qt's headers already ask for -fPIC everywhere (and refuse -fPIE), which is enough for a
+# position-independent executable; only the link has to say so.
+target_link_options(tessarin PRIVATE LINKER:-z,relro LINKER:-z,now -pie)

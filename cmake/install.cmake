@@ -1,8 +1,7 @@
 # Installs Tessarin as a desktop application (the executable, its menu entry, the logo in the
 # hicolor icon theme, the AppStream metainfo, the manual page and the copyright notice;
-# nothing else) and packages the same tree as a .deb with `cpack -G DEB`. Included before the
-# targets exist, so rules that name them are deferred to the end of the top-level
-# CMakeLists.txt.
+# nothing else) and packages the same tree as a .deb with `cpack -G DEB`. Included once the
+# executable and the library exist.
 
 include(GNUInstallDirs)
 
@@ -44,17 +43,14 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/rendered
   COMMENT "Rendering the logo into the hicolor icon theme")
 add_custom_target(tessarin_icons ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/rendered)
 
-function(tessarin_install_rules)
-  install(TARGETS tessarin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # `--strip` (and the package) also drop the compiler's notes, as Debian's own strip does.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-        --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessarin\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
-endfunction()
-cmake_language(DEFER CALL tessarin_install_rules)
+install(TARGETS tessarin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `--strip` (and the package) also drop the compiler's notes, as Debian's own strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessarin\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 install(FILES ${TESSARIN_DATA}/tessarin.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

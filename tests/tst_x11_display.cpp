@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
-#include "X11WaitBudget.h"
+#include "common/X11WaitBudget.h"
 
 class TestX11Display : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // The tool dock and its colour picker: which tool each control makes current, the popover
 // flags, the crop switch, the colours the dock shows and what picking a colour does.
+#include "../common/Shots.h"
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/ToolDock.h"
 #include "annotation/core/ToolDockColorPicker.h"
@@ -25,14 +26,8 @@
 
 namespace {
 
-ImageSource* grayShot() {
-    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
 struct Dock {
-    explicit Dock(Source* source = grayShot()) : ctx("canvas dock", source, QDateTime()) {
+    explicit Dock(Source* source = shot(300, 200)) : ctx("canvas dock", source, QDateTime()) {
         dock = new ToolDock(&ctx, nullptr, new SaveCopyDock(&ctx, nullptr));
         dock->show();
     }

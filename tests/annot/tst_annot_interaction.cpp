@@ -1,5 +1,7 @@
 // Canvas taps and drags, moving, selecting, nudging and deleting shapes, and the selection
 // frame with its corner knobs, driven through the layer the canvas widget feeds.
+#include "../common/LayerInput.h"
+#include "../common/Shots.h"
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/CanvasInput.h"
 #include "annotation/core/FrameController.h"
@@ -67,14 +69,8 @@ public:
 
 namespace {
 
-ImageSource* grayShot() {
-    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
 struct Palette {
-    ImagePaletteContext ctx{"canvas test", grayShot(), QDateTime::currentDateTime()};
+    ImagePaletteContext ctx{"canvas test", shot(400, 300), QDateTime::currentDateTime()};
     AnnotationLayer layer{&ctx, nullptr};
     ShapeManager* shapes = ctx.shapeManager();
     UndoManager* undo = ctx.undoManager();
@@ -93,18 +89,8 @@ struct Palette {
     FramedShapeView* viewOf(const ShapePtr& shape) {
         return qobject_cast<FramedShapeView*>(layer.viewFor(shape->id()));
     }
-    void drag(QPointF from, QPointF to, int steps = 4) {
-        layer.press(from);
-        for (int i = 1; i <= steps; ++i)
-            layer.move(from + (to - from) * (double(i) / steps));
-        layer.release(to);
-        undo->closeGroup();
-    }
-    void click(QPointF at) {
-        layer.press(at);
-        layer.release(at);
-        undo->closeGroup();
-    }
+    void drag(QPointF from, QPointF to, int steps = 4) { dragOn(layer, undo, from, to, steps); }
+    void click(QPointF at) { clickOn(layer, undo, at); }
 };
 
 } // namespace

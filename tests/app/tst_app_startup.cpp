@@ -1,5 +1,6 @@
 // Start-up against a temporary store: rows on first and second start, the tray following
 // showMenuIcon, and the guide shown until the what's-new sheet was dismissed.
+#include "../common/AppStart.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "app/Config.h"
@@ -32,13 +33,8 @@ class TestAppStartup : public QObject {
     GlobalShortcuts* m_shortcuts = nullptr;
 
     std::unique_ptr<Tessarin> start(const QString& storeName) {
-        QString error;
-        auto container = ModelContainer::open(m_dir.filePath(storeName), &error);
-        if (!container) qFatal("store: %s", qPrintable(error));
-        Tessarin::Environment environment;
-        environment.appCtx =
-            new AppContext(std::move(container),
-                           new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+        Tessarin::Environment environment =
+            testEnvironment(m_dir.filePath(storeName), m_defaults, m_shortcuts);
         AppServices services;
         services.alert = [this](const QString& message, const QString& informative) {
             m_alerts << message + u'\n' + informative;
@@ -46,10 +42,6 @@ class TestAppStartup : public QObject {
         services.openUrl = [](const QUrl&) {};
         services.checkForUpdates = [](auto, auto, auto onError) { onError(); };
         environment.services = services;
-        environment.whatsNew = WhatsNewEnvironment{WhatsNewEnvironment::currentApplicationVersion(),
-                                                   m_defaults, WhatsNewProvider::whatsNew()};
-        environment.shortcuts = m_shortcuts;
-        environment.startUpdateTimer = false;
         return std::make_unique<Tessarin>(environment);
     }
 
@@ -168,14 +160,11 @@ private Q_SLOTS:
     void settingsFileThatIsNotAFileIsRefusedAtStart() {
         QFETCH(QString, kind);
         QFETCH(QString, file);
-        const QString binary =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin"));
+        const QString binary = tessarinBinary();
         QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
-        QTemporaryDir home;
-        for (const char* dir : {"run", "config/Tessarin", "data"})
-            QVERIFY(QDir(home.path()).mkpath(QString::fromLatin1(dir)));
-        QFile::setPermissions(home.filePath("run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PrivateProfile home;
+        QVERIFY(home.create());
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config/Tessarin")));
         const QString settings = home.filePath("config/" + file);
         const QByteArray target =
             QFile::encodeName(kind == "link" ? home.filePath("pipe") : settings);
@@ -185,11 +174,7 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(target.constData(), 0600), 0);
         if (kind == "link") QVERIFY(QFile::link(home.filePath("pipe"), settings));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        QProcessEnvironment env = home.environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess app;
         app.setProcessEnvironment(env);

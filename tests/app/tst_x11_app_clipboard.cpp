@@ -13,8 +13,8 @@
 #include "platform/ClipboardReader.h"
 #include "platform/Spring.h"
 
-#include "../OpenPalettes.h"
-#include "../X11WaitBudget.h"
+#include "../common/OpenPalettes.h"
+#include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>

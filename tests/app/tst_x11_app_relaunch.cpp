@@ -2,7 +2,8 @@
 // instance, which brings back its first-use guide while that is open and else opens its
 // settings window, and the second process exits 0; also while other clients hold silent
 // connections to its socket.
-#include "../X11WaitBudget.h"
+#include "../common/AppStart.h"
+#include "../common/X11WaitBudget.h"
 #include "SilentClients.h"
 #include "platform/SingleInstance.h"
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ bool isViewable(const QString& id) {
 
 class TestX11AppRelaunch : public QObject {
     Q_OBJECT
-    QTemporaryDir m_home;
+    PrivateProfile m_home;
     QProcessEnvironment m_env;
     QString m_binary;
 
@@ -50,18 +51,10 @@ class TestX11AppRelaunch : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_binary =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin"));
+        m_binary = tessarinBinary();
         QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
-        m_env = QProcessEnvironment::systemEnvironment();
-        for (const char* dir : {"run", "config", "data"})
-            QVERIFY(QDir(m_home.path()).mkdir(QString::fromLatin1(dir)));
-        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env.insert(QStringLiteral("HOME"), m_home.path());
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        QVERIFY(m_home.create());
+        m_env = m_home.environment();
     }
 
     void relaunchOpensSettingsOfTheRunningInstance() {

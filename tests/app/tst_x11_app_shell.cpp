@@ -1,6 +1,7 @@
 // The started application on a real X server: the tray icon docked while showMenuIcon is
 // true and removed or brought back at once, and a shortcut stored before start reaching
 // its command.
+#include "../common/AppStart.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "app/Config.h"
@@ -15,7 +16,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 namespace {
 // A minimal system tray: owns the tray selection and records dock requests and the
@@ -76,18 +77,8 @@ class TestX11AppShell : public QObject {
     GlobalShortcuts* m_shortcuts = nullptr;
 
     std::unique_ptr<Tessarin> start(const QString& storeName) {
-        QString error;
-        auto container = ModelContainer::open(m_dir.filePath(storeName), &error);
-        if (!container) qFatal("store: %s", qPrintable(error));
-        Tessarin::Environment environment;
-        environment.appCtx =
-            new AppContext(std::move(container),
-                           new AutoUpdateManager(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
-        environment.whatsNew = WhatsNewEnvironment{WhatsNewEnvironment::currentApplicationVersion(),
-                                                   m_defaults, WhatsNewProvider::whatsNew()};
-        environment.shortcuts = m_shortcuts;
-        environment.startUpdateTimer = false;
-        return std::make_unique<Tessarin>(environment);
+        return std::make_unique<Tessarin>(
+            testEnvironment(m_dir.filePath(storeName), m_defaults, m_shortcuts));
     }
 
 private Q_SLOTS:

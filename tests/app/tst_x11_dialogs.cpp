@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 // Global shortcuts on a real X server: fired once on release, whatever NumLock says, changed
 // at once, and a combination held by another client reported as taken.
-#include "XdoTool.h"
+#include "../common/XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutRecorder.h"
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 

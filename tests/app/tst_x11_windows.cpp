@@ -1,7 +1,7 @@
 // Our windows as the window manager sees them: the guide and its what's-new sheet on first
 // use, alerts over floating windows, and a minimised window brought back.
 #include "../capture/CaptureTestWindows.h"
-#include "XdoTool.h"
+#include "../common/XdoTool.h"
 #include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
@@ -31,7 +31,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../X11WaitBudget.h"
+#include "../common/Pixels.h"
+#include "../common/X11WaitBudget.h"
 
 #include <X11/Xlib.h>
 
@@ -99,9 +100,7 @@ ShownShare shownOnScreen(QWidget* window) {
                 background = painted.pixel(x, y);
     // Antialiased text differs a little between two paints; the ground does not.
     const auto isBackground = [background](QRgb pixel) {
-        return std::abs(qRed(pixel) - qRed(background)) <= 8 &&
-               std::abs(qGreen(pixel) - qGreen(background)) <= 8 &&
-               std::abs(qBlue(pixel) - qBlue(background)) <= 8;
+        return near(pixel, background, 8, PixelChannels::rgb);
     };
     int backgroundCount = 0, backgroundShown = 0, inkCount = 0, inkShown = 0;
     for (int y = 0; y < painted.height(); ++y) {

@@ -10,21 +10,14 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 
+#include "../common/Shots.h"
+#include "../common/StateText.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QStringList>
 
 namespace bgpresets {
-
-inline ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
-inline QString num(double v) {
-    return QString::number(v, 'f', 6);
-}
 
 // Everything a layout edit can change, as text, so a mismatch shows what moved.
 inline QString layoutState(ImagePaletteContext& ctx) {
@@ -33,16 +26,11 @@ inline QString layoutState(ImagePaletteContext& ctx) {
     QStringList out;
     out << "ratio " + cm->aspectRatio().text() << "padding " + num(cm->padding())
         << "canvas " + num(cm->canvasWidth()) + "x" + num(cm->canvasHeight())
-        << "device " + num(d->inset()) + " " + num(d->insetRadius()) + " " +
-               num(d->topLeadingRadius()) + " " + num(d->topTrailingRadius()) + " " +
-               num(d->btmTrailingRadius()) + " " + num(d->btmLeadingRadius()) + " " +
-               num(d->shadowRadius())
+        << "device " + deviceText(d)
         << "background " + cm->backgroundManager()->backgroudView()->id();
     QStringList shapes;
     for (const ShapePtr& s : ctx.shapeManager()->shapeSet()) {
-        const QRectF r = s->rect();
-        shapes << s->id() + " " + num(r.x()) + "," + num(r.y()) + " " + num(r.width()) + "x" +
-                      num(r.height());
+        shapes << s->id() + " " + rectText(s->rect());
     }
     shapes.sort();
     return (out + shapes).join('\n');

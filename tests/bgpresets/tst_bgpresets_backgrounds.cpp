@@ -1,5 +1,6 @@
 #include "BgpresetsFixture.h"
 
+#include "../common/Pixels.h"
 #include "backgrounds/BackgroundImages.h"
 #include "backgrounds/BackgroundPicker.h"
 #include "backgrounds/BackgroundView.h"
@@ -19,13 +20,6 @@ QImage renderSelected(ImagePaletteContext& ctx, const QSize& size, const QRectF&
     QPainter p(&image);
     paintSelectedBackground(p, canvas, &ctx);
     return image;
-}
-
-bool near(QRgb a, QRgb b, int tolerance = 16) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance &&
-           std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 QStringList tileIds(const QList<BackgroundTile*>& tiles) {

@@ -1,5 +1,6 @@
 #include "CanvasctlFixture.h"
 
+#include "../common/Pixels.h"
 #include "backgrounds/MacBookPro2023View.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -33,12 +34,6 @@ const QPointF kScreen(100 + 222.5, 100 + 22.5);
 
 QColor pixel(const QImage& image, QPointF canvasPoint) {
     return image.pixelColor(canvasPoint.toPoint());
-}
-
-bool near(QColor a, QColor b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 ShapePtr placeBlur(ImagePaletteContext& ctx, const QRectF& rect) {
@@ -75,15 +70,19 @@ private Q_SLOTS:
         QVERIFY2(!r.image.isNull(), qPrintable(r.error));
         QCOMPARE(r.image.size(), QSize(2373, 1486));
         const QPointF area(100, 100);
-        QVERIFY(near(pixel(r.image, area + QPointF(201, 600)), QColor(0xB5, 0xB5, 0xB7))); // rim
-        QVERIFY(near(pixel(r.image, area + QPointF(212, 600)), Qt::black));                // bezel
+        QVERIFY(near(pixel(r.image, area + QPointF(201, 600)), QColor(0xB5, 0xB5, 0xB7), 3,
+                     PixelChannels::rgb)); // rim
+        QVERIFY(near(pixel(r.image, area + QPointF(212, 600)), Qt::black, 3,
+                     PixelChannels::rgb)); // bezel
         // The shot fills the whole screen, its bottom corners square.
         for (QPointF p :
              {QPointF(864, 558), QPointF(2, 1115), QPointF(1726, 1115), QPointF(1700, 40)})
-            QVERIFY2(near(pixel(r.image, kScreen + p), Qt::red),
+            QVERIFY2(near(pixel(r.image, kScreen + p), Qt::red, 3, PixelChannels::rgb),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        QVERIFY(!near(pixel(r.image, kScreen + QPointF(1, 1)), Qt::red));    // top corners round
-        QVERIFY(near(pixel(r.image, kScreen + QPointF(834, 3)), Qt::black)); // the notch
+        QVERIFY(!near(pixel(r.image, kScreen + QPointF(1, 1)), Qt::red, 3,
+                      PixelChannels::rgb)); // top corners round
+        QVERIFY(near(pixel(r.image, kScreen + QPointF(834, 3)), Qt::black, 3,
+                     PixelChannels::rgb)); // the notch
         const QColor hinge = pixel(r.image, area + QPointF(1000, 1170));
         QVERIFY(hinge.red() < 0x40 && hinge.red() >= 0x11);
         const QColor base = pixel(r.image, area + QPointF(1086, 1230));
@@ -123,7 +122,7 @@ private Q_SLOTS:
         const QColor inside = pixel(image, kScreen + QPointF(860, 525));
         QVERIFY(inside.red() > 20);
         // Outside the area the screen stays sharp.
-        QVERIFY(near(pixel(image, kScreen + QPointF(860, 600)), Qt::black));
+        QVERIFY(near(pixel(image, kScreen + QPointF(860, 600)), Qt::black, 3, PixelChannels::rgb));
     }
 
     void blurAreaFollowsInsetAndExpansion() {
@@ -155,7 +154,8 @@ private Q_SLOTS:
         QVERIFY(!look.isImage);
         const auto r = CanvasRenderer::renderImage(&ctx, 1);
         QVERIFY(!r.image.isNull());
-        QVERIFY(!near(pixel(r.image, QPointF(100 + 201, 100 + 600)), QColor(0xB5, 0xB5, 0xB7)));
+        QVERIFY(!near(pixel(r.image, QPointF(100 + 201, 100 + 600)), QColor(0xB5, 0xB5, 0xB7), 3,
+                      PixelChannels::rgb));
         // The message plate sits in the middle.
         QVERIFY(pixel(r.image, QPointF(2373, 1486) / 2).alpha() > 200);
     }

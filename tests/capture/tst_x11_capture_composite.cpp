@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <xcb/composite.h>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 namespace {
 const QColor kRed(220, 30, 40);

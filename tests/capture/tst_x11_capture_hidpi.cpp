@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 namespace {
 const QColor kRed(220, 30, 40);

@@ -11,7 +11,8 @@
 #include "capture/WindowSelectionMask.h"
 #include "platform/ModelContainer.h"
 
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
+#include "../common/XdoTool.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -258,13 +259,6 @@ void TestX11CaptureMasks::ownWindowInFrontIsTaken() {
 // The same roads driven by the X server's own input (xdotool), so the keyboard grab, the
 // pointer delivery and the double click of a panel outside the window manager are covered.
 void TestX11CaptureMasks::realInputThroughTheServer() {
-    // Runs while the event loop spins, so each event is handled as it comes.
-    auto xdotool = [](const QStringList& args) {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), args);
-        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
-        QCOMPARE(process.exitCode(), 0);
-    };
     QCursor::setPos(640, 500);
     m_app->captureArea();
     QTRY_COMPARE(openMasks().size(), 1);
@@ -273,14 +267,16 @@ void TestX11CaptureMasks::realInputThroughTheServer() {
     xdotool({"mousemove", "130",       "120",   "mousedown", "1",       "sleep",
              "0.1",       "mousemove", "131",   "121",       "sleep",   "0.1",
              "mousemove", "160",       "150",   "sleep",     "0.1",     "mousemove",
-             "170",       "160",       "sleep", "0.1",       "mouseup", "1"});
+             "170",       "160",       "sleep", "0.1",       "mouseup", "1"},
+            XdoWait::handlingEvents);
     QTRY_COMPARE(qobject_cast<SelectionMask*>(openMasks().first()->content())
                      ->model()
                      .context()
                      ->selection()
                      ->area(),
                  QRectF(130, 120, 40, 40));
-    xdotool({"mousemove", "600", "600", "click", "--repeat", "2", "--delay", "80", "1"});
+    xdotool({"mousemove", "600", "600", "click", "--repeat", "2", "--delay", "80", "1"},
+            XdoWait::handlingEvents);
     QTRY_COMPARE(m_opened.size(), 1);
     QVERIFY(!m_app->isSelecting());
     QCOMPARE(m_opened.first().result->image->size(), QSize(40, 40));
@@ -291,7 +287,7 @@ void TestX11CaptureMasks::realInputThroughTheServer() {
     QTRY_COMPARE(openMasks().size(), 1);
     QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
     QTest::qWait(200);
-    xdotool({"key", "Escape"});
+    xdotool({"key", "Escape"}, XdoWait::handlingEvents);
     QTRY_VERIFY(!m_app->isSelecting());
     QTRY_VERIFY(openMasks().isEmpty());
     QCOMPARE(m_opened.size(), 1);
@@ -307,12 +303,6 @@ void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst_data() {
 
 void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst() {
     QFETCH(bool, windowRoad);
-    auto xdotool = [](const QStringList& args) {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), args);
-        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
-        QCOMPARE(process.exitCode(), 0);
-    };
     // Whatever fails, the alert goes away, so the test never hangs in its modal loop.
     QTimer::singleShot(30000, this, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -328,7 +318,7 @@ void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst() {
         QTRY_COMPARE(openMasks().size(), 1);
         QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
         QTest::qWait(200);
-        xdotool({"key", "Escape"});
+        xdotool({"key", "Escape"}, XdoWait::handlingEvents);
         QTRY_VERIFY(openMasks().isEmpty());
         QVERIFY(!m_app->isSelecting());
         QTest::qWait(100);
@@ -337,7 +327,7 @@ void TestX11CaptureMasks::escOverAnAlertCancelsTheMaskFirst() {
         // The alert has the keys again: the next Esc answers it.
         QTRY_COMPARE(QApplication::activeWindow(), box);
         checked = true;
-        xdotool({"key", "Escape"});
+        xdotool({"key", "Escape"}, XdoWait::handlingEvents);
     });
     showAlert(QStringLiteral("Could not save the image"), QStringLiteral("Try again"));
     QVERIFY(checked);

@@ -15,7 +15,7 @@
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
 
-#include "../OpenPalettes.h"
+#include "../common/OpenPalettes.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>

@@ -7,8 +7,8 @@
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
 
-#include "../OpenPalettes.h"
-#include "../X11WaitBudget.h"
+#include "../common/OpenPalettes.h"
+#include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>

@@ -1,3 +1,4 @@
+#include "../common/Shots.h"
 #include "document/CanvasManager.h"
 #include "document/ChangeAnimation.h"
 #include "document/Device.h"
@@ -9,14 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-
-namespace {
-ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-} // namespace
 
 class TestCanvasManager : public QObject {
     Q_OBJECT

@@ -1,3 +1,5 @@
+#include "../common/Shots.h"
+#include "../common/StateText.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -14,20 +16,6 @@ using Edit = std::function<void(ImagePaletteContext&)>;
 Q_DECLARE_METATYPE(Edit)
 
 namespace {
-ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
-QString num(double v) {
-    return QString::number(v, 'f', 6);
-}
-
-QString rectText(const QRectF& r) {
-    return num(r.x()) + "," + num(r.y()) + " " + num(r.width()) + "x" + num(r.height());
-}
-
 // Everything an edit of the palette can change, as text so a mismatch shows what moved.
 QString state(ImagePaletteContext& ctx) {
     const CanvasManager* cm = ctx.canvasManager();
@@ -39,10 +27,7 @@ QString state(ImagePaletteContext& ctx) {
         << "canvas " + num(cm->canvasWidth()) + "x" + num(cm->canvasHeight())
         << "source " + QString::number(quintptr(ctx.source())) + " " + num(d->width()) + "x" +
                num(d->height())
-        << "device " + num(d->inset()) + " " + num(d->insetRadius()) + " " +
-               num(d->topLeadingRadius()) + " " + num(d->topTrailingRadius()) + " " +
-               num(d->btmTrailingRadius()) + " " + num(d->btmLeadingRadius()) + " " +
-               num(d->shadowRadius())
+        << "device " + deviceText(d)
         << "background " + cm->backgroundManager()->backgroudView()->id();
     QStringList shapes;
     for (const ShapePtr& s : ctx.shapeManager()->shapeSet())

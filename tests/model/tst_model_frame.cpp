@@ -1,3 +1,4 @@
+#include "../common/Shots.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -9,12 +10,6 @@
 #include <QtTest>
 
 namespace {
-ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
 QList<double> corners(const Device* d) {
     return {d->topLeadingRadius(), d->topTrailingRadius(), d->btmTrailingRadius(),
             d->btmLeadingRadius()};

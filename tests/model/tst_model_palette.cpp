@@ -1,3 +1,4 @@
+#include "../common/Shots.h"
 #include "app/Panels.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -11,14 +12,6 @@
 #include "platform/UndoManager.h"
 
 #include <QtTest>
-
-namespace {
-ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-} // namespace
 
 class TestPalette : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "../common/Shots.h"
 #include "document/Brush.h"
 #include "document/CanvasManager.h"
 #include "document/ChangeAnimation.h"
@@ -10,12 +11,6 @@
 #include <QtTest>
 
 namespace {
-ImageSource* shot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    return new ImageSource(image);
-}
-
 template <class Shape = DrawableShape>
 std::shared_ptr<Shape> makeShape(ImagePaletteContext& ctx, const QRectF& rect, double time = 0) {
     auto shape = std::make_shared<Shape>(ctx.undoManager(), rect,

@@ -2,6 +2,7 @@
 // with and without the annotation and looks at what changed.
 #include "ToolsFixture.h"
 
+#include "../common/Pixels.h"
 #include "annotation/tools/TextShape.h"
 #include "document/DrawableArrow.h"
 #include "document/DrawableCircle.h"
@@ -29,12 +30,6 @@ QImage render(const ImagePaletteContext& ctx, bool onScreen = false) {
     options.overlays = onScreen;
     CanvasRenderer::render(painter, &ctx, options);
     return image;
-}
-
-bool close(QRgb a, QColor b, int tolerance = 12) {
-    return std::abs(qRed(a) - b.red()) <= tolerance &&
-           std::abs(qGreen(a) - b.green()) <= tolerance &&
-           std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
 // The shot's pixel colour (no annotation), for "unchanged" checks.
@@ -81,11 +76,12 @@ private Q_SLOTS:
         const QImage image = render(*s.ctx);
         const QPointF o = s.shot();
         // The border's outer edge is the rect's edge; only a faint shadow may pass it.
-        QVERIFY(close(image.pixel((o + QPointF(150, 101.5)).toPoint()), NamedColors::blue()));
+        QVERIFY(near(image.pixel((o + QPointF(150, 101.5)).toPoint()), NamedColors::blue(), 12,
+                     PixelChannels::rgb));
         QVERIFY(s.unchanged(image, o + QPointF(150, 97.5)));
         QVERIFY(s.unchanged(image, o + QPointF(202.5, 140)));
         const QRgb centre = image.pixel((o + QPointF(150, 140)).toPoint());
-        QVERIFY(filled ? close(centre, NamedColors::blue())
+        QVERIFY(filled ? near(centre, NamedColors::blue(), 12, PixelChannels::rgb)
                        : s.unchanged(image, o + QPointF(150, 140)));
         // The corner of the rect lies outside an ellipse.
         const bool cornerPainted = !s.unchanged(image, o + QPointF(102, 102));
@@ -107,7 +103,8 @@ private Q_SLOTS:
             // A file never shows the selection, whether or not a save is under way.
             image = render(*s.ctx);
             QVERIFY(s.unchanged(image, beside));
-            QVERIFY(close(image.pixel(onArrow.toPoint()), NamedColors::red()));
+            QVERIFY(
+                near(image.pixel(onArrow.toPoint()), NamedColors::red(), 12, PixelChannels::rgb));
         }
         s.ctx->deselectShape();
         const QImage image = render(*s.ctx, true);
@@ -120,7 +117,8 @@ private Q_SLOTS:
         s.add(std::make_shared<ArrowBrush>(), {50, 150}, {350, 150});
         const QImage image = render(*s.ctx);
         const QPointF o = s.shot();
-        QVERIFY(close(image.pixel((o + QPointF(320, 158)).toPoint()), NamedColors::red()));
+        QVERIFY(near(image.pixel((o + QPointF(320, 158)).toPoint()), NamedColors::red(), 12,
+                     PixelChannels::rgb));
         QVERIFY(s.unchanged(image, o + QPointF(80, 158)));
     }
 
@@ -134,12 +132,13 @@ private Q_SLOTS:
         const QRectF box(label->rect().topLeft(),
                          QSizeF(200, TextShape::labelHeight("Edit with click", 200)));
         // Black background inside the rounded corners, yellow glyphs on it.
-        QVERIFY(close(image.pixel((box.topLeft() + QPointF(4, box.height() / 2)).toPoint()),
-                      NamedColors::black()));
+        QVERIFY(near(image.pixel((box.topLeft() + QPointF(4, box.height() / 2)).toPoint()),
+                     NamedColors::black(), 12, PixelChannels::rgb));
         int yellow = 0;
         for (int x = int(box.left()); x < int(box.right()); ++x)
             for (int y = int(box.top()); y < int(box.bottom()); ++y)
-                if (close(image.pixel(x, y), NamedColors::yellow(), 40)) ++yellow;
+                if (near(image.pixel(x, y), NamedColors::yellow(), 40, PixelChannels::rgb))
+                    ++yellow;
         QVERIFY(yellow > 20);
     }
 };

@@ -2,6 +2,7 @@
 // arrow knobs, line handles, text labels and blur areas.
 #include "ToolsFixture.h"
 
+#include "../common/LayerInput.h"
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/tools/ToolViews.h"
 #include "document/Device.h"
@@ -47,18 +48,8 @@ struct Palette {
     ShapePtr draw(const BrushPtr& brush, QPointF from, QPointF to) {
         return brush->onDrag(&ctx, nullptr, drag(from, to));
     }
-    void dragOn(QPointF from, QPointF to, int steps = 4) {
-        layer.press(from);
-        for (int i = 1; i <= steps; ++i)
-            layer.move(from + (to - from) * (double(i) / steps));
-        layer.release(to);
-        undo->closeGroup();
-    }
-    void click(QPointF at) {
-        layer.press(at);
-        layer.release(at);
-        undo->closeGroup();
-    }
+    void dragOn(QPointF from, QPointF to, int steps = 4) { ::dragOn(layer, undo, from, to, steps); }
+    void click(QPointF at) { clickOn(layer, undo, at); }
     template <typename V> V* viewOf(const ShapePtr& shape) {
         return qobject_cast<V*>(layer.viewFor(shape->id()));
     }

@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QtTest>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 class TestToolsPalette : public QObject {
     Q_OBJECT

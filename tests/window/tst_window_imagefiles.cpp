@@ -1,3 +1,4 @@
+#include "../common/Pixels.h"
 #include "app/Config.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
@@ -107,9 +108,7 @@ private Q_SLOTS:
         const QRgb want = sample(800, 600).pixel(40, 30);
         const QRgb got = back.pixel(40, 30);
         const int tolerance = format == ImageStorageFormat::png ? 0 : 12;
-        QVERIFY2(qAbs(qRed(want) - qRed(got)) <= tolerance &&
-                     qAbs(qGreen(want) - qGreen(got)) <= tolerance &&
-                     qAbs(qBlue(want) - qBlue(got)) <= tolerance,
+        QVERIFY2(near(want, got, tolerance, PixelChannels::rgb),
                  qPrintable(QString::number(got, 16)));
     }
 

@@ -1,3 +1,4 @@
+#include "../common/Pixels.h"
 #include "document/AspectRatio.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -47,11 +48,6 @@ struct Palette {
 // Pixel at a point of the canvas, rendered at scale 2.
 QRgb at(const QImage& image, double x, double y) {
     return image.pixel(int(x * 2), int(y * 2));
-}
-
-bool near(QRgb a, QRgb b, int tolerance = 3) {
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
-           qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 } // namespace
@@ -104,7 +100,7 @@ private Q_SLOTS:
         const QImage image = p.render();
         QCOMPARE(image.size(), QSize(int((200 + 2 * inset + 2 * padding) * 2),
                                      int((100 + 2 * inset + 2 * padding) * 2)));
-        QVERIFY2(near(at(image, probe.x(), probe.y()), colours[expected]),
+        QVERIFY2(near(at(image, probe.x(), probe.y()), colours[expected], 3),
                  qPrintable(QString::number(at(image, probe.x(), probe.y()), 16)));
     }
 
@@ -115,8 +111,8 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(at(p.render(), 0.5, 0.5)), 0);
         QCOMPARE(qAlpha(at(p.render(), 199.5, 99.5)), 0);
         p.device()->setAllCornerRadii(0);
-        QVERIFY(near(at(p.render(), 0.5, 0.5), shotColour));
-        QVERIFY(near(at(p.render(), 199.5, 99.5), shotColour));
+        QVERIFY(near(at(p.render(), 0.5, 0.5), shotColour, 3));
+        QVERIFY(near(at(p.render(), 199.5, 99.5), shotColour, 3));
     }
 
     void shadowFallsBelowTheFrame() {

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
-#include "../X11WaitBudget.h"
+#include "../common/X11WaitBudget.h"
 
 class TestPopover : public QObject {
     Q_OBJECT

@@ -19,23 +19,16 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowBehavior.h"
 
+#include "../common/X11WaitBudget.h"
+#include "../common/XdoTool.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include "../X11WaitBudget.h"
 
 namespace {
-
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    QVERIFY2(process.waitForFinished(5000), "xdotool did not finish");
-    QCOMPARE(process.exitCode(), 0);
-}
 
 QList<CanvasPanel*> openPalettes() {
     QList<CanvasPanel*> list;
