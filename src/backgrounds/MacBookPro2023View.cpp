@@ -1,6 +1,6 @@
 #include "backgrounds/MacBookPro2023View.h"
 
-#include "backgrounds/BlurRegion.h"
+#include "backgrounds/BlurRegionPainter.h"
 #include "backgrounds/NoDeviceView.h"
 #include "document/CanvasManager.h"
 #include "document/ColorHex.h"

@@ -1,6 +1,6 @@
 #include "backgrounds/NoDeviceView.h"
 
-#include "backgrounds/BlurRegion.h"
+#include "backgrounds/BlurRegionPainter.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"

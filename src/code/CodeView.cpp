@@ -1,6 +1,6 @@
 #include "code/CodeView.h"
 
-#include "backgrounds/BlurRegion.h"
+#include "backgrounds/BlurRegionPainter.h"
 #include "backgrounds/NoDeviceView.h"
 #include "canvas/InspectorSlots.h"
 #include "code/CodeSource.h"

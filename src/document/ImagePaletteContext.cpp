@@ -1,8 +1,6 @@
 #include "document/ImagePaletteContext.h"
 
-#include "app/Panels.h"
 #include "document/CanvasManager.h"
-#include "document/CanvasNotifications.h"
 #include "document/Device.h"
 #include "document/PresetManager.h"
 #include "document/ShapeManager.h"
@@ -79,24 +77,22 @@ Source* ImagePaletteContext::source() const {
     return device() ? device()->source() : nullptr;
 }
 
-void ImagePaletteContext::broadcast(void (*post)(ImagePaletteContext*)) {
+void ImagePaletteContext::post(void (ImagePaletteContext::*request)()) {
     // A receiver may close the window itself, and the window may own this context.
     QPointer<ImagePaletteContext> self(this);
-    const QString windowID = m_windowID;
     setIsSaving(true);
-    post(this);
-    if (QWidget* window = findWindowByIdentifier(windowID)) window->close();
+    Q_EMIT(this->*request)();
+    if (!self) return;
+    Q_EMIT closeRequested();
     if (self) setIsSaving(false);
 }
 
 void ImagePaletteContext::downloadCanvas() {
-    broadcast(
-        [](ImagePaletteContext* ctx) { CanvasNotifications::instance()->postDownloadCanvas(ctx); });
+    post(&ImagePaletteContext::downloadCanvasRequested);
 }
 
 void ImagePaletteContext::copyCanvas() {
-    broadcast(
-        [](ImagePaletteContext* ctx) { CanvasNotifications::instance()->postCopyCanvas(ctx); });
+    post(&ImagePaletteContext::copyCanvasRequested);
 }
 
 QTransform ImagePaletteContext::canvasTransform() const {

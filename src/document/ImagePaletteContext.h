@@ -62,9 +62,14 @@ public:
     Device* device() const;
     Source* source() const;
 
-    // --- Save and copy: set isSaving, broadcast, close the palette window, clear isSaving.
+    // --- Save and copy: set isSaving, post downloadCanvasRequested or copyCanvasRequested to
+    // this palette's own canvas, ask for the window to close (closeRequested), clear isSaving.
+    // Receivers connect directly, so the post returns only after they ran: isSaving brackets
+    // their work.
     void downloadCanvas();
     void copyCanvas();
+    // Asks whoever hosts this palette to close its window; nothing when none listens.
+    void requestClose() { Q_EMIT closeRequested(); }
 
     // --- Canvas view.
     QTransform canvasTransform() const;
@@ -167,9 +172,15 @@ Q_SIGNALS:
     void isSavingChanged();
     // canMoveCanvas() may have changed (pin state or the canvas manager's flag).
     void canMoveCanvasChanged();
+    // Render this palette's canvas and save it to a file; posted while isSaving is true.
+    void downloadCanvasRequested();
+    // Render it and put the image on the clipboard; posted while isSaving is true.
+    void copyCanvasRequested();
+    // The palette's window should close; the window connects its close() here.
+    void closeRequested();
 
 private:
-    void broadcast(void (*post)(ImagePaletteContext*));
+    void post(void (ImagePaletteContext::*request)());
     void moveAllShapes(double dx, double dy);
 
     QString m_windowID;

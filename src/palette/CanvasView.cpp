@@ -5,9 +5,7 @@
 #include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/Config.h"
-#include "app/Panels.h"
 #include "document/CanvasManager.h"
-#include "document/CanvasNotifications.h"
 #include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
@@ -30,10 +28,10 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* 
     : QObject(host), m_ctx(ctx), m_appCtx(appCtx), m_host(host),
       m_annotations(new AnnotationLayer(ctx, appCtx, this)) {
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
-    auto* notifications = CanvasNotifications::instance();
-    connect(notifications, &CanvasNotifications::downloadCanvas, this,
+    // Direct, so the palette's isSaving is still set while the canvas renders.
+    connect(ctx, &ImagePaletteContext::downloadCanvasRequested, this,
             &ImageCanvas::onDownloadCanvas, Qt::DirectConnection);
-    connect(notifications, &CanvasNotifications::copyCanvas, this, &ImageCanvas::onCopyCanvas,
+    connect(ctx, &ImagePaletteContext::copyCanvasRequested, this, &ImageCanvas::onCopyCanvas,
             Qt::DirectConnection);
 }
 
@@ -75,8 +73,7 @@ bool ImageCanvas::eventFilter(QObject* watched, QEvent* event) {
 
 void ImageCanvas::closePalette() {
     m_holdOpen = false;
-    if (!m_ctx) return;
-    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID())) window->close();
+    if (m_ctx) m_ctx->requestClose();
 }
 
 void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
@@ -85,16 +82,16 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
         closePalette();
         return;
     }
-    // A failure found during the broadcast is reported after it: the poster closes the
-    // window right after posting, and that close must still be refused.
+    // A failure found during the post is reported after it: the palette asks its window to
+    // close right after posting, and that close must still be refused.
     QTimer::singleShot(0, this, [this, title, reason] {
         m_holdOpen = false;
         showAlert(title, reason);
     });
 }
 
-void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
-    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy) return;
+void ImageCanvas::onDownloadCanvas() {
+    if (!m_ctx || !m_ctx->isSaving() || m_busy) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not save the image");
     {
@@ -132,8 +129,8 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
     watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image));
 }
 
-void ImageCanvas::onCopyCanvas(ImagePaletteContext* sender) {
-    if (!m_ctx || sender != m_ctx || !m_ctx->isSaving() || m_busy) return;
+void ImageCanvas::onCopyCanvas() {
+    if (!m_ctx || !m_ctx->isSaving() || m_busy) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not copy the image");
     {

@@ -14,13 +14,13 @@ class QPainter;
 class QWidget;
 
 // The composed canvas of one palette as the palette shows it, plus what the canvas does on
-// its own: the canvas-level tap and drag of a drawing tool, and the save and copy broadcast.
-// It paints at canvas size in canvas points; the image view places, scales and moves it.
+// its own: the canvas-level tap and drag of a drawing tool, and the save and copy its palette
+// posts. It paints at canvas size in canvas points; the image view places, scales and moves it.
 //
-// Save and copy act only for the palette that posted them (its isSaving is true). The palette
-// closes once the file is really written or the clipboard really filled; until then, and
-// after a failure (reported in an alert), the palette window refuses to close, so the user's
-// work is never lost.
+// Save and copy act only while the palette's isSaving is true. The palette closes once the
+// file is really written or the clipboard really filled; until then, and after a failure
+// (reported in an alert), the palette window refuses to close, so the user's work is never
+// lost.
 class ImageCanvas : public QObject {
     Q_OBJECT
 public:
@@ -55,8 +55,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onDownloadCanvas(ImagePaletteContext* sender);
-    void onCopyCanvas(ImagePaletteContext* sender);
+    void onDownloadCanvas();
+    void onCopyCanvas();
     void setBusy(bool busy);
     void finish(bool ok, const QString& title, const QString& reason);
     void closePalette();
@@ -68,6 +68,6 @@ private:
     QPointer<QWidget> m_filteredWindow;
     AnnotationLayer* m_annotations = nullptr;
     bool m_busy = false;
-    // Refuse the close that follows a broadcast until the outcome is known.
+    // Refuse the close that follows a post until the outcome is known.
     bool m_holdOpen = false;
 };

@@ -186,6 +186,7 @@ CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx) {
     if (screen) fitPaletteInto(ctx, screen->availableGeometry().size());
     auto* root = new ImagePalette(ctx, appCtx);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
+    QObject::connect(ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);
     window->setFixedSize(root->size());
     // Where the window manager would put it, a large palette may hang off the screen.
     centreWindow(window, nullptr);

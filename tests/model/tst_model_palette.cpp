@@ -2,7 +2,6 @@
 #include "app/Panels.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
-#include "document/CanvasNotifications.h"
 #include "document/Device.h"
 #include "document/ImageManager.h"
 #include "document/ImagePaletteContext.h"
@@ -63,6 +62,8 @@ private Q_SLOTS:
         ImagePaletteContext other("canvas 3", shot(20, 10), QDateTime::currentDateTime());
         QPointer<CanvasPanel> window = makeCanvasWindow("canvas 2", new QWidget);
         QPointer<CanvasPanel> otherWindow = makeCanvasWindow("canvas 3", new QWidget);
+        connect(&ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);
+        connect(&other, &ImagePaletteContext::closeRequested, otherWindow, &QWidget::close);
         window->show();
         otherWindow->show();
 
@@ -75,19 +76,18 @@ private Q_SLOTS:
             savingDuringPost = ctx.isSaving() && !other.isSaving();
             windowOpenDuringPost = window && window->isVisible();
         };
-        auto* hub = CanvasNotifications::instance();
-        QMetaObject::Connection a, b;
-        if (copy) {
-            a = connect(hub, &CanvasNotifications::copyCanvas, this, receive);
-            b = connect(hub, &CanvasNotifications::downloadCanvas, this, [&] { ++wrongKind; });
-            ctx.copyCanvas();
-        } else {
-            a = connect(hub, &CanvasNotifications::downloadCanvas, this, receive);
-            b = connect(hub, &CanvasNotifications::copyCanvas, this, [&] { ++wrongKind; });
-            ctx.downloadCanvas();
+        const auto wanted = copy ? &ImagePaletteContext::copyCanvasRequested
+                                 : &ImagePaletteContext::downloadCanvasRequested;
+        const auto unwanted = copy ? &ImagePaletteContext::downloadCanvasRequested
+                                   : &ImagePaletteContext::copyCanvasRequested;
+        for (ImagePaletteContext* palette : {&ctx, &other}) {
+            connect(palette, wanted, this, [&, palette] { receive(palette); });
+            connect(palette, unwanted, this, [&] { ++wrongKind; });
         }
-        disconnect(a);
-        disconnect(b);
+        if (copy)
+            ctx.copyCanvas();
+        else
+            ctx.downloadCanvas();
 
         QCOMPARE(sender, &ctx);
         QVERIFY(savingDuringPost);
@@ -103,10 +103,8 @@ private Q_SLOTS:
     void saveWithoutAWindowStillBroadcastsAndResets() {
         ImagePaletteContext ctx("canvas gone", shot(20, 10), QDateTime::currentDateTime());
         int posts = 0;
-        auto c = connect(CanvasNotifications::instance(), &CanvasNotifications::downloadCanvas,
-                         this, [&] { ++posts; });
+        connect(&ctx, &ImagePaletteContext::downloadCanvasRequested, this, [&] { ++posts; });
         ctx.downloadCanvas();
-        disconnect(c);
         QCOMPARE(posts, 1);
         QVERIFY(!ctx.isSaving());
     }

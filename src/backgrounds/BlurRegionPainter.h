@@ -1,0 +1,38 @@
+#pragma once
+
+#include "document/BlurRegion.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+#include <QTransform>
+
+#include <functional>
+
+class QPainter;
+
+// How content is drawn with a palette's blur areas hidden (which areas, and how strongly,
+// is the document's rule in document/BlurRegion.h).
+namespace BlurRegion {
+
+// Content as a view draws it: `paintSharp` draws it (null: `pixels` stretched into `target`),
+// `pixels` are its pixels shown stretched into `target`, and `clip` is exactly where it shows,
+// all in the painter's coordinates. The blur never spreads less than the minimum radius in
+// points of the drawing, nor in points of the content itself (`pixelsPerPoint`, a shot's
+// scaleFactory): a shot shown enlarged, as on the laptop's screen, stays as unreadable as on
+// the plain frame.
+struct Content {
+    QRectF target;
+    QPainterPath clip;
+    QImage pixels;
+    double pixelsPerPoint = 0;
+    std::function<void(QPainter&)> paintSharp;
+};
+
+// Draws the content with the areas (mapped to the painter by `toPainter`) hidden: under an
+// area only blurred pixels are drawn, never the sharp content, whatever its transparency;
+// elsewhere the content as it is. The blurred pixels show exactly where the content does.
+void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
+           const QTransform& toPainter);
+
+} // namespace BlurRegion
