@@ -3,6 +3,7 @@
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/ToolDock.h"
 #include "annotation/core/ToolDockColorPicker.h"
+#include "annotation/tools/ToolDockTools.h"
 #include "code/CodeSource.h"
 #include "document/CanvasManager.h"
 #include "document/DrawableArrow.h"
@@ -33,7 +34,7 @@ ImageSource* grayShot() {
 
 struct Dock {
     explicit Dock(Source* source = grayShot()) : ctx("canvas dock", source, QDateTime()) {
-        dock = new ToolDock(&ctx, nullptr, new SaveCopyDock(&ctx, nullptr));
+        dock = new ToolDock(&ctx, standardDockTools(), nullptr, new SaveCopyDock(&ctx, nullptr));
         dock->show();
     }
     ~Dock() { delete dock; }

@@ -3,6 +3,7 @@
 #include "ToolsFixture.h"
 
 #include "annotation/core/AnnotationLayer.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolViews.h"
 #include "document/Device.h"
 #include "document/DrawableArrow.h"
@@ -69,7 +70,10 @@ struct Palette {
 class TestToolViews : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setSpringAnimationsEnabled(false); }
+    void initTestCase() {
+        setSpringAnimationsEnabled(false);
+        ToolRegistry::ensureRegistered();
+    }
 
     void eachKindGetsItsView() {
         Palette p;
