@@ -2,15 +2,8 @@
 
 #include "document/ImagePaletteContext.h"
 
-DrawableArrow::DrawableArrow(DrawableColor* color, UndoManager* undoManager,
-                             Direction startDirectionX, Direction startDirectionY,
-                             const QRectF& rect)
-    : DrawableTwoPoint(color, undoManager, startDirectionX, startDirectionY, rect) {
-    recenterDragPoint();
-}
-
 QPointF DrawableArrow::dragPoint() const {
-    return m_hasDragCtrl ? storedDragPoint() : (startPoint() + endPoint()) / 2;
+    return isBent() ? storedDragPoint() : (startPoint() + endPoint()) / 2;
 }
 
 ShapePtr ArrowBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {

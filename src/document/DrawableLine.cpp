@@ -5,14 +5,10 @@
 
 #include <cmath>
 
-DrawableLine::DrawableLine(DrawableColor* color, UndoManager* undoManager,
-                           Direction startDirectionX, Direction startDirectionY, const QRectF& rect)
-    : DrawableTwoPoint(color, undoManager, startDirectionX, startDirectionY, rect) {}
-
 QPointF DrawableLine::controlPoint() const {
     const QPointF s = startPoint();
     const QPointF e = endPoint();
-    if (!m_hasDragged) return (s + e) / 2;
+    if (!isBent()) return (s + e) / 2;
     const QPointF p = storedDragPoint();
     const double d1 = std::hypot(p.x() - s.x(), p.y() - s.y());
     const double d2 = std::hypot(p.x() - e.x(), p.y() - e.y());
@@ -31,16 +27,13 @@ void DrawableLine::setRectScaled(const QRectF& rect, double sx, double sy) {
 }
 
 void DrawableLine::setDragPoint(bool hasDragged, QPointF point) {
-    if (m_hasDragged != hasDragged) {
-        m_hasDragged = hasDragged;
-        Q_EMIT hasDraggedChanged();
-    }
+    if (setBent(hasDragged)) Q_EMIT hasDraggedChanged();
     storeDragPoint(point);
 }
 
 void DrawableLine::setDragPointUndoable(bool hasDragged, QPointF point) {
     const QPointF oldPoint = storedDragPoint();
-    const bool oldHasDragged = m_hasDragged;
+    const bool oldHasDragged = isBent();
     if (UndoManager* undo = undoManager()) {
         std::shared_ptr<DrawableShape> self = weak_from_this().lock();
         const HeldPlacement held(undo);

@@ -8,13 +8,11 @@
 class DrawableLine : public DrawableTwoPoint {
     Q_OBJECT
 public:
-    DrawableLine(DrawableColor* color, UndoManager* undoManager, Direction startDirectionX,
-                 Direction startDirectionY, const QRectF& rect);
+    using DrawableTwoPoint::DrawableTwoPoint;
 
     // Whether the curve handle has bent the line; the stored drag point is then the point the
     // curve passes through.
-    bool hasDragged() const { return m_hasDragged; }
-    bool isBent() const override { return m_hasDragged; }
+    bool hasDragged() const { return isBent(); }
 
     // The control point of the quadratic curve from start to end that passes through the
     // stored drag point; the midpoint while the line is straight.
@@ -27,9 +25,6 @@ public:
 
 Q_SIGNALS:
     void hasDraggedChanged();
-
-private:
-    bool m_hasDragged = false;
 };
 
 // Draws a straight line from where the drag began to the pointer.

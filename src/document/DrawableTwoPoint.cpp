@@ -12,7 +12,10 @@ DrawableTwoPoint::DrawableTwoPoint(DrawableColor* color, UndoManager* undoManage
                                    Direction startDirectionX, Direction startDirectionY,
                                    const QRectF& rect)
     : DrawableShape(undoManager, rect, color), m_startDirectionX(startDirectionX),
-      m_startDirectionY(startDirectionY) {}
+      m_startDirectionY(startDirectionY) {
+    // A new shape is straight.
+    storeDragPoint(midpoint(startPoint(), endPoint()));
+}
 
 QPointF DrawableTwoPoint::startPoint() const {
     return ToolRules::startPointFor(m_startDirectionX, m_startDirectionY, rect().width(),
@@ -28,6 +31,12 @@ void DrawableTwoPoint::storeDragPoint(QPointF point) {
     if (m_dragPoint == point) return;
     m_dragPoint = point;
     Q_EMIT dragPointChanged();
+}
+
+bool DrawableTwoPoint::setBent(bool value) {
+    if (m_bent == value) return false;
+    m_bent = value;
+    return true;
 }
 
 void DrawableTwoPoint::recenterDragPoint() {

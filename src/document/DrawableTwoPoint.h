@@ -26,7 +26,7 @@ public:
     QPointF endPoint() const;
 
     // Whether the middle point has been dragged off the midpoint of the ends.
-    virtual bool isBent() const = 0;
+    bool isBent() const { return m_bent; }
 
     void setStartDirections(Direction x, Direction y);
     // While straight, the middle point follows the midpoint of the ends.
@@ -46,12 +46,15 @@ Q_SIGNALS:
 
 protected:
     void storeDragPoint(QPointF point);
+    // True when the value changed.
+    bool setBent(bool value);
 
 private:
     double m_lineWidth = 5;
     Direction m_startDirectionX;
     Direction m_startDirectionY;
     QPointF m_dragPoint{0, 0};
+    bool m_bent = false;
 };
 
 // What a two-point shape's view remembers from the start of a handle drag to its end.

@@ -128,12 +128,11 @@ bool BlurShapeView::isRaised(int target) const {
 
 ArrowShapeView::ArrowShapeView(ImagePaletteContext* ctx,
                                const std::shared_ptr<DrawableArrow>& arrow)
-    : ShapeView(ctx, arrow), m_memo(new ArrowMemo(this)),
-      m_controller(std::make_unique<ArrowFrameController>(ctx, arrow, m_memo)) {
-    addTwoPointBody(this, m_memo, arrow, [](const DrawableTwoPoint& shape) {
+    : ShapeView(ctx, arrow), TwoPointViewParts(ctx, arrow, new ArrowMemo(this)) {
+    addTwoPointBody(this, memo(), arrow, [](const DrawableTwoPoint& shape) {
         return ArrowShape::hitArea(static_cast<const DrawableArrow&>(shape));
     });
-    ArrowFrameController* controller = m_controller.get();
+    ArrowFrameController* controller = &this->controller();
     constexpr double size = ArrowFrameController::knobSize;
     addHandle(
         this, size, [controller] { return controller->startKnobCentre(); },
@@ -148,12 +147,11 @@ ArrowShapeView::ArrowShapeView(ImagePaletteContext* ctx,
 }
 
 LineShapeView::LineShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableLine>& line)
-    : ShapeView(ctx, line), m_memo(new LineMemo(this)),
-      m_controller(std::make_unique<LineFrameController>(ctx, line, m_memo)) {
-    addTwoPointBody(this, m_memo, line, [](const DrawableTwoPoint& shape) {
+    : ShapeView(ctx, line), TwoPointViewParts(ctx, line, new LineMemo(this)) {
+    addTwoPointBody(this, memo(), line, [](const DrawableTwoPoint& shape) {
         return LineShape::hitArea(static_cast<const DrawableLine&>(shape));
     });
-    LineFrameController* controller = m_controller.get();
+    LineFrameController* controller = &this->controller();
     const auto opacity = [controller] { return controller->handleOpacity(); };
     constexpr double size = LineFrameController::knobSize;
     addHandle(
