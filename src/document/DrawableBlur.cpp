@@ -1,13 +1,10 @@
 #include "document/DrawableBlur.h"
 
-#include "annotation/tools/ToolRegistry.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ToolRules.h"
 
 DrawableBlur::DrawableBlur(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
-    : DrawableShape(undoManager, rect, color) {
-    ToolRegistry::ensureRegistered();
-}
+    : DrawableShape(undoManager, rect, color) {}
 
 BlurBrush::BlurBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 

@@ -11,6 +11,8 @@ class DrawableBlur : public DrawableShape {
     Q_OBJECT
 public:
     DrawableBlur(UndoManager* undoManager, const QRectF& rect, DrawableColor* color);
+
+    bool isBlurArea() const override { return true; }
 };
 
 // Marks a blur area from the drag's start to the pointer.

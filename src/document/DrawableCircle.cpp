@@ -1,13 +1,10 @@
 #include "document/DrawableCircle.h"
 
-#include "annotation/tools/ToolRegistry.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ToolRules.h"
 
 DrawableCircle::DrawableCircle(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
-    : DrawableShape(undoManager, rect, color) {
-    ToolRegistry::ensureRegistered();
-}
+    : DrawableShape(undoManager, rect, color) {}
 
 CircleBrush::CircleBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 

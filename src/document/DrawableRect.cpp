@@ -1,6 +1,5 @@
 #include "document/DrawableRect.h"
 
-#include "annotation/tools/ToolRegistry.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ToolRules.h"
 
@@ -13,9 +12,7 @@ constexpr double rectRadius = 8;
 } // namespace
 
 DrawableRect::DrawableRect(UndoManager* undoManager, const QRectF& rect, DrawableColor* color)
-    : DrawableShape(undoManager, rect, color) {
-    ToolRegistry::ensureRegistered();
-}
+    : DrawableShape(undoManager, rect, color) {}
 
 RectBrush::RectBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 

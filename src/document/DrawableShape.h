@@ -72,6 +72,10 @@ public:
     // with it.
     virtual void setRectScaled(const QRectF& rect, double sx, double sy);
 
+    // A blur area: its blur is drawn by the content views as part of the shot, so it lies
+    // under every other annotation.
+    virtual bool isBlurArea() const { return false; }
+
     // Seconds since 1970, with fractions.
     static double now();
 

@@ -1,6 +1,5 @@
 #include "document/DrawableText.h"
 
-#include "annotation/tools/ToolRegistry.h"
 #include "document/ImagePaletteContext.h"
 #include "document/NamedColors.h"
 #include "document/ToolRules.h"
@@ -21,9 +20,7 @@ ShapePtr makeLabel(ImagePaletteContext* ctx, QPointF origin) {
 
 DrawableText::DrawableText(UndoManager* undoManager, const QRectF& rect, DrawableColor* color,
                            const QString& text)
-    : DrawableShape(undoManager, rect, color), m_text(text) {
-    ToolRegistry::ensureRegistered();
-}
+    : DrawableShape(undoManager, rect, color), m_text(text) {}
 
 void DrawableText::setText(const QString& value) {
     if (m_text == value) return;

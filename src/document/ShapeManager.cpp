@@ -1,7 +1,5 @@
 #include "document/ShapeManager.h"
 
-#include "document/DrawableBlur.h"
-
 #include <algorithm>
 
 namespace {
@@ -52,8 +50,8 @@ QList<ShapePtr> ShapeManager::shapesInDrawingOrder() const {
 
 void sortShapesForDrawing(QList<ShapePtr>& shapes) {
     std::stable_sort(shapes.begin(), shapes.end(), [](const ShapePtr& a, const ShapePtr& b) {
-        const bool aBlur = dynamic_cast<DrawableBlur*>(a.get()) != nullptr;
-        const bool bBlur = dynamic_cast<DrawableBlur*>(b.get()) != nullptr;
+        const bool aBlur = a->isBlurArea();
+        const bool bBlur = b->isBlurArea();
         if (aBlur != bBlur) return aBlur;
         if (aBlur) return false;
         return a->updatedTime() < b->updatedTime();

@@ -1,5 +1,6 @@
 #include "palette/CanvasRenderer.h"
 
+#include "annotation/tools/ToolRegistry.h"
 #include "backgrounds/BackgroundView.h"
 #include "backgrounds/MacBookPro2023View.h"
 #include "backgrounds/NoDeviceView.h"
@@ -48,6 +49,8 @@ QList<OverlayPainter>& overlayPainters()
 void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
                 bool marks)
 {
+    // A palette may be rendered (saved, copied) without ever being shown.
+    ToolRegistry::ensureRegistered();
     for (const QMetaObject* meta = shape.metaObject(); meta; meta = meta->superClass()) {
         const auto it = shapePainters().constFind(meta);
         if (it != shapePainters().constEnd()) {

@@ -2,6 +2,8 @@
 
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/ToolDock.h"
+#include "annotation/tools/ToolDockTools.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "app/AppContext.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/ZoomCtrl.h"
@@ -59,13 +61,15 @@ ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* pare
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    // The canvas draws and edits the annotations through the views of their kinds.
+    ToolRegistry::ensureRegistered();
     m_canvas = new ImageCanvas(ctx, appCtx, this);
     connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
 
     m_toolbar = new Toolbar(ctx, this);
     m_toolbar->hide();
     m_dock = new SaveCopyDock(ctx, m_canvas, this);
-    m_toolDock = new ToolDock(ctx, nullptr, m_dock, this);
+    m_toolDock = new ToolDock(ctx, standardDockTools(), nullptr, m_dock, this);
     m_scaleCtrl = new ScaleCtrl(ctx, this);
     for (QWidget* w : {static_cast<QWidget*>(m_toolDock), static_cast<QWidget*>(m_scaleCtrl)}) {
         auto* effect = new QGraphicsOpacityEffect(w);

@@ -4,6 +4,7 @@
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/ToolDock.h"
 #include "annotation/core/ToolDockColorPicker.h"
+#include "annotation/tools/ToolDockTools.h"
 #include "code/CodeSource.h"
 #include "document/CanvasManager.h"
 #include "document/DrawableArrow.h"
@@ -28,7 +29,7 @@ namespace {
 
 struct Dock {
     explicit Dock(Source* source = shot(300, 200)) : ctx("canvas dock", source, QDateTime()) {
-        dock = new ToolDock(&ctx, nullptr, new SaveCopyDock(&ctx, nullptr));
+        dock = new ToolDock(&ctx, standardDockTools(), nullptr, new SaveCopyDock(&ctx, nullptr));
         dock->show();
     }
     ~Dock() { delete dock; }

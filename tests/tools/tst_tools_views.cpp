@@ -4,6 +4,7 @@
 
 #include "../common/LayerInput.h"
 #include "annotation/core/AnnotationLayer.h"
+#include "annotation/tools/ToolRegistry.h"
 #include "annotation/tools/ToolViews.h"
 #include "document/Device.h"
 #include "document/DrawableArrow.h"
@@ -60,7 +61,10 @@ struct Palette {
 class TestToolViews : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { setSpringAnimationsEnabled(false); }
+    void initTestCase() {
+        setSpringAnimationsEnabled(false);
+        ToolRegistry::ensureRegistered();
+    }
 
     void eachKindGetsItsView() {
         Palette p;

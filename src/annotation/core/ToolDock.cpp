@@ -50,8 +50,8 @@ QWidget* divider(QWidget* parent) {
 
 } // namespace
 
-ToolDock::ToolDock(ImagePaletteContext* ctx, ToolbarState* state, SaveCopyDock* actions,
-                   QWidget* parent, DockToolSet tools)
+ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* state,
+                   SaveCopyDock* actions, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_state(state ? state : new ToolbarState(this)),
       m_tools(std::move(tools)) {
     setObjectName(QStringLiteral("toolDock"));

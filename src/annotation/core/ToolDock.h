@@ -23,8 +23,6 @@ struct DockToolKind {
     std::function<BrushPtr(DrawableColorType)> make;
 };
 using DockToolSet = std::array<DockToolKind, 6>;
-// The annotation tools of the application.
-DockToolSet standardDockTools();
 
 // The floating bar at the bottom of a palette's canvas area: select tool, rectangle and
 // ellipse (each as outline or filled, chosen in a popover), line, arrow, blur and text tools,
@@ -34,11 +32,11 @@ DockToolSet standardDockTools();
 class ToolDock : public QWidget {
     Q_OBJECT
 public:
-    // The save and copy buttons are taken from `actions` (which stays their owner's logic);
-    // a state is made when none is given.
-    ToolDock(ImagePaletteContext* ctx, ToolbarState* state = nullptr,
-             SaveCopyDock* actions = nullptr, QWidget* parent = nullptr,
-             DockToolSet tools = standardDockTools());
+    // `tools` are the kinds the dock offers (the application's are standardDockTools). The
+    // save and copy buttons are taken from `actions` (which stays their owner's logic); a state
+    // is made when none is given.
+    ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* state = nullptr,
+             SaveCopyDock* actions = nullptr, QWidget* parent = nullptr);
     ~ToolDock() override;
 
     ToolbarState* state() const { return m_state; }

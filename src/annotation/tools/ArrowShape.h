@@ -1,11 +1,9 @@
 #pragma once
 
-#include "annotation/core/FrameOperator.h"
+#include "annotation/tools/TwoPointShape.h"
 #include "document/DrawableArrow.h"
-#include "document/OnlySupportGesture.h"
 
 #include <QPainterPath>
-#include <QPointer>
 #include <memory>
 
 class ImagePaletteContext;
@@ -16,15 +14,9 @@ class QPainter;
 // arrow's hit area.
 namespace ArrowShape {
 
-// The arrow's drawing area: its points grown by 25 on every side. origin is rect-local.
-struct LayoutBox {
-    double width = 0;
-    double height = 0;
-    double offsetX = 0;
-    double offsetY = 0;
-    double originX = 0;
-    double originY = 0;
-};
+using TwoPointShape::haloOpacity;
+using TwoPointShape::LayoutBox;
+// The arrow's drawing area: its points grown by 25 on every side.
 LayoutBox layoutBox(const DrawableArrow& arrow);
 
 // Appends the closed arrow polygon along the positive x axis: shaft width a, head base at v,
@@ -35,7 +27,6 @@ QPainterPath arrowPath(QPointF start, QPointF end);
 
 // The halo's outline in canvas coordinates: what a tap or drag on the arrow must hit.
 QPainterPath hitArea(const DrawableArrow& arrow);
-double haloOpacity(const DrawableArrow& arrow, const ImagePaletteContext* ctx);
 
 // marks: on screen, where a selected arrow shows its halo.
 void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteContext* ctx,
@@ -43,9 +34,8 @@ void paint(QPainter& painter, const DrawableArrow& arrow, const ImagePaletteCont
 
 } // namespace ArrowShape
 
-// The two knobs on an arrow's start and end. Dragging one moves that end while the other
-// stays on the canvas; one drag is one undo step.
-class ArrowFrameController {
+// The two knobs on an arrow's start and end. A knob hides while it is dragged.
+class ArrowFrameController : public TwoPointFrameController {
 public:
     static constexpr double knobSize = 12;
 
@@ -54,18 +44,17 @@ public:
 
     bool isDraggingStart() const { return m_isDraggingStart; }
     bool isDraggingEnd() const { return m_isDraggingEnd; }
-    double handleOpacity(bool isDragging) const;
 
     // Knob centres in canvas coordinates.
-    QPointF startKnobCentre() const;
-    QPointF endKnobCentre() const;
+    QPointF startKnobCentre() const { return startCentre(); }
+    QPointF endKnobCentre() const { return endCentre(); }
 
-    void beginStartDrag();
-    void dragStartHandle(const DragValue& drag);
-    void commitStartDrag();
-    void beginEndDrag();
-    void dragEndHandle(const DragValue& drag);
-    void commitEndDrag();
+    void beginStartDrag() { beginHandleDrag(m_isDraggingStart); }
+    void dragStartHandle(const DragValue& drag) { moveEnd(true, drag); }
+    void commitStartDrag() { commitHandleDrag(m_isDraggingStart); }
+    void beginEndDrag() { beginHandleDrag(m_isDraggingEnd); }
+    void dragEndHandle(const DragValue& drag) { moveEnd(false, drag); }
+    void commitEndDrag() { commitHandleDrag(m_isDraggingEnd); }
 
     // The knobs' drags, wired to the steps above.
     OnlySupportGesture startGesture;
@@ -74,16 +63,6 @@ public:
     void paint(QPainter& painter) const;
 
 private:
-    void begin(bool& dragging);
-    void commit(bool& dragging);
-    bool canMoveShape() const;
-
-    QPointer<ImagePaletteContext> m_ctx;
-    std::shared_ptr<DrawableArrow> m_shape;
-    QPointer<ArrowMemo> m_memo;
     bool m_isDraggingStart = false;
     bool m_isDraggingEnd = false;
 };
-
-// The soft shadow under knobs and handles: black at 0.33 fading out over radius points.
-void paintKnobShadow(QPainter& painter, QPointF centre, double knobSize, double radius);

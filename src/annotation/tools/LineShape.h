@@ -1,10 +1,9 @@
 #pragma once
 
+#include "annotation/tools/TwoPointShape.h"
 #include "document/DrawableLine.h"
-#include "document/OnlySupportGesture.h"
 
 #include <QPainterPath>
-#include <QPointer>
 #include <memory>
 
 class ImagePaletteContext;
@@ -14,23 +13,17 @@ class QPainter;
 // while the line is selected. The halo is also the line's hit area.
 namespace LineShape {
 
-// The drawing box: start, end and control point grown by 25 on every side; origin rect-local.
-struct LayoutBox {
-    double width = 0;
-    double height = 0;
-    double originX = 0;
-    double originY = 0;
-};
+using TwoPointShape::haloOpacity;
+using TwoPointShape::LayoutBox;
+// The drawing box: start, end and control point grown by 25 on every side.
 LayoutBox layoutBox(const DrawableLine& line);
 
 // The curve in canvas coordinates.
 QPainterPath curvePath(const DrawableLine& line);
 QPainterPath hitArea(const DrawableLine& line);
-double haloOpacity(const DrawableLine& line, const ImagePaletteContext* ctx);
 
 // marks: on screen, where a selected line shows its halo.
-void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx,
-           bool marks);
+void paint(QPainter& painter, const DrawableLine& line, const ImagePaletteContext* ctx, bool marks);
 
 } // namespace LineShape
 
@@ -39,9 +32,10 @@ struct ControllerState {
     bool shouldDrag = false;
 };
 
-// The start, curve and end handles of a line. End handles move one end while the other
-// stays; the curve handle bends the line through the pointer. One drag, one undo step.
-class LineFrameController {
+// The start, curve and end handles of a line. The end handles are the two-point ones, and a
+// straight line's curve handle follows its midpoint; the curve handle bends the line through
+// the pointer. One drag, one undo step.
+class LineFrameController : public TwoPointFrameController {
 public:
     static constexpr double knobSize = 16;
 
@@ -49,18 +43,17 @@ public:
                         LineMemo* memo);
 
     const ControllerState& state() const { return m_state; }
-    double handleOpacity() const;
 
     // Handle centres in canvas coordinates.
-    QPointF startHandleCentre() const;
+    QPointF startHandleCentre() const { return startCentre(); }
     QPointF curveHandleCentre() const;
-    QPointF endHandleCentre() const;
+    QPointF endHandleCentre() const { return endCentre(); }
 
-    void beginEndpointDrag();
-    void dragStartHandle(const DragValue& drag);
-    void dragEndHandle(const DragValue& drag);
-    void commitEndpointDrag();
-    void beginCurveDrag();
+    void beginEndpointDrag() { beginHandleDrag(m_endpointDragBegun); }
+    void dragStartHandle(const DragValue& drag) { moveEndpoint(true, drag); }
+    void dragEndHandle(const DragValue& drag) { moveEndpoint(false, drag); }
+    void commitEndpointDrag() { commitHandleDrag(m_endpointDragBegun); }
+    void beginCurveDrag() { memorize(); }
     void dragCurveHandle(const DragValue& drag);
     void commitCurveDrag(const DragValue& drag);
 
@@ -71,12 +64,9 @@ public:
     void paint(QPainter& painter) const;
 
 private:
-    bool canMoveShape() const;
-    void moveEnd(bool start, const DragValue& drag);
+    DrawableLine& line() const { return static_cast<DrawableLine&>(*m_shape); }
+    void moveEndpoint(bool start, const DragValue& drag);
 
-    QPointer<ImagePaletteContext> m_ctx;
-    std::shared_ptr<DrawableLine> m_shape;
-    QPointer<LineMemo> m_memo;
     ControllerState m_state;
     // Whether the start step of the end-handle drag under way has run.
     bool m_endpointDragBegun = false;

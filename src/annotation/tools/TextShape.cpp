@@ -1,7 +1,7 @@
 #include "annotation/tools/TextShape.h"
 
 #include "annotation/core/FrameOperator.h"
-#include "annotation/tools/ArrowShape.h"
+#include "annotation/tools/TwoPointShape.h"
 #include "document/ImagePaletteContext.h"
 #include "document/NamedColors.h"
 #include "document/ShapeManager.h"

@@ -26,6 +26,49 @@ bool isSelected(const ImagePaletteContext* ctx, const ShapePtr& shape) {
 FrameController::ContentShape continuousOutline() {
     return [](const QRectF& rect, qreal radius) { return continuousRoundedRect(rect, radius); };
 }
+
+// The body of an arrow or a line: its halo, which moves it.
+void addTwoPointBody(ShapeView* view, Memo* memo, const std::shared_ptr<DrawableTwoPoint>& shape,
+                     std::function<QPainterPath(const DrawableTwoPoint&)> hitArea) {
+    MovableModifier* movable = view->movable(memo);
+    const std::weak_ptr<DrawableTwoPoint> weak = shape;
+    ShapeTarget body;
+    body.contains = [weak, hitArea](QPointF p) {
+        const auto s = weak.lock();
+        return s && hitArea(*s).contains(p);
+    };
+    body.opacity = [view, weak] {
+        const auto s = weak.lock();
+        return s ? TwoPointShape::haloOpacity(*s, view->ctx()) : 0.0;
+    };
+    body.gesture = movable->gesture();
+    view->addTarget(body);
+}
+
+// A knob on one of the handles of an arrow or a line.
+void addHandle(ShapeView* view, double knobSize, std::function<QPointF()> centre,
+               std::function<double()> opacity, OnlySupportGesture* gesture) {
+    const FrameOperator knob{knobSize, knobSize};
+    ShapeTarget target;
+    target.contains = [knob, centre](QPointF p) { return knob.contains(centre(), p); };
+    target.opacity = std::move(opacity);
+    target.gesture = gesture;
+    // A knob press that does not drag does nothing, rather than select through the view.
+    target.onTap = [] {};
+    view->addTarget(target);
+}
+
+// The handles' overlay and the behaviours every arrow and line view shares.
+void finishTwoPointView(ShapeView* view, const std::shared_ptr<DrawableTwoPoint>& shape,
+                        std::function<void(QPainter&)> overlay) {
+    view->addOverlay(std::move(overlay));
+    QObject::connect(shape.get(), &DrawableTwoPoint::startDirectionXChanged, view,
+                     &ShapeView::needsRepaint);
+    QObject::connect(shape.get(), &DrawableTwoPoint::startDirectionYChanged, view,
+                     &ShapeView::needsRepaint);
+    view->selectable();
+    view->deletable();
+}
 } // namespace
 
 BoxShapeView::BoxShapeView(ImagePaletteContext* ctx, const ShapePtr& shape, Outline outline)
@@ -85,89 +128,44 @@ bool BlurShapeView::isRaised(int target) const {
 
 ArrowShapeView::ArrowShapeView(ImagePaletteContext* ctx,
                                const std::shared_ptr<DrawableArrow>& arrow)
-    : ShapeView(ctx, arrow), m_memo(new ArrowMemo(this)),
-      m_controller(std::make_unique<ArrowFrameController>(ctx, arrow, m_memo)) {
-    MovableModifier* movable = this->movable(m_memo);
-    const std::weak_ptr<DrawableArrow> weak = arrow;
-    ShapeTarget body;
-    body.contains = [weak](QPointF p) {
-        const auto a = weak.lock();
-        return a && ArrowShape::hitArea(*a).contains(p);
-    };
-    body.opacity = [this, weak] {
-        const auto a = weak.lock();
-        return a ? ArrowShape::haloOpacity(*a, this->ctx()) : 0.0;
-    };
-    body.gesture = movable->gesture();
-    addTarget(body);
-
-    const FrameOperator knob{ArrowFrameController::knobSize, ArrowFrameController::knobSize};
-    ArrowFrameController* controller = m_controller.get();
-    ShapeTarget start;
-    start.contains = [controller, knob](QPointF p) {
-        return knob.contains(controller->startKnobCentre(), p);
-    };
-    start.opacity = [controller] {
-        return controller->handleOpacity(controller->isDraggingStart());
-    };
-    start.gesture = &controller->startGesture;
-    ShapeTarget end;
-    end.contains = [controller, knob](QPointF p) {
-        return knob.contains(controller->endKnobCentre(), p);
-    };
-    end.opacity = [controller] { return controller->handleOpacity(controller->isDraggingEnd()); };
-    end.gesture = &controller->endGesture;
-    // A knob press that does not drag does nothing, rather than select through the view.
-    start.onTap = end.onTap = [] {};
-    addTarget(start);
-    addTarget(end);
-    addOverlay([controller](QPainter& painter) { controller->paint(painter); });
-    connect(arrow.get(), &DrawableArrow::startDirectionXChanged, this, &ShapeView::needsRepaint);
-    connect(arrow.get(), &DrawableArrow::startDirectionYChanged, this, &ShapeView::needsRepaint);
-    selectable();
-    deletable();
+    : ShapeView(ctx, arrow), TwoPointViewParts(ctx, arrow, new ArrowMemo(this)) {
+    addTwoPointBody(this, memo(), arrow, [](const DrawableTwoPoint& shape) {
+        return ArrowShape::hitArea(static_cast<const DrawableArrow&>(shape));
+    });
+    ArrowFrameController* controller = &this->controller();
+    constexpr double size = ArrowFrameController::knobSize;
+    addHandle(
+        this, size, [controller] { return controller->startKnobCentre(); },
+        [controller] { return controller->handleOpacity(controller->isDraggingStart()); },
+        &controller->startGesture);
+    addHandle(
+        this, size, [controller] { return controller->endKnobCentre(); },
+        [controller] { return controller->handleOpacity(controller->isDraggingEnd()); },
+        &controller->endGesture);
+    finishTwoPointView(this, arrow,
+                       [controller](QPainter& painter) { controller->paint(painter); });
 }
 
 LineShapeView::LineShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableLine>& line)
-    : ShapeView(ctx, line), m_memo(new LineMemo(this)),
-      m_controller(std::make_unique<LineFrameController>(ctx, line, m_memo)) {
-    MovableModifier* movable = this->movable(m_memo);
-    const std::weak_ptr<DrawableLine> weak = line;
-    ShapeTarget body;
-    body.contains = [weak](QPointF p) {
-        const auto l = weak.lock();
-        return l && LineShape::hitArea(*l).contains(p);
-    };
-    body.opacity = [this, weak] {
-        const auto l = weak.lock();
-        return l ? LineShape::haloOpacity(*l, this->ctx()) : 0.0;
-    };
-    body.gesture = movable->gesture();
-    addTarget(body);
-
-    LineFrameController* controller = m_controller.get();
-    const FrameOperator knob{LineFrameController::knobSize, LineFrameController::knobSize};
-    const auto handle = [&](QPointF (LineFrameController::*centre)() const,
-                            OnlySupportGesture* gesture) {
-        ShapeTarget target;
-        target.contains = [controller, knob, centre](QPointF p) {
-            return knob.contains((controller->*centre)(), p);
-        };
-        target.opacity = [controller] { return controller->handleOpacity(); };
-        target.gesture = gesture;
-        target.onTap = [] {};
-        addTarget(target);
-    };
-    handle(&LineFrameController::startHandleCentre, &controller->startGesture);
-    handle(&LineFrameController::curveHandleCentre, &controller->curveGesture);
-    handle(&LineFrameController::endHandleCentre, &controller->endGesture);
-    addOverlay([controller](QPainter& painter) { controller->paint(painter); });
-    for (auto signal :
-         {&DrawableLine::startDirectionXChanged, &DrawableLine::startDirectionYChanged,
-          &DrawableLine::dragPointChanged, &DrawableLine::hasDraggedChanged})
-        connect(line.get(), signal, this, &ShapeView::needsRepaint);
-    selectable();
-    deletable();
+    : ShapeView(ctx, line), TwoPointViewParts(ctx, line, new LineMemo(this)) {
+    addTwoPointBody(this, memo(), line, [](const DrawableTwoPoint& shape) {
+        return LineShape::hitArea(static_cast<const DrawableLine&>(shape));
+    });
+    LineFrameController* controller = &this->controller();
+    const auto opacity = [controller] { return controller->handleOpacity(); };
+    constexpr double size = LineFrameController::knobSize;
+    addHandle(
+        this, size, [controller] { return controller->startHandleCentre(); }, opacity,
+        &controller->startGesture);
+    addHandle(
+        this, size, [controller] { return controller->curveHandleCentre(); }, opacity,
+        &controller->curveGesture);
+    addHandle(
+        this, size, [controller] { return controller->endHandleCentre(); }, opacity,
+        &controller->endGesture);
+    connect(line.get(), &DrawableLine::dragPointChanged, this, &ShapeView::needsRepaint);
+    connect(line.get(), &DrawableLine::hasDraggedChanged, this, &ShapeView::needsRepaint);
+    finishTwoPointView(this, line, [controller](QPainter& painter) { controller->paint(painter); });
 }
 
 TextShapeView::TextShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableText>& label)

@@ -60,32 +60,35 @@ private:
     FrameController* m_frame = nullptr;
 };
 
+// What the view of an arrow or a line owns: the drag memo it shares with its move behaviour,
+// and the controller of its handles.
+template <typename MemoType, typename Controller> class TwoPointViewParts {
+public:
+    MemoType* memo() const { return m_memo; }
+    Controller& controller() { return *m_controller; }
+
+protected:
+    template <typename Shape>
+    TwoPointViewParts(ImagePaletteContext* ctx, const std::shared_ptr<Shape>& shape, MemoType* memo)
+        : m_memo(memo), m_controller(std::make_unique<Controller>(ctx, shape, memo)) {}
+
+private:
+    MemoType* m_memo;
+    std::unique_ptr<Controller> m_controller;
+};
+
 // An arrow: its halo moves it; two knobs move its ends.
-class ArrowShapeView : public ShapeView {
+class ArrowShapeView : public ShapeView, public TwoPointViewParts<ArrowMemo, ArrowFrameController> {
     Q_OBJECT
 public:
     ArrowShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableArrow>& arrow);
-
-    ArrowMemo* memo() const { return m_memo; }
-    ArrowFrameController& controller() { return *m_controller; }
-
-private:
-    ArrowMemo* m_memo;
-    std::unique_ptr<ArrowFrameController> m_controller;
 };
 
 // A line: its halo moves it; start, curve and end handles reshape it.
-class LineShapeView : public ShapeView {
+class LineShapeView : public ShapeView, public TwoPointViewParts<LineMemo, LineFrameController> {
     Q_OBJECT
 public:
     LineShapeView(ImagePaletteContext* ctx, const std::shared_ptr<DrawableLine>& line);
-
-    LineMemo* memo() const { return m_memo; }
-    LineFrameController& controller() { return *m_controller; }
-
-private:
-    LineMemo* m_memo;
-    std::unique_ptr<LineFrameController> m_controller;
 };
 
 // A text label: the first click selects it, a click on the selected label opens the editor;

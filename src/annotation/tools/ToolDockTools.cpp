@@ -1,5 +1,6 @@
 // The annotation tools the dock offers, recognised by their class.
-#include "annotation/core/ToolDock.h"
+#include "annotation/tools/ToolDockTools.h"
+
 #include "document/DrawableArrow.h"
 #include "document/DrawableBlur.h"
 #include "document/DrawableCircle.h"
