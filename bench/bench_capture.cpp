@@ -4,8 +4,8 @@
 //  - the area command from its call (the shortcut's key release) to the mask panel exposed.
 // Prints the median and the worst of each over the runs.
 #include "app/AppContext.h"
+#include "app/MaskPanel.h"
 #include "capture/Capture.h"
-#include "capture/MaskPanel.h"
 #include "platform/ModelContainer.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Config.h"
+#include "capture/CaptureHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ class QMimeData;
 // The application-wide context, one per process: the capture-in-progress flag, the loaded
 // settings rows, the update check and the object store, plus the user commands that the
 // shortcuts and the tray menu call.
-class AppContext : public QObject {
+class AppContext : public QObject, public CaptureHost {
     Q_OBJECT
     Q_PROPERTY(bool isSelecting READ isSelecting WRITE setIsSelecting NOTIFY isSelectingChanged)
     Q_PROPERTY(Config* config READ config WRITE setConfig NOTIFY configChanged)
@@ -35,7 +36,7 @@ public:
     ~AppContext() override;
 
     bool isSelecting() const { return m_isSelecting; }
-    void setIsSelecting(bool value);
+    void setIsSelecting(bool value) override;
     Config* config() const { return m_config; }
     void setConfig(Config* value);
     ImageConfig* imageConfig() const { return m_imageConfig; }
@@ -65,6 +66,13 @@ Q_SIGNALS:
 
 private:
     void openClipboardContent(const QMimeData& data);
+
+    // What a capture asks of the application (AppContextCapture.cpp).
+    QObject* captureOwner() override { return this; }
+    bool capturesCursor() const override;
+    QSet<quint32> maskWindowIDs() const override;
+    void closeMask() override;
+    void deliverCapture(SelectionContext* context) override;
 
     bool m_isSelecting = false;
     QPointer<Config> m_config;

@@ -1,11 +1,13 @@
 // Screen-capture commands and the selection masks.
 #include "app/AppContext.h"
 
-#include "capture/MaskPanel.h"
+#include "app/MaskPanel.h"
+#include "app/Panels.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "capture/WindowSelectionMask.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -79,4 +81,24 @@ void AppContext::showWindowMask(SelectionContext* selection) {
     auto* mask = new WindowSelectionMask(this, selection);
     MaskPanel* panel = makeMaskPanel(kMaskIdentifier, mask);
     placeMaskPanel(panel, selection->screen());
+}
+
+bool AppContext::capturesCursor() const {
+    return m_config && m_config->captureCursor();
+}
+
+QSet<quint32> AppContext::maskWindowIDs() const {
+    QSet<quint32> masks;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (windowIdentifier(w) == kMaskIdentifier && w->internalWinId())
+            masks.insert(quint32(w->internalWinId()));
+    return masks;
+}
+
+void AppContext::closeMask() {
+    closeMaskPanel();
+}
+
+void AppContext::deliverCapture(SelectionContext* context) {
+    openPaletteLater(this, context);
 }

@@ -10,11 +10,11 @@
 #include "platform/Spring.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QKeyEvent>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -44,77 +44,7 @@ void CroppingToolState::setIsMoving(bool value) {
     Q_EMIT changed();
 }
 
-// --- Rules
-
-QRectF CroppingMask::resizeLeading(QSizeF t, const QRectF& s) {
-    const double w = s.width() - t.width();
-    const double x = w < 0 ? s.right() : s.left() + t.width();
-    return {x, s.top(), std::abs(w), s.height()};
-}
-
-QRectF CroppingMask::resizeTrailing(QSizeF t, const QRectF& s) {
-    const double w = s.width() + t.width();
-    const double x = w < 0 ? s.right() + t.width() : s.left();
-    return {x, s.top(), std::abs(w), s.height()};
-}
-
-QRectF CroppingMask::resizeTop(QSizeF t, const QRectF& s) {
-    const double h = s.height() - t.height();
-    const double y = h < 0 ? s.bottom() : s.top() + t.height();
-    return {s.left(), y, s.width(), std::abs(h)};
-}
-
-QRectF CroppingMask::resizeBtm(QSizeF t, const QRectF& s) {
-    const double h = s.height() + t.height();
-    const double y = h < 0 ? s.bottom() + t.height() : s.top();
-    return {s.left(), y, s.width(), std::abs(h)};
-}
-
-QRectF CroppingMask::resizeWithKnob(Knob knob, QSizeF t, const QRectF& s) {
-    switch (knob) {
-    case Knob::topLeft:
-        return topLeadingResize(t.width(), t.height(), s);
-    case Knob::left:
-        return resizeLeading(t, s);
-    case Knob::bottomLeft:
-        return btmLeadingResize(t.width(), t.height(), s);
-    case Knob::bottom:
-        return resizeBtm(t, s);
-    case Knob::bottomRight:
-        return btmTrailingResize(t.width(), t.height(), s);
-    case Knob::right:
-        return resizeTrailing(t, s);
-    case Knob::topRight:
-        return topTrailingResize(t.width(), t.height(), s);
-    case Knob::top:
-        return resizeTop(t, s);
-    }
-    return s;
-}
-
-QPointF CroppingMask::knobCentre(Knob knob, const QRectF& a) {
-    const double w = a.width();
-    const double h = a.height();
-    switch (knob) {
-    case Knob::topLeft:
-        return {a.left(), a.top()};
-    case Knob::left:
-        return {a.left(), a.top() + h / 2};
-    case Knob::bottomLeft:
-        return {a.left(), a.bottom()};
-    case Knob::bottom:
-        return {a.left() + w / 2, a.bottom()};
-    case Knob::bottomRight:
-        return {a.right(), a.bottom()};
-    case Knob::right:
-        return {a.right(), a.bottom() - h / 2};
-    case Knob::topRight:
-        return {a.right(), a.top()};
-    case Knob::top:
-        return {a.right() - w / 2, a.top()};
-    }
-    return a.center();
-}
+// --- Texts
 
 QString CroppingMask::hintText() {
     return QStringLiteral("Select an area and double click to confirm");
@@ -175,21 +105,14 @@ QSizeF CroppingMask::shotSize() const {
 }
 
 void CroppingMask::handleDragUpdate(const DragValue& value) {
-    switch (m_gestureState) {
-    case GestureProgress::inactive:
-        m_gestureState = GestureProgress::started;
+    if (m_gestureState == GestureProgress::inactive) {
         m_state->setLastArea(m_state->area());
         if (m_state->lastArea().contains(value.startLocation))
             m_state->setIsMoving(true);
         else
             m_state->setIsSelecting(true);
-        return;
-    case GestureProgress::started:
-        m_gestureState = GestureProgress::changed;
-        return;
-    case GestureProgress::changed:
-        break;
     }
+    if (!advanceDrag(m_gestureState)) return;
     if (m_ctx && !m_ctx->shapeManager()->canMoveShape()) return;
     const QSizeF t = value.translation();
     if (m_state->isSelecting()) {
@@ -238,7 +161,7 @@ void CroppingMask::knobDragStarted() {
 }
 
 void CroppingMask::knobDragChanged(Knob knob, QSizeF translation) {
-    m_state->setArea(resizeWithKnob(knob, translation, m_state->lastArea()));
+    m_state->setArea(reshapeWithKnob(knob, translation, m_state->lastArea()));
 }
 
 void CroppingMask::knobDragEnded() {

@@ -2,6 +2,7 @@
 
 #include "document/GestureProgress.h"
 #include "document/OnlySupportGesture.h"
+#include "shared/KnobReshape.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,7 +52,7 @@ private:
 class CroppingMask : public QWidget {
     Q_OBJECT
 public:
-    enum class Knob { topLeft, left, bottomLeft, bottom, bottomRight, right, topRight, top };
+    using Knob = ::Knob;
     static constexpr std::array<Knob, 8> knobs{Knob::topLeft,  Knob::left,        Knob::bottomLeft,
                                                Knob::bottom,   Knob::bottomRight, Knob::right,
                                                Knob::topRight, Knob::top};
@@ -83,13 +84,6 @@ public:
     void knobDragStarted();
     void knobDragChanged(Knob knob, QSizeF translation);
     void knobDragEnded();
-
-    static QPointF knobCentre(Knob knob, const QRectF& area);
-    static QRectF resizeWithKnob(Knob knob, QSizeF translation, const QRectF& start);
-    static QRectF resizeLeading(QSizeF translation, const QRectF& start);
-    static QRectF resizeTrailing(QSizeF translation, const QRectF& start);
-    static QRectF resizeTop(QSizeF translation, const QRectF& start);
-    static QRectF resizeBtm(QSizeF translation, const QRectF& start);
 
     static QString hintText();
     // "300x200 px": width and height truncated to whole points.

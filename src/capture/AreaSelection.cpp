@@ -1,78 +1,8 @@
 #include "capture/AreaSelection.h"
 
-#include "annotation/core/FrameOperator.h"
 #include "capture/SelectionContext.h"
 
 #include <cmath>
-
-QPointF handleCentre(AreaHandle handle, const QRectF& a) {
-    const qreal minX = a.x(), minY = a.y(), maxX = a.x() + a.width(), maxY = a.y() + a.height();
-    switch (handle) {
-    case AreaHandle::topLeft:
-        return {minX, minY};
-    case AreaHandle::left:
-        return {minX, minY + a.height() / 2};
-    case AreaHandle::topRight:
-        return {maxX, minY};
-    case AreaHandle::bottom:
-        return {minX + a.width() / 2, maxY};
-    case AreaHandle::bottomRight:
-        return {maxX, maxY};
-    case AreaHandle::right:
-        return {maxX, maxY - a.height() / 2};
-    case AreaHandle::bottomLeft:
-        return {minX, maxY};
-    case AreaHandle::top:
-        return {maxX - a.width() / 2, minY};
-    }
-    return {};
-}
-
-QRectF leftEdgeResize(qreal dx, qreal, const QRectF& s) {
-    const qreal w = s.width() - dx;
-    const qreal x = (w < 0 && s.height() > 0) ? s.x() + s.width() : s.x() + dx;
-    return {x, s.y(), std::abs(w), s.height()};
-}
-
-QRectF rightEdgeResize(qreal dx, qreal, const QRectF& s) {
-    const qreal w = s.width() + dx;
-    const qreal x = (w < 0 && s.height() > 0) ? s.x() + s.width() + dx : s.x();
-    return {x, s.y(), std::abs(w), s.height()};
-}
-
-QRectF topEdgeResize(qreal, qreal dy, const QRectF& s) {
-    const qreal h = s.height() - dy;
-    const qreal y = h < 0 ? s.y() + s.height() : s.y() + dy;
-    return {s.x(), y, s.width(), std::abs(h)};
-}
-
-QRectF bottomEdgeResize(qreal, qreal dy, const QRectF& s) {
-    const qreal h = s.height() + dy;
-    const qreal y = h < 0 ? s.y() + s.height() + dy : s.y();
-    return {s.x(), y, s.width(), std::abs(h)};
-}
-
-QRectF reshapeArea(AreaHandle handle, qreal dx, qreal dy, const QRectF& start) {
-    switch (handle) {
-    case AreaHandle::topLeft:
-        return topLeadingResize(dx, dy, start);
-    case AreaHandle::left:
-        return leftEdgeResize(dx, dy, start);
-    case AreaHandle::topRight:
-        return topTrailingResize(dx, dy, start);
-    case AreaHandle::bottom:
-        return bottomEdgeResize(dx, dy, start);
-    case AreaHandle::bottomRight:
-        return btmTrailingResize(dx, dy, start);
-    case AreaHandle::right:
-        return rightEdgeResize(dx, dy, start);
-    case AreaHandle::bottomLeft:
-        return btmLeadingResize(dx, dy, start);
-    case AreaHandle::top:
-        return topEdgeResize(dx, dy, start);
-    }
-    return start;
-}
 
 QRect cropPixelRect(const QRectF& area, double scale, const QSize& imageSize) {
     if (area.width() <= 0 || area.height() <= 0 || !(scale > 0)) return {};
@@ -104,17 +34,8 @@ bool containsPoint(const QRectF& r, QPointF p) {
 
 void SelectionMaskModel::dragChanged(const DragValue& value) {
     Selection* selection = m_context->selection();
-    switch (m_progress) {
-    case GestureProgress::inactive:
-        m_progress = GestureProgress::started;
-        m_lastArea = selection->area();
-        return;
-    case GestureProgress::started:
-        m_progress = GestureProgress::changed;
-        return;
-    case GestureProgress::changed:
-        break;
-    }
+    if (m_progress == GestureProgress::inactive) m_lastArea = selection->area();
+    if (!advanceDrag(m_progress)) return;
     const QSizeF t = value.translation();
     if (selection->state() == Selection::State::finished &&
         containsPoint(m_lastArea, value.startLocation)) {
@@ -140,15 +61,16 @@ void SelectionMaskModel::dragEnded() {
     m_progress = GestureProgress::inactive;
 }
 
-void SelectionMaskModel::handlePressed(AreaHandle handle, QPointF location) {
+void SelectionMaskModel::handlePressed(Knob knob, QPointF location) {
     // The knob holds the area as it was drawn when its drag began.
     const QRectF drawnArea = m_context->selection()->area();
     m_handleGesture.onStarted = [this, drawnArea](const DragValue&, GestureProgress,
                                                   GestureTransaction&) { m_lastArea = drawnArea; };
-    m_handleGesture.onChanged = [this, handle](const DragValue& v, GestureProgress,
-                                               GestureTransaction&) {
-        const QSizeF t = v.translation();
-        m_context->selection()->setArea(reshapeArea(handle, t.width(), t.height(), m_lastArea));
+    m_handleGesture.onChanged = [this, knob](const DragValue& v, GestureProgress,
+                                             GestureTransaction&) {
+        // The side knobs turn the area over only while it has height.
+        m_context->selection()->setArea(
+            reshapeWithKnob(knob, v.translation(), m_lastArea, SideFlip::whileTall));
     };
     m_handleGesture.onEnded = [this](const DragValue&) { m_lastArea = Selection::zeroArea(); };
     m_handleGesture.press(location);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/OnlySupportGesture.h"
+#include "shared/KnobReshape.h"
 
 #include <QList>
 #include <QPointF>
@@ -14,23 +15,9 @@ class CaptureResult;
 class SelectionContext;
 
 // The eight knobs of a finished area, in drawing order (later ones over earlier ones).
-enum class AreaHandle { topLeft, left, topRight, bottom, bottomRight, right, bottomLeft, top };
-inline constexpr std::array<AreaHandle, 8> kAreaHandles{
-    AreaHandle::topLeft,     AreaHandle::left,  AreaHandle::topRight,   AreaHandle::bottom,
-    AreaHandle::bottomRight, AreaHandle::right, AreaHandle::bottomLeft, AreaHandle::top};
-
-// Where a knob sits on `area`.
-QPointF handleCentre(AreaHandle handle, const QRectF& area);
-
-// An edge knob moves its edge by the drag and keeps the opposite one; the left and right rules
-// turn the rectangle over only while it has height.
-QRectF leftEdgeResize(qreal dx, qreal dy, const QRectF& start);
-QRectF rightEdgeResize(qreal dx, qreal dy, const QRectF& start);
-QRectF topEdgeResize(qreal dx, qreal dy, const QRectF& start);
-QRectF bottomEdgeResize(qreal dx, qreal dy, const QRectF& start);
-
-// The knob's rule applied to a drag of (dx, dy) that began on `start`.
-QRectF reshapeArea(AreaHandle handle, qreal dx, qreal dy, const QRectF& start);
+inline constexpr std::array<Knob, 8> kAreaKnobs{Knob::topLeft,    Knob::left,        Knob::topRight,
+                                                Knob::bottom,     Knob::bottomRight, Knob::right,
+                                                Knob::bottomLeft, Knob::top};
 
 // The pixels of an image of `imageSize` that an area (points, image's top-left origin) covers
 // at `scale` pixels per point: widened to whole pixels and cut to the image. Empty when
@@ -55,7 +42,7 @@ public:
     void dragEnded();
 
     // A knob's drag, one at a time.
-    void handlePressed(AreaHandle handle, QPointF location);
+    void handlePressed(Knob knob, QPointF location);
     void handleMoved(QPointF location);
     void handleReleased(QPointF location);
     bool isDraggingHandle() const { return m_handleGesture.isActive(); }

@@ -1,12 +1,5 @@
 #include "capture/SelectionContext.h"
 
-#include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
-#include "capture/MaskPanel.h"
-
-#include <QApplication>
-
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QTimer>
@@ -28,13 +21,13 @@ struct Prepared {
 
 } // namespace
 
-SelectionContext::SelectionContext(AppContext* appCtx, QObject* parent)
+SelectionContext::SelectionContext(CaptureHost* appCtx, QObject* parent)
     : QObject(parent), m_appCtx(appCtx), m_selection(new Selection(this)) {}
 
 SelectionContext::~SelectionContext() = default;
 
-void SelectionContext::setAppCtx(AppContext* value) {
-    if (m_appCtx == value) return;
+void SelectionContext::setAppCtx(CaptureHost* value) {
+    if (m_appCtx.get() == value) return;
     m_appCtx = value;
     Q_EMIT appCtxChanged();
 }
@@ -116,12 +109,9 @@ void SelectionContext::prepare(Road road, std::function<void()> done) {
     }
     setScreen(screen);
     const QList<CaptureDisplay> displays = currentDisplays();
-    const bool showsCursor = m_appCtx && m_appCtx->config() && m_appCtx->config()->captureCursor();
+    const bool showsCursor = m_appCtx && m_appCtx->capturesCursor();
     // Our own palettes, settings and guide are offered like any window; a mask never is.
-    QSet<quint32> masks;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (windowIdentifier(w) == kMaskIdentifier && w->internalWinId())
-            masks.insert(quint32(w->internalWinId()));
+    const QSet<quint32> masks = m_appCtx ? m_appCtx->maskWindowIDs() : QSet<quint32>();
 
     // The watcher is this context's child: the result is stored on this thread, and not at
     // all once the context is gone (a continuation whose context has died asserts).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/Capture.h"
+#include "capture/CaptureHost.h"
 #include "capture/Selection.h"
 
 #include <QMap>
@@ -12,19 +13,18 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppContext.h"
-
 // One capture in progress, shared by the command that starts it, its mask and the palette
 // opener. Fields fill in order during a preparation: screen, then display and mainDisplay,
 // then windows (window road) or fullScreenResult (area and full-screen roads).
 class SelectionContext : public QObject {
     Q_OBJECT
 public:
-    explicit SelectionContext(AppContext* appCtx, QObject* parent = nullptr);
+    explicit SelectionContext(CaptureHost* appCtx, QObject* parent = nullptr);
     ~SelectionContext() override;
 
-    AppContext* appCtx() const { return m_appCtx; }
-    void setAppCtx(AppContext* value);
+    // The application that runs this capture.
+    CaptureHost* appCtx() const { return m_appCtx.get(); }
+    void setAppCtx(CaptureHost* value);
     Selection* selection() const { return m_selection; }
     void setSelection(Selection* value);
     QList<CaptureWindow> windows() const { return m_windows; }
@@ -71,7 +71,7 @@ private:
     enum class Road { window, area };
     void prepare(Road road, std::function<void()> done);
 
-    QPointer<AppContext> m_appCtx;
+    CaptureHostPointer m_appCtx;
     Selection* m_selection = nullptr;
     QList<CaptureWindow> m_windows;
     QMap<quint32, std::shared_ptr<WindowCaptureResult>> m_windowResults;

@@ -1,11 +1,8 @@
 #include "capture/SelectionMask.h"
 
 #include "annotation/core/FrameOperator.h"
-#include "app/AppContext.h"
-#include "capture/MaskPanel.h"
 #include "capture/SelectionContext.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,12 +22,21 @@ QFont labelFont(int pointSize) {
     return font;
 }
 
+// The label and the hint: white text on a rounded plate of the material.
+void drawPlate(QPainter& painter, const QRectF& plate, qreal radius, int pointSize,
+               const QString& text) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kMaterial);
+    painter.drawRoundedRect(plate, radius, radius);
+    painter.setPen(Qt::white);
+    painter.setFont(labelFont(pointSize));
+    painter.drawText(plate, Qt::AlignCenter, text);
+}
+
 } // namespace
 
-SelectionMask::SelectionMask(AppContext* appCtx, SelectionContext* context, QWidget* parent)
-    : QWidget(parent), m_appCtx(appCtx), m_context(context), m_model(context) {
-    context->setParent(this);
-    setFocusPolicy(Qt::StrongFocus);
+SelectionMask::SelectionMask(CaptureHost* host, SelectionContext* context, QWidget* parent)
+    : CaptureMask(host, context, Qt::black, parent), m_model(context) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     Selection* selection = context->selection();
     for (auto signal : {&Selection::areaChanged, &Selection::stateChanged, &Selection::modeChanged})
@@ -40,27 +46,21 @@ SelectionMask::SelectionMask(AppContext* appCtx, SelectionContext* context, QWid
 }
 
 QRectF SelectionMask::sizeLabelRect() const {
-    const QRectF a = m_context->selection()->area();
+    const QRectF a = context()->selection()->area();
     // Centred 50 points right of and 20 points above the area's origin.
     return {a.x(), a.y() - 30, 100, 20};
 }
 
 QRectF SelectionMask::hintRect() const {
-    const QRectF a = m_context->selection()->area();
+    const QRectF a = context()->selection()->area();
     const QFontMetricsF metrics(labelFont(13));
     const QSizeF size(metrics.horizontalAdvance(kHint) + 32, metrics.height() + 16);
     const QPointF centre(a.x() + a.width() / 2, a.y() + a.height() + 30);
     return {centre - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-void SelectionMask::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::black);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!m_context) return;
-
-    const auto frozen = m_context->fullScreenResult();
+void SelectionMask::paintMask(QPainter& painter) {
+    const auto frozen = context()->fullScreenResult();
     if (frozen && frozen->image) {
         // Into its size in points rather than through a device pixel ratio: setting one on a
         // shared image copies all its pixels, on every repaint.
@@ -69,7 +69,7 @@ void SelectionMask::paintEvent(QPaintEvent*) {
                           image);
     }
 
-    Selection* selection = m_context->selection();
+    Selection* selection = context()->selection();
     const QRectF area = selection->area();
     const bool hasArea = area.width() > 0 && area.height() > 0;
     QPainterPath dim;
@@ -85,28 +85,16 @@ void SelectionMask::paintEvent(QPaintEvent*) {
 
     painter.setRenderHint(QPainter::Antialiasing);
     if (selection->state() != Selection::State::ready) {
-        const QRectF label = sizeLabelRect();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kMaterial);
-        painter.drawRoundedRect(label, 5, 5);
-        painter.setPen(Qt::white);
-        painter.setFont(labelFont(12));
         const QSize pixels = m_model.capturedPixelSize();
-        painter.drawText(label, Qt::AlignCenter, areaSizeLabel(pixels.width(), pixels.height()));
+        drawPlate(painter, sizeLabelRect(), 5, 12, areaSizeLabel(pixels.width(), pixels.height()));
     }
 
     if (selection->state() == Selection::State::finished) {
-        const QRectF hint = hintRect();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kMaterial);
-        painter.drawRoundedRect(hint, 10, 10);
-        painter.setPen(Qt::white);
-        painter.setFont(labelFont(13));
-        painter.drawText(hint, Qt::AlignCenter, kHint);
+        drawPlate(painter, hintRect(), 10, 13, kHint);
 
         // The knob group's soft shadow, then the knobs in their order.
-        for (AreaHandle handle : kAreaHandles) {
-            const QPointF c = handleCentre(handle, area);
+        for (Knob handle : kAreaKnobs) {
+            const QPointF c = knobCentre(handle, area);
             QRadialGradient shadow(c, kKnob.width / 2 + 10);
             shadow.setColorAt(0, QColor(0, 0, 0, 153));
             shadow.setColorAt(0.35, QColor(0, 0, 0, 100));
@@ -115,22 +103,22 @@ void SelectionMask::paintEvent(QPaintEvent*) {
             painter.setBrush(shadow);
             painter.drawEllipse(c, kKnob.width / 2 + 10, kKnob.height / 2 + 10);
         }
-        for (AreaHandle handle : kAreaHandles)
-            kKnob.paint(painter, handleCentre(handle, area));
+        for (Knob handle : kAreaKnobs)
+            kKnob.paint(painter, knobCentre(handle, area));
     }
 }
 
-std::optional<AreaHandle> SelectionMask::handleAt(QPointF point) const {
-    if (!m_context || m_context->selection()->state() != Selection::State::finished) return {};
-    const QRectF area = m_context->selection()->area();
+std::optional<Knob> SelectionMask::handleAt(QPointF point) const {
+    if (!context() || context()->selection()->state() != Selection::State::finished) return {};
+    const QRectF area = context()->selection()->area();
     // Later knobs lie over earlier ones.
-    for (auto it = kAreaHandles.rbegin(); it != kAreaHandles.rend(); ++it)
-        if (kKnob.rect(handleCentre(*it, area)).contains(point)) return *it;
+    for (auto it = kAreaKnobs.rbegin(); it != kAreaKnobs.rend(); ++it)
+        if (kKnob.rect(knobCentre(*it, area)).contains(point)) return *it;
     return {};
 }
 
 void SelectionMask::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_context) return;
+    if (event->button() != Qt::LeftButton || !context()) return;
     const QPointF p = event->position();
     if (const auto handle = handleAt(p)) {
         m_model.handlePressed(*handle, p);
@@ -142,7 +130,7 @@ void SelectionMask::mousePressEvent(QMouseEvent* event) {
 }
 
 void SelectionMask::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_context) return;
+    if (!context()) return;
     const QPointF p = event->position();
     if (m_model.isDraggingHandle())
         m_model.handleMoved(p);
@@ -151,7 +139,7 @@ void SelectionMask::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SelectionMask::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_context) return;
+    if (event->button() != Qt::LeftButton || !context()) return;
     const QPointF p = event->position();
     if (m_model.isDraggingHandle()) {
         m_model.handleReleased(p);
@@ -161,35 +149,6 @@ void SelectionMask::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void SelectionMask::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) confirm();
-}
-
-void SelectionMask::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        confirm();
-        return;
-    case Qt::Key_Escape:
-        cancel();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void SelectionMask::confirm() {
-    if (m_done || !m_context) return;
-    m_done = true;
-    closeMaskPanel();
-    if (m_appCtx) m_appCtx->setIsSelecting(false);
-    if (m_model.cropToArea() && m_appCtx) openPaletteLater(m_appCtx, m_context);
-}
-
-void SelectionMask::cancel() {
-    if (m_done) return;
-    m_done = true;
-    closeMaskPanel();
-    if (m_appCtx) m_appCtx->setIsSelecting(false);
+void SelectionMask::confirmed() {
+    if (m_model.cropToArea() && host()) host()->deliverCapture(context());
 }

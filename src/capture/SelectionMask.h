@@ -1,46 +1,36 @@
 #pragma once
 
 #include "capture/AreaSelection.h"
+#include "capture/CaptureMask.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
-class AppContext;
-class SelectionContext;
-
 // The area mask: the frozen display, dimmed outside the dragged area, with the size label,
-// the confirm hint and the eight knobs once the area is finished. A double click or Return
-// confirms, Esc cancels. It takes ownership of the selection context.
-class SelectionMask : public QWidget {
+// the confirm hint and the eight knobs once the area is finished. Confirming crops the
+// frozen picture to the area.
+class SelectionMask : public CaptureMask {
     Q_OBJECT
 public:
-    SelectionMask(AppContext* appCtx, SelectionContext* context, QWidget* parent = nullptr);
+    SelectionMask(CaptureHost* host, SelectionContext* context, QWidget* parent = nullptr);
 
     SelectionMaskModel& model() { return m_model; }
-
-    void confirm();
-    void cancel();
 
     // Where things are drawn, for hit tests and tests.
     QRectF sizeLabelRect() const;
     QRectF hintRect() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::optional<AreaHandle> handleAt(QPointF point) const;
+    std::optional<Knob> handleAt(QPointF point) const;
+    void paintMask(QPainter& painter) override;
+    // Crops the frozen picture to the area and hands it on.
+    void confirmed() override;
 
-    QPointer<AppContext> m_appCtx;
-    QPointer<SelectionContext> m_context;
     SelectionMaskModel m_model;
     bool m_maskDragging = false;
     QPointF m_dragStart;
-    bool m_done = false;
 };

@@ -1,13 +1,9 @@
 #include "capture/WindowSelectionMask.h"
 
-#include "app/AppContext.h"
-#include "capture/MaskPanel.h"
 #include "capture/SelectionContext.h"
 
 #include <QCursor>
 #include <QFuture>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -30,20 +26,18 @@ QList<CaptureWindow> matchingWindows(const QList<CaptureWindow>& windows,
     return matches;
 }
 
-WindowSelectionMask::WindowSelectionMask(AppContext* appCtx, SelectionContext* context,
+WindowSelectionMask::WindowSelectionMask(CaptureHost* host, SelectionContext* context,
                                          QWidget* parent)
-    : QWidget(parent), m_appCtx(appCtx), m_context(context) {
-    context->setParent(this);
-    setFocusPolicy(Qt::StrongFocus);
+    : CaptureMask(host, context, Qt::transparent, parent) {
     setMouseTracking(true);
     connect(context->selection(), &Selection::areaChanged, this, qOverload<>(&QWidget::update));
 }
 
 std::optional<CaptureWindow> WindowSelectionMask::windowUnderMouse() const {
-    if (!m_context) return {};
+    if (!context()) return {};
     // Window frames and the pointer are both global points with a top-left origin.
     const QPointF p = QCursor::pos();
-    const QList<CaptureWindow> windows = m_context->windows();
+    const QList<CaptureWindow> windows = context()->windows();
     QSet<quint32> ids;
     for (const CaptureWindow& w : windows)
         if (containsPoint(w.frame, p)) ids.insert(w.windowID);
@@ -58,8 +52,8 @@ std::optional<CaptureWindow> WindowSelectionMask::windowUnderMouse() const {
 }
 
 void WindowSelectionMask::updateHover() {
-    if (!m_context) return;
-    Selection* selection = m_context->selection();
+    if (!context()) return;
+    Selection* selection = context()->selection();
     if (selection->mode() != Selection::Mode::window ||
         selection->state() != Selection::State::ready)
         return;
@@ -68,23 +62,18 @@ void WindowSelectionMask::updateHover() {
         selection->setArea(Selection::zeroArea());
         return;
     }
-    QScreen* screen = m_context->screen();
+    QScreen* screen = context()->screen();
     if (!screen) return;
     selection->setArea(w->frame.translated(-QPointF(screen->geometry().topLeft())));
 }
 
-void WindowSelectionMask::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!m_context) return;
-    if (const auto backdrop = m_context->backdrop(); backdrop && backdrop->image) {
+void WindowSelectionMask::paintMask(QPainter& painter) {
+    if (const auto backdrop = context()->backdrop(); backdrop && backdrop->image) {
         QImage image = *backdrop->image;
         image.setDevicePixelRatio(backdrop->scaleFactory);
         painter.drawImage(QPointF(0, 0), image);
     }
-    const QRectF area = m_context->selection()->area();
+    const QRectF area = context()->selection()->area();
     if (area.width() <= 0 || area.height() <= 0) return;
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath highlight;
@@ -106,40 +95,19 @@ void WindowSelectionMask::showEvent(QShowEvent*) {
     QTimer::singleShot(0, this, &WindowSelectionMask::updateHover);
 }
 
-void WindowSelectionMask::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) confirm();
-}
-
-void WindowSelectionMask::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        confirm();
-        return;
-    case Qt::Key_Escape:
-        cancel();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void WindowSelectionMask::confirm() {
-    if (m_done || !m_context) return;
-    m_done = true;
-    closeMaskPanel();
-    if (m_appCtx) m_appCtx->setIsSelecting(false);
-    if (m_context->selection()->mode() != Selection::Mode::window || !m_appCtx) return;
+void WindowSelectionMask::confirmed() {
+    SelectionContext* context = this->context();
+    CaptureHost* host = this->host();
+    if (context->selection()->mode() != Selection::Mode::window || !host) return;
     const std::optional<CaptureWindow> h = windowUnderMouse();
     if (!h) return;
-    const QList<CaptureWindow> candidates = matchingWindows(m_context->windows(), *h);
-    if (candidates.isEmpty() || !m_context->display()) return;
+    const QList<CaptureWindow> candidates = matchingWindows(context->windows(), *h);
+    if (candidates.isEmpty() || !context->display()) return;
 
     // The capture outlives the mask; the context goes with the palette opening or here on a
     // failed capture.
-    SelectionContext* context = m_context;
-    AppContext* appCtx = m_appCtx;
-    context->setParent(appCtx);
+    QObject* owner = host->captureOwner();
+    context->setParent(owner);
     const CaptureWindow window = candidates.first();
     const CaptureDisplay display = *context->display();
     const auto backdrop = context->backdrop();
@@ -150,7 +118,7 @@ void WindowSelectionMask::confirm() {
         } catch (const CaptureError&) {
             return {};
         }
-    }).then(appCtx, [appCtx, guard, id = h->windowID](std::shared_ptr<WindowCaptureResult> r) {
+    }).then(owner, [host, guard, id = h->windowID](std::shared_ptr<WindowCaptureResult> r) {
         if (!guard) return;
         if (!r) {
             guard->deleteLater();
@@ -160,13 +128,6 @@ void WindowSelectionMask::confirm() {
         results.insert(id, r);
         guard->setWindowResults(results);
         guard->setResult(r);
-        openPaletteLater(appCtx, guard);
+        host->deliverCapture(guard);
     });
-}
-
-void WindowSelectionMask::cancel() {
-    if (m_done) return;
-    m_done = true;
-    closeMaskPanel();
-    if (m_appCtx) m_appCtx->setIsSelecting(false);
 }

@@ -118,11 +118,11 @@ private Q_SLOTS:
 
     void knobCentres() {
         const QRectF a(10, 20, 100, 60);
-        QCOMPARE(CroppingMask::knobCentre(Knob::left, a), QPointF(10, 50));
-        QCOMPARE(CroppingMask::knobCentre(Knob::bottom, a), QPointF(60, 80));
-        QCOMPARE(CroppingMask::knobCentre(Knob::right, a), QPointF(110, 50));
-        QCOMPARE(CroppingMask::knobCentre(Knob::top, a), QPointF(60, 20));
-        QCOMPARE(CroppingMask::knobCentre(Knob::bottomRight, a), QPointF(110, 80));
+        QCOMPARE(knobCentre(Knob::left, a), QPointF(10, 50));
+        QCOMPARE(knobCentre(Knob::bottom, a), QPointF(60, 80));
+        QCOMPARE(knobCentre(Knob::right, a), QPointF(110, 50));
+        QCOMPARE(knobCentre(Knob::top, a), QPointF(60, 20));
+        QCOMPARE(knobCentre(Knob::bottomRight, a), QPointF(110, 80));
     }
 
     void sizeLabel() {

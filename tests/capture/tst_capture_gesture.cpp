@@ -1,6 +1,7 @@
-// The knob drag state machine, the corner reshaping rules and the knob's drawing.
+// The knob drag state machine, the knob reshaping rules and the knob's drawing.
 #include "annotation/core/FrameOperator.h"
 #include "document/OnlySupportGesture.h"
+#include "shared/KnobReshape.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void cancelCallsNothing();
     void cornerRules_data();
     void cornerRules();
+    void knobRules_data();
+    void knobRules();
     void knobDrawsWhiteDisc();
 };
 
@@ -131,6 +134,82 @@ void TestCaptureGesture::cornerRules() {
     QFETCH(QPointF, drag);
     QFETCH(QRectF, expected);
     QCOMPARE(rule(drag.x(), drag.y(), QRectF(10, 10, 100, 80)), expected);
+}
+
+Q_DECLARE_METATYPE(Knob)
+Q_DECLARE_METATYPE(SideFlip)
+
+void TestCaptureGesture::knobRules_data() {
+    QTest::addColumn<Knob>("knob");
+    QTest::addColumn<SideFlip>("sideFlip");
+    QTest::addColumn<QRectF>("start");
+    QTest::addColumn<QSizeF>("drag");
+    QTest::addColumn<QRectF>("expected");
+
+    // Rows that hold for both the crop overlay and the capture mask.
+    struct Row {
+        const char* name;
+        Knob knob;
+        QSizeF drag;
+        QRectF expected;
+    };
+    const QRectF a(100, 50, 200, 100); // right 300, bottom 150
+    const Row both[] = {
+        {"top-left inward", Knob::topLeft, {20, 10}, {120, 60, 180, 90}},
+        {"top-left past both edges", Knob::topLeft, {250, 130}, {300, 150, 50, 30}},
+        {"left inward, height ignored", Knob::left, {30, 99}, {130, 50, 170, 100}},
+        {"left past the right edge", Knob::left, {250, 7}, {300, 50, 50, 100}},
+        {"left onto the right edge", Knob::left, {200, 0}, {300, 50, 0, 100}},
+        {"bottom-left outward", Knob::bottomLeft, {-10, 10}, {90, 50, 210, 110}},
+        {"bottom-left past both edges", Knob::bottomLeft, {250, -130}, {300, 20, 50, 30}},
+        {"bottom inward", Knob::bottom, {5, -40}, {100, 50, 200, 60}},
+        {"bottom past the top edge", Knob::bottom, {5, -120}, {100, 30, 200, 20}},
+        {"bottom-right outward", Knob::bottomRight, {10, 20}, {100, 50, 210, 120}},
+        {"bottom-right past both edges", Knob::bottomRight, {-250, -130}, {50, 20, 50, 30}},
+        {"right inward", Knob::right, {-50, 0}, {100, 50, 150, 100}},
+        {"right past the left edge", Knob::right, {-260, 3}, {40, 50, 60, 100}},
+        {"top-right outward", Knob::topRight, {10, -10}, {100, 40, 210, 110}},
+        {"top-right past both edges", Knob::topRight, {-250, 130}, {50, 150, 50, 30}},
+        {"top inward", Knob::top, {3, 40}, {100, 90, 200, 60}},
+        {"top onto the bottom edge", Knob::top, {0, 100}, {100, 150, 200, 0}},
+        {"top past the bottom edge", Knob::top, {0, 130}, {100, 150, 200, 30}},
+    };
+    for (SideFlip mode : {SideFlip::always, SideFlip::whileTall}) {
+        const char* suffix = mode == SideFlip::always ? "always" : "while tall";
+        for (const Row& r : both)
+            QTest::addRow("%s (%s)", r.name, suffix) << r.knob << mode << a << r.drag << r.expected;
+    }
+
+    // A flat area: the side knobs turn it over only for the crop overlay; corners and the top
+    // and bottom knobs turn it over for both.
+    const QRectF flat(100, 50, 200, 0);
+    using F = SideFlip;
+    QTest::newRow("flat, left past the right edge, always")
+        << Knob::left << F::always << flat << QSizeF(250, 0) << QRectF(300, 50, 50, 0);
+    QTest::newRow("flat, left past the right edge, while tall")
+        << Knob::left << F::whileTall << flat << QSizeF(250, 0) << QRectF(350, 50, 50, 0);
+    QTest::newRow("flat, right past the left edge, always")
+        << Knob::right << F::always << flat << QSizeF(-260, 0) << QRectF(40, 50, 60, 0);
+    QTest::newRow("flat, right past the left edge, while tall")
+        << Knob::right << F::whileTall << flat << QSizeF(-260, 0) << QRectF(100, 50, 60, 0);
+    for (F mode : {F::always, F::whileTall}) {
+        QTest::addRow("flat, top-left past the right edge (%d)", int(mode))
+            << Knob::topLeft << mode << flat << QSizeF(250, 0) << QRectF(300, 50, 50, 0);
+        QTest::addRow("flat, top turns over (%d)", int(mode))
+            << Knob::top << mode << flat << QSizeF(0, 30) << QRectF(100, 50, 200, 30);
+    }
+}
+
+void TestCaptureGesture::knobRules() {
+    QFETCH(Knob, knob);
+    QFETCH(SideFlip, sideFlip);
+    QFETCH(QRectF, start);
+    QFETCH(QSizeF, drag);
+    QFETCH(QRectF, expected);
+    const QRectF got = reshapeWithKnob(knob, drag, start, sideFlip);
+    // Exactly, not with QRectF's fuzzy equality: both users must get the very same numbers.
+    QCOMPARE((QList<qreal>{got.x(), got.y(), got.width(), got.height()}),
+             (QList<qreal>{expected.x(), expected.y(), expected.width(), expected.height()}));
 }
 
 void TestCaptureGesture::knobDrawsWhiteDisc() {

@@ -1,7 +1,7 @@
 // The area mask's drag and knob logic, the crop, and the mask's confirm and cancel, offscreen.
 #include "app/AppContext.h"
+#include "app/MaskPanel.h"
 #include "capture/AreaSelection.h"
-#include "capture/MaskPanel.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "platform/ModelContainer.h"
@@ -11,7 +11,7 @@
 
 Q_DECLARE_METATYPE(Selection::State)
 Q_DECLARE_METATYPE(Selection::Mode)
-Q_DECLARE_METATYPE(AreaHandle)
+Q_DECLARE_METATYPE(Knob)
 
 namespace {
 // A press at `from`, moves through `path`, a release: the mask's drag as the widget feeds it.
@@ -109,41 +109,41 @@ void TestCaptureSelection::maskDrag() {
 
 void TestCaptureSelection::handles_data() {
     QTest::addColumn<QRectF>("start");
-    QTest::addColumn<AreaHandle>("handle");
+    QTest::addColumn<Knob>("handle");
     QTest::addColumn<QPointF>("drag");
     QTest::addColumn<QRectF>("expected");
 
     const QRectF a(100, 50, 200, 100); // maxX 300, maxY 150
     QTest::newRow("left past the right edge turns over")
-        << a << AreaHandle::left << QPointF(250, 7) << QRectF(300, 50, 50, 100);
-    QTest::newRow("right inward") << a << AreaHandle::right << QPointF(-50, 0)
+        << a << Knob::left << QPointF(250, 7) << QRectF(300, 50, 50, 100);
+    QTest::newRow("right inward") << a << Knob::right << QPointF(-50, 0)
                                   << QRectF(100, 50, 150, 100);
     QTest::newRow("right past the left edge")
-        << a << AreaHandle::right << QPointF(-260, 0) << QRectF(40, 50, 60, 100);
+        << a << Knob::right << QPointF(-260, 0) << QRectF(40, 50, 60, 100);
     QTest::newRow("top down by the height")
-        << a << AreaHandle::top << QPointF(3, 100) << QRectF(100, 150, 200, 0);
+        << a << Knob::top << QPointF(3, 100) << QRectF(100, 150, 200, 0);
     QTest::newRow("top past the bottom")
-        << a << AreaHandle::top << QPointF(0, 130) << QRectF(100, 150, 200, 30);
+        << a << Knob::top << QPointF(0, 130) << QRectF(100, 150, 200, 30);
     QTest::newRow("bottom past the top")
-        << a << AreaHandle::bottom << QPointF(0, -120) << QRectF(100, 30, 200, 20);
+        << a << Knob::bottom << QPointF(0, -120) << QRectF(100, 30, 200, 20);
     QTest::newRow("bottom-right past top-left")
-        << a << AreaHandle::bottomRight << QPointF(-250, -130) << QRectF(50, 20, 50, 30);
+        << a << Knob::bottomRight << QPointF(-250, -130) << QRectF(50, 20, 50, 30);
     QTest::newRow("top-left inward")
-        << a << AreaHandle::topLeft << QPointF(20, 10) << QRectF(120, 60, 180, 90);
+        << a << Knob::topLeft << QPointF(20, 10) << QRectF(120, 60, 180, 90);
     QTest::newRow("top-right outward")
-        << a << AreaHandle::topRight << QPointF(10, -10) << QRectF(100, 40, 210, 110);
+        << a << Knob::topRight << QPointF(10, -10) << QRectF(100, 40, 210, 110);
     QTest::newRow("bottom-left outward")
-        << a << AreaHandle::bottomLeft << QPointF(-10, 10) << QRectF(90, 50, 210, 110);
+        << a << Knob::bottomLeft << QPointF(-10, 10) << QRectF(90, 50, 210, 110);
     const QRectF flat(100, 50, 200, 0);
     QTest::newRow("flat area: left does not turn over")
-        << flat << AreaHandle::left << QPointF(250, 0) << QRectF(350, 50, 50, 0);
+        << flat << Knob::left << QPointF(250, 0) << QRectF(350, 50, 50, 0);
     QTest::newRow("flat area: right does not turn over")
-        << flat << AreaHandle::right << QPointF(-260, 0) << QRectF(100, 50, 60, 0);
+        << flat << Knob::right << QPointF(-260, 0) << QRectF(100, 50, 60, 0);
 }
 
 void TestCaptureSelection::handles() {
     QFETCH(QRectF, start);
-    QFETCH(AreaHandle, handle);
+    QFETCH(Knob, handle);
     QFETCH(QPointF, drag);
     QFETCH(QRectF, expected);
 
@@ -152,7 +152,7 @@ void TestCaptureSelection::handles() {
     ctx.selection()->setState(Selection::State::finished);
     ctx.selection()->setArea(start);
     SelectionMaskModel model(&ctx);
-    const QPointF knob = handleCentre(handle, start);
+    const QPointF knob = knobCentre(handle, start);
     model.handlePressed(handle, knob);
     // Two small steps first: the knob's drag arms on them, then follows the whole translation.
     model.handleMoved(knob + QPointF(1, 1));
@@ -171,7 +171,7 @@ void TestCaptureSelection::handleClickChangesNothing() {
     ctx.selection()->setState(Selection::State::finished);
     ctx.selection()->setArea(area);
     SelectionMaskModel model(&ctx);
-    model.handlePressed(AreaHandle::bottomRight, {300, 150});
+    model.handlePressed(Knob::bottomRight, {300, 150});
     model.handleMoved({340, 190});
     model.handleReleased({340, 190});
     QCOMPARE(ctx.selection()->area(), area);

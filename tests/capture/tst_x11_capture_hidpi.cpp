@@ -3,7 +3,7 @@
 #include "CaptureTestWindows.h"
 
 #include "app/AppContext.h"
-#include "capture/MaskPanel.h"
+#include "app/MaskPanel.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "platform/ModelContainer.h"

@@ -4,8 +4,8 @@
 
 #include "app/Alert.h"
 #include "app/AppContext.h"
+#include "app/MaskPanel.h"
 #include "app/Panels.h"
-#include "capture/MaskPanel.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "capture/WindowSelectionMask.h"

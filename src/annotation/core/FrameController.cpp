@@ -5,6 +5,7 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/GaussianBlur.h"
+#include "shared/KnobReshape.h"
 
 #include <QImage>
 #include <QPainter>

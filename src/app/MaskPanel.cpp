@@ -1,4 +1,4 @@
-#include "capture/MaskPanel.h"
+#include "app/MaskPanel.h"
 
 #include "app/AppContext.h"
 #include "capture/SelectionContext.h"
