@@ -73,7 +73,7 @@ void DrawableArrow::setGeometryUndoable(Direction newDirectionX, Direction newDi
     if (!m_hasDragCtrl) setDragPoint(midpoint(startPoint(), endPoint()));
 }
 
-ShapePtr ArrowBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr ArrowBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return std::make_shared<DrawableArrow>(
         ToolRules::newShapeColor(ctx, drawableColor()->type()), ctx->undoManager(),
         ToolRules::startDirectionX(drag.startLocation, drag.location),

@@ -3,7 +3,6 @@
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/CanvasInput.h"
 #include "app/Alert.h"
-#include "app/AppContext.h"
 #include "app/Config.h"
 #include "app/Panels.h"
 #include "document/CanvasManager.h"
@@ -26,9 +25,9 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
-ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host)
-    : QObject(host), m_ctx(ctx), m_appCtx(appCtx), m_host(host),
-      m_annotations(new AnnotationLayer(ctx, appCtx, this)) {
+ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWidget* host)
+    : QObject(host), m_ctx(ctx), m_paletteHost(paletteHost), m_host(host),
+      m_annotations(new AnnotationLayer(ctx, paletteHost, this)) {
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
     auto* notifications = CanvasNotifications::instance();
     connect(notifications, &CanvasNotifications::downloadCanvas, this,
@@ -101,8 +100,8 @@ void ImageCanvas::onDownloadCanvas(ImagePaletteContext* sender) {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    Config* config = m_appCtx ? m_appCtx->config() : nullptr;
-    ImageConfig* imageConfig = m_appCtx ? m_appCtx->imageConfig() : nullptr;
+    Config* config = m_paletteHost ? m_paletteHost->config() : nullptr;
+    ImageConfig* imageConfig = m_paletteHost ? m_paletteHost->imageConfig() : nullptr;
     if (!config || !imageConfig) {
         const QString reason = QStringLiteral("The settings could not be loaded.");
         Q_EMIT saveFailed(reason);

@@ -2,7 +2,6 @@
 
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/ToolDock.h"
-#include "app/AppContext.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/ZoomCtrl.h"
 #include "document/BackgroundManager.h"
@@ -54,12 +53,12 @@ constexpr double kDockShownOffset = -20;
 
 } // namespace
 
-ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
+ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
-    m_canvas = new ImageCanvas(ctx, appCtx, this);
+    m_canvas = new ImageCanvas(ctx, host, this);
     connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
 
     m_toolbar = new Toolbar(ctx, this);
