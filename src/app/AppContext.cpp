@@ -27,9 +27,9 @@ AppContext::AppContext(QObject* parent)
 
 AppContext::AppContext(std::unique_ptr<ModelContainer> container, AutoUpdateManager* updateManager,
                        QObject* parent)
-    : QObject(parent), m_autoUpdateManager(updateManager ? updateManager : new AutoUpdateManager(this)),
-      m_container(std::move(container))
-{
+    : PaletteHost(parent),
+      m_autoUpdateManager(updateManager ? updateManager : new AutoUpdateManager(this)),
+      m_container(std::move(container)) {
     m_autoUpdateManager->setParent(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "capture/CaptureHost.h"
+#include "document/PaletteHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,7 @@ class QMimeData;
 // The application-wide context, one per process: the capture-in-progress flag, the loaded
 // settings rows, the update check and the object store, plus the user commands that the
 // shortcuts and the tray menu call.
-class AppContext : public QObject, public CaptureHost {
+class AppContext : public PaletteHost, public CaptureHost {
     Q_OBJECT
     Q_PROPERTY(bool isSelecting READ isSelecting WRITE setIsSelecting NOTIFY isSelectingChanged)
     Q_PROPERTY(Config* config READ config WRITE setConfig NOTIFY configChanged)
@@ -37,9 +38,9 @@ public:
 
     bool isSelecting() const { return m_isSelecting; }
     void setIsSelecting(bool value) override;
-    Config* config() const { return m_config; }
+    Config* config() const override { return m_config; }
     void setConfig(Config* value);
-    ImageConfig* imageConfig() const { return m_imageConfig; }
+    ImageConfig* imageConfig() const override { return m_imageConfig; }
     void setImageConfig(ImageConfig* value);
     AutoUpdateManager* autoUpdateManager() const { return m_autoUpdateManager; }
     ModelContainer* sharedModelContainer() const { return m_container.get(); }

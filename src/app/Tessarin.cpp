@@ -141,8 +141,8 @@ void Tessarin::showGuideIfNeeded(Config* config) {
 
 void Tessarin::openSettings() {
     if (!m_settings) {
-        m_settings = new Setting(m_appCtx, m_appCtx->config(), m_appCtx->imageConfig(), m_services,
-                                 nullptr, m_shortcuts);
+        m_settings = new Setting(m_appCtx->config(), m_appCtx->imageConfig(), m_services, nullptr,
+                                 m_shortcuts);
         m_settings->setWindowIcon(Logo::icon());
     }
     presentWindow(m_settings);

@@ -5,17 +5,17 @@
 Brush::Brush(DrawableColorType colorType, QObject* parent)
     : QObject(parent), m_drawableColor(new DrawableColor(NamedColors::red(), colorType, this)) {}
 
-ShapePtr Brush::onTap(ImagePaletteContext*, AppContext*, QPointF) {
+ShapePtr Brush::onTap(ImagePaletteContext*, PaletteHost*, QPointF) {
     return nullptr;
 }
 
-void Brush::afterTap(ImagePaletteContext*, AppContext*, QPointF) {}
+void Brush::afterTap(ImagePaletteContext*, PaletteHost*, QPointF) {}
 
-ShapePtr Brush::onDrag(ImagePaletteContext*, AppContext*, const DragValue&) {
+ShapePtr Brush::onDrag(ImagePaletteContext*, PaletteHost*, const DragValue&) {
     return nullptr;
 }
 
-void Brush::afterDrag(ImagePaletteContext*, AppContext*, const DragValue&) {}
+void Brush::afterDrag(ImagePaletteContext*, PaletteHost*, const DragValue&) {}
 
 void BrushManager::setBrush(BrushPtr value) {
     if (m_brush == value) return;

@@ -8,8 +8,8 @@
 #include <QPointF>
 #include <memory>
 
-class AppContext;
 class ImagePaletteContext;
+class PaletteHost;
 
 enum class BrushType { common, rect, circle, text, line, arrow, blur };
 
@@ -28,12 +28,12 @@ public:
     DrawableColor* drawableColor() const { return m_drawableColor; }
 
     virtual BrushType type() const { return BrushType::common; }
-    virtual ShapePtr onTap(ImagePaletteContext* ctx, AppContext* app, QPointF location);
-    virtual void afterTap(ImagePaletteContext* ctx, AppContext* app, QPointF location);
+    virtual ShapePtr onTap(ImagePaletteContext* ctx, PaletteHost* app, QPointF location);
+    virtual void afterTap(ImagePaletteContext* ctx, PaletteHost* app, QPointF location);
     // Called on every change of a drag (in canvas coordinates) and once more with the final
     // value; each call builds a new shape.
-    virtual ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag);
-    virtual void afterDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag);
+    virtual ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag);
+    virtual void afterDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag);
 
 private:
     DrawableColor* m_drawableColor;

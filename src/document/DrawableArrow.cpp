@@ -6,7 +6,7 @@ QPointF DrawableArrow::dragPoint() const {
     return isBent() ? storedDragPoint() : (startPoint() + endPoint()) / 2;
 }
 
-ShapePtr ArrowBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr ArrowBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return std::make_shared<DrawableArrow>(
         ToolRules::newShapeColor(ctx, drawableColor()->type()), ctx->undoManager(),
         ToolRules::startDirectionX(drag.startLocation, drag.location),

@@ -27,7 +27,7 @@ public:
     using Brush::Brush;
 
     BrushType type() const override { return BrushType::arrow; }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // What an arrow's view remembers from the start of a knob drag to its end: the two-point

@@ -8,7 +8,7 @@ DrawableBlur::DrawableBlur(UndoManager* undoManager, const QRectF& rect, Drawabl
 
 BlurBrush::BlurBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 
-ShapePtr BlurBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr BlurBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return std::make_shared<DrawableBlur>(ctx->undoManager(), ToolRules::dragRect(drag),
                                           ToolRules::newShapeColor(ctx, drawableColor()->type()));
 }

@@ -22,7 +22,7 @@ public:
     explicit BlurBrush(DrawableColorType colorType, QObject* parent = nullptr);
 
     BrushType type() const override { return BrushType::blur; }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // The blur areas of a shape set, in the set's own order.

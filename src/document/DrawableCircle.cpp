@@ -8,7 +8,7 @@ DrawableCircle::DrawableCircle(UndoManager* undoManager, const QRectF& rect, Dra
 
 CircleBrush::CircleBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 
-ShapePtr CircleBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr CircleBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return std::make_shared<DrawableCircle>(ctx->undoManager(), ToolRules::dragRect(drag),
                                             ToolRules::newShapeColor(ctx, drawableColor()->type()));
 }

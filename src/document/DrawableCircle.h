@@ -19,7 +19,7 @@ public:
     explicit CircleBrush(DrawableColorType colorType, QObject* parent = nullptr);
 
     BrushType type() const override { return BrushType::circle; }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // The ellipse inscribed in the bounds inset by a margin on every side.

@@ -44,7 +44,7 @@ void DrawableLine::setDragPointUndoable(bool hasDragged, QPointF point) {
     setDragPoint(hasDragged, point);
 }
 
-ShapePtr LineBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr LineBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     auto line = std::make_shared<DrawableLine>(
         ToolRules::newShapeColor(ctx, drawableColor()->type()), ctx->undoManager(),
         ToolRules::startDirectionX(drag.startLocation, drag.location),

@@ -34,7 +34,7 @@ public:
     using Brush::Brush;
 
     BrushType type() const override { return BrushType::line; }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // What a line's view remembers from the start of a handle drag to its end: also whether the

@@ -16,7 +16,7 @@ DrawableRect::DrawableRect(UndoManager* undoManager, const QRectF& rect, Drawabl
 
 RectBrush::RectBrush(DrawableColorType colorType, QObject* parent) : Brush(colorType, parent) {}
 
-ShapePtr RectBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr RectBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return std::make_shared<DrawableRect>(ctx->undoManager(), ToolRules::dragRect(drag),
                                           ToolRules::newShapeColor(ctx, drawableColor()->type()));
 }

@@ -23,7 +23,7 @@ public:
     explicit RectBrush(DrawableColorType colorType, QObject* parent = nullptr);
 
     BrushType type() const override { return BrushType::rect; }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // Makes the outline of a shape for given bounds, inset by a margin on every side (a rounded

@@ -61,19 +61,19 @@ const QList<QPair<QColor, QColor>>& textBackgroundColors() {
     return table;
 }
 
-ShapePtr TextBrush::onTap(ImagePaletteContext* ctx, AppContext*, QPointF location) {
+ShapePtr TextBrush::onTap(ImagePaletteContext* ctx, PaletteHost*, QPointF location) {
     return makeLabel(ctx, location + QPointF(-100, -20));
 }
 
-void TextBrush::afterTap(ImagePaletteContext* ctx, AppContext*, QPointF) {
+void TextBrush::afterTap(ImagePaletteContext* ctx, PaletteHost*, QPointF) {
     // This may release the last reference to the tool: touch nothing of it afterwards.
     ctx->selectBrush(nullptr);
 }
 
-ShapePtr TextBrush::onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) {
+ShapePtr TextBrush::onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) {
     return makeLabel(ctx, drag.location + QPointF(-100, -10));
 }
 
-void TextBrush::afterDrag(ImagePaletteContext* ctx, AppContext*, const DragValue&) {
+void TextBrush::afterDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue&) {
     ctx->selectBrush(nullptr);
 }

@@ -44,10 +44,10 @@ public:
     using Brush::Brush;
 
     BrushType type() const override { return BrushType::text; }
-    ShapePtr onTap(ImagePaletteContext* ctx, AppContext* app, QPointF location) override;
-    void afterTap(ImagePaletteContext* ctx, AppContext* app, QPointF location) override;
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
-    void afterDrag(ImagePaletteContext* ctx, AppContext* app, const DragValue& drag) override;
+    ShapePtr onTap(ImagePaletteContext* ctx, PaletteHost* app, QPointF location) override;
+    void afterTap(ImagePaletteContext* ctx, PaletteHost* app, QPointF location) override;
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
+    void afterDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
 
 // Label backgrounds by annotation colour, one row per swatch colour, in swatch order.

@@ -3,7 +3,6 @@
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/CanvasInput.h"
 #include "app/Alert.h"
-#include "app/AppContext.h"
 #include "app/Config.h"
 #include "document/CanvasManager.h"
 #include "document/ChangeAnimation.h"
@@ -24,9 +23,9 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
-ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host)
-    : QObject(host), m_ctx(ctx), m_appCtx(appCtx), m_host(host),
-      m_annotations(new AnnotationLayer(ctx, appCtx, this)) {
+ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWidget* host)
+    : QObject(host), m_ctx(ctx), m_paletteHost(paletteHost), m_host(host),
+      m_annotations(new AnnotationLayer(ctx, paletteHost, this)) {
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
     // Direct, so the palette's isSaving is still set while the canvas renders.
     connect(ctx, &ImagePaletteContext::downloadCanvasRequested, this,
@@ -98,8 +97,8 @@ void ImageCanvas::onDownloadCanvas() {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    Config* config = m_appCtx ? m_appCtx->config() : nullptr;
-    ImageConfig* imageConfig = m_appCtx ? m_appCtx->imageConfig() : nullptr;
+    Config* config = m_paletteHost ? m_paletteHost->config() : nullptr;
+    ImageConfig* imageConfig = m_paletteHost ? m_paletteHost->imageConfig() : nullptr;
     if (!config || !imageConfig) {
         const QString reason = QStringLiteral("The settings could not be loaded.");
         Q_EMIT saveFailed(reason);

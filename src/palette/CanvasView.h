@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "document/OnlySupportGesture.h"
+#include "document/PaletteHost.h"
 #include "palette/CanvasRenderer.h"
 
 #include <QImage>
@@ -25,11 +25,11 @@ class ImageCanvas : public QObject {
     Q_OBJECT
 public:
     // host is the widget the canvas is drawn in; its window is the palette window.
-    ImageCanvas(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* host);
+    ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWidget* host);
     ~ImageCanvas() override;
 
     ImagePaletteContext* ctx() const { return m_ctx; }
-    AppContext* appCtx() const { return m_appCtx; }
+    PaletteHost* paletteHost() const { return m_paletteHost; }
 
     // Draws with the model's layout, or with an easing one the view passes.
     void paint(QPainter& painter,
@@ -63,7 +63,7 @@ private:
     void holdWindowOpen();
 
     QPointer<ImagePaletteContext> m_ctx;
-    QPointer<AppContext> m_appCtx;
+    QPointer<PaletteHost> m_paletteHost;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_filteredWindow;
     AnnotationLayer* m_annotations = nullptr;

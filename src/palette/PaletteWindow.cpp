@@ -1,6 +1,5 @@
 #include "palette/PaletteWindow.h"
 
-#include "app/AppContext.h"
 #include "app/Panels.h"
 #include "canvas/PropertiesInspector.h"
 #include "document/CanvasManager.h"
@@ -83,15 +82,15 @@ void Toolbar::close() {
     if (QWidget* window = findWindowByIdentifier(m_ctx->windowID())) window->close();
 }
 
-ImagePalette::ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
+ImagePalette::ImagePalette(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx) {
     ctx->setParent(this);
     setFocusPolicy(Qt::NoFocus);
     showKeyboardFocus(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_imageView = new ImageView(ctx, appCtx, this);
+    m_imageView = new ImageView(ctx, host, this);
     row->addWidget(m_imageView);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImagePalette::applyLayout);
     connect(ctx, &ImagePaletteContext::paletteSizeChanged, this, &ImagePalette::applyLayout);
@@ -180,11 +179,11 @@ void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room) {
     if (fit < ctx->canvasManager()->canvasScale()) ctx->canvasManager()->setCanvasScale(fit);
 }
 
-CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx) {
+CanvasPanel* presentPalette(PaletteHost* host, ImagePaletteContext* ctx) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) fitPaletteInto(ctx, screen->availableGeometry().size());
-    auto* root = new ImagePalette(ctx, appCtx);
+    auto* root = new ImagePalette(ctx, host);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     QObject::connect(ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);
     window->setFixedSize(root->size());

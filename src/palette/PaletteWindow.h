@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <functional>
 
-class AppContext;
 class CanvasPanel;
 class DragHandler;
 class ImagePaletteContext;
 class ImageView;
+class PaletteHost;
 class PinButton;
 class QAbstractButton;
 
@@ -41,7 +41,7 @@ private:
 class ImagePalette : public QWidget {
     Q_OBJECT
 public:
-    ImagePalette(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent = nullptr);
+    ImagePalette(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent = nullptr);
     ~ImagePalette() override;
 
     ImagePaletteContext* ctx() const { return m_ctx; }
@@ -62,7 +62,6 @@ private:
     void applyLayout();
 
     QPointer<ImagePaletteContext> m_ctx;
-    QPointer<AppContext> m_appCtx;
     ImageView* m_imageView = nullptr;
     QWidget* m_inspector = nullptr;
 };
@@ -79,4 +78,4 @@ void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room);
 // Hosts the palette in a new palette window, wholly on the screen under the pointer (centred
 // there, made smaller when that screen is), and brings it up in front of our other windows
 // but pinned palettes, focused. The window takes ownership of the context. Returns the window.
-CanvasPanel* presentPalette(AppContext* appCtx, ImagePaletteContext* ctx);
+CanvasPanel* presentPalette(PaletteHost* host, ImagePaletteContext* ctx);

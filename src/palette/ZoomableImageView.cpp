@@ -4,7 +4,6 @@
 #include "annotation/core/ToolDock.h"
 #include "annotation/tools/ToolDockTools.h"
 #include "annotation/tools/ToolRegistry.h"
-#include "app/AppContext.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/ZoomCtrl.h"
 #include "document/BackgroundManager.h"
@@ -56,14 +55,14 @@ constexpr double kDockShownOffset = -20;
 
 } // namespace
 
-ImageView::ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_appCtx(appCtx) {
+ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
     // The canvas draws and edits the annotations through the views of their kinds.
     ToolRegistry::ensureRegistered();
-    m_canvas = new ImageCanvas(ctx, appCtx, this);
+    m_canvas = new ImageCanvas(ctx, host, this);
     connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
 
     m_toolbar = new Toolbar(ctx, this);

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppContext;
 class ImageCanvas;
 class ImagePaletteContext;
+class PaletteHost;
 class SaveCopyDock;
 class ScaleCtrl;
 class ToolDock;
@@ -22,7 +22,7 @@ class Toolbar;
 class ImageView : public QWidget {
     Q_OBJECT
 public:
-    ImageView(ImagePaletteContext* ctx, AppContext* appCtx, QWidget* parent = nullptr);
+    ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent = nullptr);
     ~ImageView() override;
 
     ImageCanvas* canvas() const { return m_canvas; }
@@ -74,7 +74,6 @@ private:
     void deselect();
 
     QPointer<ImagePaletteContext> m_ctx;
-    QPointer<AppContext> m_appCtx;
     ImageCanvas* m_canvas = nullptr;
     Toolbar* m_toolbar = nullptr;
     SaveCopyDock* m_dock = nullptr;

@@ -1,7 +1,6 @@
 #include "settings/Setting.h"
 
 #include "app/About.h"
-#include "app/AppContext.h"
 #include "app/Config.h"
 #include "app/Logo.h"
 #include "app/Panels.h"
@@ -49,9 +48,9 @@ const QList<SidebarRow>& sidebarRows() {
 }
 } // namespace
 
-Setting::Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, AppServices services,
-                 QWidget* parent, GlobalShortcuts* shortcuts)
-    : QWidget(parent), m_appCtx(appCtx), m_config(config), m_imageConfig(imageConfig),
+Setting::Setting(Config* config, ImageConfig* imageConfig, AppServices services, QWidget* parent,
+                 GlobalShortcuts* shortcuts)
+    : QWidget(parent), m_config(config), m_imageConfig(imageConfig),
       m_services(std::move(services)), m_shortcuts(shortcuts), m_state(new SettingState(this)),
       m_sidebar(new QListWidget(this)), m_title(new QLabel(this)) {
     setWindowIdentifier(this, QString::fromLatin1(windowIdentifier));

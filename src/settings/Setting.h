@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppContext;
 class Config;
 class GlobalShortcuts;
 class ImageConfig;
@@ -22,7 +21,7 @@ public:
     static constexpr int contentWidth = 600;
     static constexpr const char* windowIdentifier = "Settings";
 
-    Setting(AppContext* appCtx, Config* config, ImageConfig* imageConfig, AppServices services,
+    Setting(Config* config, ImageConfig* imageConfig, AppServices services,
             QWidget* parent = nullptr, GlobalShortcuts* shortcuts = nullptr);
 
     SettingState* state() const { return m_state; }
@@ -37,7 +36,6 @@ protected:
 private:
     void showSelection();
 
-    QPointer<AppContext> m_appCtx;
     QPointer<Config> m_config;
     QPointer<ImageConfig> m_imageConfig;
     AppServices m_services;

@@ -48,21 +48,21 @@ public:
     int afterTapCalls = 0;
     int afterDragCalls = 0;
 
-    ShapePtr onTap(ImagePaletteContext* ctx, AppContext*, QPointF at) override {
+    ShapePtr onTap(ImagePaletteContext* ctx, PaletteHost*, QPointF at) override {
         if (!makesShapes) return nullptr;
         return std::make_shared<FramedShape>(ctx->undoManager(), QRectF(at, QSizeF(40, 20)),
                                              nullptr);
     }
-    void afterTap(ImagePaletteContext* ctx, AppContext*, QPointF) override {
+    void afterTap(ImagePaletteContext* ctx, PaletteHost*, QPointF) override {
         ++afterTapCalls;
         if (selectToolAfterTap) ctx->selectBrush(nullptr);
     }
-    ShapePtr onDrag(ImagePaletteContext* ctx, AppContext*, const DragValue& drag) override {
+    ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost*, const DragValue& drag) override {
         if (!makesShapes) return nullptr;
         return std::make_shared<FramedShape>(
             ctx->undoManager(), QRectF(drag.startLocation, drag.location).normalized(), nullptr);
     }
-    void afterDrag(ImagePaletteContext*, AppContext*, const DragValue&) override {
+    void afterDrag(ImagePaletteContext*, PaletteHost*, const DragValue&) override {
         ++afterDragCalls;
     }
 };

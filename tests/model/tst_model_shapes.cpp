@@ -23,7 +23,7 @@ std::shared_ptr<Shape> makeShape(ImagePaletteContext& ctx, const QRectF& rect, d
 class SquareBrush : public Brush {
 public:
     BrushType type() const override { return BrushType::rect; }
-    ShapePtr onTap(ImagePaletteContext* ctx, AppContext*, QPointF at) override {
+    ShapePtr onTap(ImagePaletteContext* ctx, PaletteHost*, QPointF at) override {
         return std::make_shared<DrawableShape>(ctx->undoManager(), QRectF(at, QSizeF(10, 10)),
                                                new DrawableColor(Qt::blue));
     }

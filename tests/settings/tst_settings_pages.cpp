@@ -246,8 +246,7 @@ private Q_SLOTS:
     void sidebarAndTitle() {
         Config config;
         ImageConfig imageConfig;
-        Setting setting(nullptr, &config, &imageConfig, FakeChecker().services(), nullptr,
-                        m_shortcuts);
+        Setting setting(&config, &imageConfig, FakeChecker().services(), nullptr, m_shortcuts);
         setting.show();
         QCOMPARE(setting.width(), 600);
         QListWidget* sidebar = setting.sidebar();
@@ -275,7 +274,7 @@ private Q_SLOTS:
         Config config;
         ImageConfig imageConfig;
         FakeChecker checker;
-        Setting setting(nullptr, &config, &imageConfig, checker.services(), nullptr, m_shortcuts);
+        Setting setting(&config, &imageConfig, checker.services(), nullptr, m_shortcuts);
         setting.show();
         auto* page = qobject_cast<General*>(setting.page());
         page->checkButton()->click();

@@ -1,7 +1,6 @@
 #include "annotation/core/AnnotationLayer.h"
 
 #include "annotation/core/CanvasInput.h"
-#include "app/AppContext.h"
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
@@ -30,8 +29,8 @@ void AnnotationLayer::registerViewFactory(const QMetaObject* shapeClass, ViewFac
     factories().insert(shapeClass, std::move(factory));
 }
 
-AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, AppContext* appCtx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_input(new CanvasInput(ctx, appCtx, this)) {
+AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_input(new CanvasInput(ctx, host, this)) {
     static std::once_flag overlayOnce;
     std::call_once(overlayOnce, [] {
         CanvasRenderer::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext* c) {

@@ -9,9 +9,9 @@
 #include <QPointer>
 #include <functional>
 
-class AppContext;
 class CanvasInput;
 class ImagePaletteContext;
+class PaletteHost;
 class QPainter;
 struct QMetaObject;
 
@@ -26,7 +26,7 @@ public:
     // one get a plain view, which takes no pointer.
     static void registerViewFactory(const QMetaObject* shapeClass, ViewFactory factory);
 
-    AnnotationLayer(ImagePaletteContext* ctx, AppContext* appCtx, QObject* parent = nullptr);
+    AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QObject* parent = nullptr);
     ~AnnotationLayer() override;
 
     // The live layer of a palette, if any (the overlay painter finds it this way).

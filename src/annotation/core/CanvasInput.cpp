@@ -1,6 +1,5 @@
 #include "annotation/core/CanvasInput.h"
 
-#include "app/AppContext.h"
 #include "document/Brush.h"
 #include "document/CanvasManager.h"
 #include "document/ChangeAnimation.h"
@@ -12,8 +11,8 @@ namespace {
 const char* const opacityKey = "shapeOpacity";
 }
 
-CanvasInput::CanvasInput(ImagePaletteContext* ctx, AppContext* appCtx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_appCtx(appCtx) {}
+CanvasInput::CanvasInput(ImagePaletteContext* ctx, PaletteHost* host, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_host(host) {}
 
 bool CanvasInput::blocked() const {
     return !m_ctx || m_ctx->canvasManager()->isCropping() || m_ctx->isPinned() ||
@@ -31,14 +30,14 @@ void CanvasInput::handleTap(QPointF location) {
     withAnimation(Springs::shape, [&] { m_ctx->deselectShape(); });
     // The tool is read afresh at each step: a tool's own hooks may switch tools.
     if (const BrushPtr brush = m_ctx->brushManager()->brush()) {
-        if (const ShapePtr shape = brush->onTap(m_ctx, m_appCtx, location)) {
+        if (const ShapePtr shape = brush->onTap(m_ctx, m_host, location)) {
             m_ctx->addShape(shape);
             m_ctx->selectShape(shape);
         }
     }
     if (!m_ctx) return;
     if (const BrushPtr brush = m_ctx->brushManager()->brush())
-        brush->afterTap(m_ctx, m_appCtx, location);
+        brush->afterTap(m_ctx, m_host, location);
 }
 
 void CanvasInput::handleDragChanged(const DragValue& drag) {
@@ -50,7 +49,7 @@ void CanvasInput::handleDragChanged(const DragValue& drag) {
     }
     const BrushPtr brush = m_ctx->brushManager()->brush();
     if (!brush) return;
-    const ShapePtr shape = brush->onDrag(m_ctx, m_appCtx, drag);
+    const ShapePtr shape = brush->onDrag(m_ctx, m_host, drag);
     if (!shape) return;
     shapes->setDarwingShape(shape);
     animateSpring(this, opacityKey, m_shapeOpacity, 1.0, Spring{0.3, 1.0},
@@ -63,7 +62,7 @@ void CanvasInput::handleDragEnded(const DragValue& drag) {
     if (blocked() || !m_ctx->shapeManager()->darwingShape()) return;
     ShapeManager* shapes = m_ctx->shapeManager();
     if (const BrushPtr brush = m_ctx->brushManager()->brush()) {
-        if (const ShapePtr shape = brush->onDrag(m_ctx, m_appCtx, drag)) {
+        if (const ShapePtr shape = brush->onDrag(m_ctx, m_host, drag)) {
             m_ctx->addShape(shape);
             withAnimation(Springs::shape, [&] { shapes->setSelectedShape(shape); });
             shape->setUpdatedTime(DrawableShape::now());
@@ -74,7 +73,7 @@ void CanvasInput::handleDragEnded(const DragValue& drag) {
     animateSpring(this, opacityKey, 0.5, 0.5, Spring{0.3, 1.0},
                   [this](double v) { setShapeOpacity(v); });
     if (const BrushPtr brush = m_ctx->brushManager()->brush())
-        brush->afterDrag(m_ctx, m_appCtx, drag);
+        brush->afterDrag(m_ctx, m_host, drag);
 }
 
 void CanvasInput::cancelDrag() {

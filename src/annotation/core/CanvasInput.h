@@ -1,13 +1,12 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "document/OnlySupportGesture.h"
+#include "document/PaletteHost.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 
-class AppContext;
 class ImagePaletteContext;
 
 // What a tap or a drag on the empty canvas does: the current tool turns it into a shape,
@@ -17,10 +16,10 @@ class ImagePaletteContext;
 class CanvasInput : public QObject {
     Q_OBJECT
 public:
-    CanvasInput(ImagePaletteContext* ctx, AppContext* appCtx, QObject* parent = nullptr);
+    CanvasInput(ImagePaletteContext* ctx, PaletteHost* host, QObject* parent = nullptr);
 
     ImagePaletteContext* ctx() const { return m_ctx; }
-    AppContext* appCtx() const { return m_appCtx; }
+    PaletteHost* host() const { return m_host; }
 
     // The opacity of the shape in progress: 0.5 at rest, eased to 1 once a drag draws.
     double shapeOpacity() const { return m_shapeOpacity; }
@@ -39,6 +38,6 @@ private:
     void setShapeOpacity(double value);
 
     QPointer<ImagePaletteContext> m_ctx;
-    QPointer<AppContext> m_appCtx;
+    QPointer<PaletteHost> m_host;
     double m_shapeOpacity = 0.5;
 };
