@@ -1,6 +1,6 @@
 #include "canvas/DeviceCtrl.h"
 
-#include "canvas/InsetCtrl.h"
+#include "canvas/DeviceFollower.h"
 #include "canvas/InspectorRow.h"
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"

@@ -427,16 +427,3 @@ Stepper::Stepper(QAbstractSpinBox* target, QWidget* parent) : QWidget(parent) {
         if (field) field->stepBy(-1);
     });
 }
-
-void followModelValue(QObject* row, double value, double clamped,
-                      const std::function<void(double)>& show, std::function<double()> readClamped,
-                      std::function<void(double)> apply) {
-    if (clamped == value) {
-        show(value);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        row,
-        [readClamped = std::move(readClamped), apply = std::move(apply)] { apply(readClamped()); },
-        Qt::QueuedConnection);
-}

@@ -148,12 +148,3 @@ private:
     QAbstractButton* m_up = nullptr;
     QAbstractButton* m_down = nullptr;
 };
-
-// How a slider row takes back a value the model now holds. A value inside the row's range is
-// only shown: applying what the model already holds changes nothing once the operation that
-// stored it has finished, and must not run in the middle of it. A value outside the range is
-// clamped and applied, after that operation has finished.
-// show(value) updates the row's state without applying; apply(value) applies it to the model.
-void followModelValue(QObject* row, double value, double clamped,
-                      const std::function<void(double)>& show, std::function<double()> readClamped,
-                      std::function<void(double)> apply);

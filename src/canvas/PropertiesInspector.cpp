@@ -1,12 +1,10 @@
 #include "canvas/PropertiesInspector.h"
 
 #include "canvas/DeviceCtrl.h"
-#include "canvas/InsetCtrl.h"
+#include "canvas/DeviceFollower.h"
 #include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
-#include "canvas/PaddingCtrl.h"
-#include "canvas/RadiusCtrl.h"
-#include "canvas/ShadowCtrl.h"
+#include "canvas/SliderRow.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
@@ -27,13 +25,7 @@ DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* d
     : QWidget(parent), m_ctx(ctx), m_device(device) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(inspectorSection(QStringLiteral("Effect"), &m_rows, this));
-    m_inset = new InsetCtrl(ctx, this);
-    m_radius = new RadiusCtrl(ctx, this);
-    m_shadow = new ShadowCtrl(ctx, this);
-    m_rows->addWidget(m_inset);
-    m_rows->addWidget(m_radius);
-    m_rows->addWidget(m_shadow);
+    m_effect = addEffectSection(ctx, layout, this);
     if (!ctx) return;
     // The condition reads the palette's current frame, not the one this form was made for.
     updateInsetRadiusRow(true);
@@ -46,7 +38,7 @@ DefaultImageInspector::DefaultImageInspector(ImagePaletteContext* ctx, Device* d
 
 DefaultImageInspector::~DefaultImageInspector() = default;
 
-InsetRadiusCtrl* DefaultImageInspector::insetRadiusCtrl() const {
+SliderRow* DefaultImageInspector::insetRadiusCtrl() const {
     return m_insetRadius;
 }
 
@@ -54,8 +46,8 @@ void DefaultImageInspector::updateInsetRadiusRow(bool building) {
     const bool wanted = m_ctx && m_ctx->device() && m_ctx->device()->inset() > 0;
     if (wanted && !m_insetRadius) {
         // A fresh row each time it comes on screen: it reads the model as it appears.
-        m_insetRadius = new InsetRadiusCtrl(m_ctx, this, !building);
-        m_rows->insertWidget(1, m_insetRadius);
+        m_insetRadius = new SliderRow(SliderRows::insetRadius, m_ctx, this, !building);
+        m_effect.rows->insertWidget(1, m_insetRadius);
     } else if (!wanted && m_insetRadius) {
         delete m_insetRadius;
     }
@@ -101,7 +93,7 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
         imageRows->addWidget(preset);
     m_deviceCtrl = new DeviceCtrl(ctx, content);
     imageRows->addWidget(m_deviceCtrl);
-    m_paddingCtrl = new PaddingCtrl(ctx, content);
+    m_paddingCtrl = new SliderRow(SliderRows::padding, ctx, content);
     imageRows->addWidget(m_paddingCtrl);
     m_scrollLayout->addStretch(1);
     scroll->setWidget(content);

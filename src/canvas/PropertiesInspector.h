@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/SliderRow.h"
 #include "document/Device.h"
 
 #include <QPointer>
@@ -7,13 +8,8 @@
 
 class DeviceCtrl;
 class ImagePaletteContext;
-class InsetCtrl;
-class InsetRadiusCtrl;
-class PaddingCtrl;
 class QScrollArea;
 class QVBoxLayout;
-class RadiusCtrl;
-class ShadowCtrl;
 
 // The "Effect" section of a shot's plain frame: inset, inset radius (only while the inset is
 // above 0), corner radius and shadow.
@@ -24,22 +20,19 @@ public:
     ~DefaultImageInspector() override;
 
     Device* device() const { return m_device; }
-    InsetCtrl* insetCtrl() const { return m_inset; }
+    SliderRow* insetCtrl() const { return m_effect.inset; }
     // Null while the inset is 0.
-    InsetRadiusCtrl* insetRadiusCtrl() const;
-    RadiusCtrl* radiusCtrl() const { return m_radius; }
-    ShadowCtrl* shadowCtrl() const { return m_shadow; }
+    SliderRow* insetRadiusCtrl() const;
+    SliderRow* radiusCtrl() const { return m_effect.radius; }
+    SliderRow* shadowCtrl() const { return m_effect.shadow; }
 
 private:
     void updateInsetRadiusRow(bool building = false);
 
     QPointer<ImagePaletteContext> m_ctx;
     QPointer<Device> m_device;
-    QVBoxLayout* m_rows = nullptr;
-    InsetCtrl* m_inset = nullptr;
-    QPointer<InsetRadiusCtrl> m_insetRadius;
-    RadiusCtrl* m_radius = nullptr;
-    ShadowCtrl* m_shadow = nullptr;
+    EffectSection m_effect;
+    QPointer<SliderRow> m_insetRadius;
 };
 
 // The column beside the canvas where the shot is composed: the background picker at the top,
@@ -57,7 +50,7 @@ public:
     QSize sizeHint() const override;
 
     DeviceCtrl* deviceCtrl() const { return m_deviceCtrl; }
-    PaddingCtrl* paddingCtrl() const { return m_paddingCtrl; }
+    SliderRow* paddingCtrl() const { return m_paddingCtrl; }
     // The current frame's inspector: a DefaultImageInspector, a code card's inspector, or null
     // for a frame without one (the laptop).
     QWidget* deviceInspector() const { return m_deviceInspector; }
@@ -70,7 +63,7 @@ private:
 
     QPointer<ImagePaletteContext> m_ctx;
     DeviceCtrl* m_deviceCtrl = nullptr;
-    PaddingCtrl* m_paddingCtrl = nullptr;
+    SliderRow* m_paddingCtrl = nullptr;
     QVBoxLayout* m_scrollLayout = nullptr;
     QPointer<QWidget> m_deviceInspector;
 };

@@ -1,9 +1,7 @@
 #include "code/CodeViewInspector.h"
 
-#include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
-#include "canvas/RadiusCtrl.h"
-#include "canvas/ShadowCtrl.h"
+#include "canvas/SliderRow.h"
 #include "code/CodeSource.h"
 
 #include <QCheckBox>
@@ -56,13 +54,7 @@ CodeViewInspector::CodeViewInspector(ImagePaletteContext* ctx, CodeSource* sourc
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    QVBoxLayout* effect = addSection(QStringLiteral("Effect"), layout, this);
-    m_insetCtrl = new InsetCtrl(ctx, this);
-    m_radiusCtrl = new RadiusCtrl(ctx, this);
-    m_shadowCtrl = new ShadowCtrl(ctx, this);
-    effect->addWidget(m_insetCtrl);
-    effect->addWidget(m_radiusCtrl);
-    effect->addWidget(m_shadowCtrl);
+    m_effect = addEffectSection(ctx, layout, this);
 
     QVBoxLayout* code = addSection(QStringLiteral("Code"), layout, this);
     m_language = smallPicker(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/SliderRow.h"
 #include "code/SupportedLanguage.h"
 
 #include <QPointer>
@@ -7,11 +8,8 @@
 
 class CodeSource;
 class ImagePaletteContext;
-class InsetCtrl;
 class QCheckBox;
 class QComboBox;
-class RadiusCtrl;
-class ShadowCtrl;
 
 // The inspector of a code card: the frame's inset, corner radius and shadow ("Effect"), and
 // the highlighting choices language, theme and dark mode ("Code"). The two pickers start at
@@ -33,9 +31,9 @@ public:
     QComboBox* languagePicker() const { return m_language; }
     QComboBox* themePicker() const { return m_theme; }
     QCheckBox* darkModeToggle() const { return m_darkMode; }
-    InsetCtrl* insetCtrl() const { return m_insetCtrl; }
-    RadiusCtrl* radiusCtrl() const { return m_radiusCtrl; }
-    ShadowCtrl* shadowCtrl() const { return m_shadowCtrl; }
+    SliderRow* insetCtrl() const { return m_effect.inset; }
+    SliderRow* radiusCtrl() const { return m_effect.radius; }
+    SliderRow* shadowCtrl() const { return m_effect.shadow; }
 
 private:
     void showScheme();
@@ -46,7 +44,5 @@ private:
     QComboBox* m_language = nullptr;
     QComboBox* m_theme = nullptr;
     QCheckBox* m_darkMode = nullptr;
-    InsetCtrl* m_insetCtrl = nullptr;
-    RadiusCtrl* m_radiusCtrl = nullptr;
-    ShadowCtrl* m_shadowCtrl = nullptr;
+    EffectSection m_effect;
 };

@@ -1,10 +1,7 @@
 #include "CanvasctlFixture.h"
 
-#include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
-#include "canvas/PaddingCtrl.h"
-#include "canvas/RadiusCtrl.h"
-#include "canvas/ShadowCtrl.h"
+#include "canvas/SliderRow.h"
 #include "document/AspectRatio.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -14,7 +11,7 @@
 
 namespace {
 // One slider drag through the given positions, as the row sees it.
-template <typename Row> void drag(Row& row, std::initializer_list<double> positions) {
+void drag(SliderRow& row, std::initializer_list<double> positions) {
     row.dragBegan();
     for (double p : positions)
         row.sliderMoved(p);
@@ -49,7 +46,7 @@ private Q_SLOTS:
     void fieldIgnoresText() {
         QFETCH(QString, text);
         auto ctx = makePalette();
-        ShadowCtrl row(ctx.get());
+        SliderRow row(SliderRows::shadow, ctx.get());
         row.field()->commitText(text);
         QCOMPARE(ctx->device()->shadowRadius(), 5.0);
         QCOMPARE(row.tempValue(), 5.0);
@@ -59,7 +56,7 @@ private Q_SLOTS:
     void paddingDragIsOneUndoStep() {
         auto ctx = makePalette();
         const ShapePtr shape = placeShape(*ctx, QRectF(150, 150, 40, 40));
-        PaddingCtrl row(ctx.get());
+        SliderRow row(SliderRows::padding, ctx.get());
         QCOMPARE(ctx->undoManager()->undoCount(), 0); // coming on screen changes nothing
         QCOMPARE(shape->rect().topLeft(), QPointF(150, 150));
 
@@ -94,7 +91,7 @@ private Q_SLOTS:
         QFETCH(double, padding);
         auto ctx = makePalette();
         const ShapePtr shape = placeShape(*ctx, QRectF(150, 150, 40, 40));
-        PaddingCtrl row(ctx.get());
+        SliderRow row(SliderRows::padding, ctx.get());
         row.field()->commitText(typed);
         endEvent(*ctx);
         QCOMPARE(ctx->canvasManager()->padding(), padding);
@@ -106,7 +103,7 @@ private Q_SLOTS:
 
     void paddingTypedAsShownStillApplies() {
         auto ctx = makePalette();
-        PaddingCtrl row(ctx.get());
+        SliderRow row(SliderRows::padding, ctx.get());
         row.field()->commitText("12.7");
         QCOMPARE(row.field()->text(), QString("12"));
         // Typed as a user types: the number the field already shows.
@@ -124,7 +121,7 @@ private Q_SLOTS:
     void paddingKeyboardStepIsAnEditOfItsOwn() {
         auto ctx = makePalette();
         const ShapePtr shape = placeShape(*ctx, QRectF(150, 150, 40, 40));
-        PaddingCtrl row(ctx.get());
+        SliderRow row(SliderRows::padding, ctx.get());
         row.slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         endEvent(*ctx);
         QCOMPARE(ctx->canvasManager()->padding(), 101.0);
@@ -136,7 +133,7 @@ private Q_SLOTS:
 
     void paddingPressAndReleaseOnTheHandle() {
         auto ctx = makePalette();
-        PaddingCtrl row(ctx.get());
+        SliderRow row(SliderRows::padding, ctx.get());
         InspectorSlider* slider = row.slider();
         slider->setSliderDown(true);
         slider->setValue(int(160 * 100));
@@ -151,7 +148,7 @@ private Q_SLOTS:
     void insetDragKeepsShapesCentred() {
         auto ctx = makePalette();
         const ShapePtr shape = placeShape(*ctx, QRectF(300, 200, 50, 50));
-        InsetCtrl row(ctx.get());
+        SliderRow row(SliderRows::inset, ctx.get());
         drag(row, {40, 25.5, 10});
         endEvent(*ctx);
         QCOMPARE(ctx->device()->inset(), 10.0);
@@ -160,7 +157,7 @@ private Q_SLOTS:
         ctx->undoManager()->undo();
         QCOMPARE(ctx->device()->inset(), 0.0);
         QCOMPARE(shape->rect().topLeft(), QPointF(300, 200));
-        QCOMPARE(row.tempInset(), 0.0);
+        QCOMPARE(row.tempValue(), 0.0);
         ctx->undoManager()->redo();
         QCOMPARE(ctx->device()->inset(), 10.0);
         QCOMPARE(shape->rect().topLeft(), QPointF(310, 210));
@@ -168,7 +165,7 @@ private Q_SLOTS:
 
     void insetReleasedWhereItBegan() {
         auto ctx = makePalette();
-        InsetCtrl row(ctx.get());
+        SliderRow row(SliderRows::inset, ctx.get());
         drag(row, {30, 0});
         endEvent(*ctx);
         QCOMPARE(ctx->undoManager()->undoCount(), 1);
@@ -190,7 +187,7 @@ private Q_SLOTS:
         QFETCH(bool, typed);
         QFETCH(double, value);
         auto ctx = makePalette();
-        InsetCtrl row(ctx.get());
+        SliderRow row(SliderRows::inset, ctx.get());
         if (typed)
             row.commitValue(value);
         else
@@ -209,8 +206,8 @@ private Q_SLOTS:
             ctx->applyAspectRatio(AspectRatio::custom(16, 9));
             shapes << placeShape(*ctx, QRectF(400, 100, 30, 30));
         }
-        InsetCtrl typedRow(typedCtx.get());
-        InsetCtrl dragRow(dragCtx.get());
+        SliderRow typedRow(SliderRows::inset, typedCtx.get());
+        SliderRow dragRow(SliderRows::inset, dragCtx.get());
         const QSizeF before = typedCtx->canvasManager()->canvasSize();
         typedRow.commitValue(40);
         drag(dragRow, {40});
@@ -238,7 +235,7 @@ private Q_SLOTS:
         QFETCH(double, typed);
         auto ctx = makePalette();
         ctx->updateInset(inset, true);
-        InsetRadiusCtrl row(ctx.get());
+        SliderRow row(SliderRows::insetRadius, ctx.get());
         row.commitValue(typed);
         endEvent(*ctx);
         QTEST(ctx->device()->insetRadius(), "insetRadius");
@@ -253,7 +250,7 @@ private Q_SLOTS:
     void insetRadiusStepperAddsNoUndo() {
         auto ctx = makePalette();
         ctx->updateInset(4, true);
-        InsetRadiusCtrl row(ctx.get());
+        SliderRow row(SliderRows::insetRadius, ctx.get());
         row.field()->stepBy(1);
         endEvent(*ctx);
         QCOMPARE(ctx->device()->insetRadius(), 11.0);
@@ -264,7 +261,7 @@ private Q_SLOTS:
     void insetRadiusDragUndo() {
         auto ctx = makePalette();
         ctx->updateInset(4, true);
-        InsetRadiusCtrl row(ctx.get());
+        SliderRow row(SliderRows::insetRadius, ctx.get());
         drag(row, {20, 30.6});
         endEvent(*ctx);
         QCOMPARE(ctx->device()->insetRadius(), 30.0);
@@ -273,14 +270,14 @@ private Q_SLOTS:
         ctx->undoManager()->undo();
         QCOMPARE(ctx->device()->insetRadius(), 10.0);
         QCOMPARE(ctx->device()->topLeadingRadius(), 6.0);
-        QCOMPARE(row.tempInsetRadius(), 10.0);
+        QCOMPARE(row.tempValue(), 10.0);
         QCOMPARE(row.slider()->currentValue(), 10.0);
     }
 
     // --- Corner radius and shadow: the same slider pattern, aimed at the frame.
     void radiusDragUndoRedo() {
         auto ctx = makePalette();
-        RadiusCtrl row(ctx.get());
+        SliderRow row(SliderRows::radius, ctx.get());
         drag(row, {20, 45, 60.9});
         endEvent(*ctx);
         Device* d = ctx->device();
@@ -299,7 +296,7 @@ private Q_SLOTS:
 
     void radiusFollowsInsetRadius() {
         auto ctx = makePalette();
-        RadiusCtrl row(ctx.get());
+        SliderRow row(SliderRows::radius, ctx.get());
         ctx->updateInset(5, true);
         ctx->setInsetRadius(25);
         QCOMPARE(row.tempValue(), 20.0);
@@ -308,7 +305,7 @@ private Q_SLOTS:
 
     void shadowDragUndoRedo() {
         auto ctx = makePalette();
-        ShadowCtrl row(ctx.get());
+        SliderRow row(SliderRows::shadow, ctx.get());
         drag(row, {9, 12.8});
         endEvent(*ctx);
         QCOMPARE(ctx->device()->shadowRadius(), 12.0);
@@ -334,8 +331,8 @@ private Q_SLOTS:
         QFETCH(bool, shadow);
         QFETCH(double, typed);
         auto ctx = makePalette();
-        RadiusCtrl radius(ctx.get());
-        ShadowCtrl shadowRow(ctx.get());
+        SliderRow radius(SliderRows::radius, ctx.get());
+        SliderRow shadowRow(SliderRows::shadow, ctx.get());
         if (shadow)
             shadowRow.commitValue(typed);
         else
@@ -345,11 +342,47 @@ private Q_SLOTS:
         QCOMPARE(ctx->undoManager()->undoCount(), 0);
     }
 
+    // --- Every row, through its own slider: a keyboard step is one undo step, and undoing it
+    // takes the model and the row back.
+    void everyRowStepsAsOneUndoStep_data() {
+        QTest::addColumn<int>("row");
+        const char* names[] = {"inset", "inset radius", "radius", "shadow", "padding"};
+        for (int row = 0; row < 5; ++row)
+            QTest::newRow(names[row]) << row;
+    }
+    void everyRowStepsAsOneUndoStep() {
+        QFETCH(int, row);
+        const SliderRowDescription* rows[] = {&SliderRows::inset, &SliderRows::insetRadius,
+                                              &SliderRows::radius, &SliderRows::shadow,
+                                              &SliderRows::padding};
+        auto ctx = makePalette();
+        Device* d = ctx->device();
+        const std::function<double()> model[] = {
+            [d] { return d->inset(); }, [d] { return d->insetRadius(); },
+            [d] { return d->btmTrailingRadius(); }, [d] { return d->shadowRadius(); },
+            [&ctx] { return ctx->canvasManager()->padding(); }};
+        SliderRow control(*rows[row], ctx.get());
+        const double before = model[row]();
+        QCOMPARE(ctx->undoManager()->undoCount(), 0);
+
+        control.slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        endEvent(*ctx);
+        QCOMPARE(model[row](), before + 1);
+        QCOMPARE(ctx->undoManager()->undoCount(), 1);
+
+        ctx->undoManager()->undo();
+        endEvent(*ctx);
+        QCOMPARE(model[row](), before);
+        QCOMPARE(control.tempValue(), before);
+        QCOMPARE(control.slider()->currentValue(), before);
+        QCOMPARE(ctx->undoManager()->undoCount(), 0);
+    }
+
     void rowsFollowANewFrame() {
         auto ctx = makePalette();
-        ShadowCtrl shadow(ctx.get());
-        RadiusCtrl radius(ctx.get());
-        InsetCtrl inset(ctx.get());
+        SliderRow shadow(SliderRows::shadow, ctx.get());
+        SliderRow radius(SliderRows::radius, ctx.get());
+        SliderRow inset(SliderRows::inset, ctx.get());
         drag(shadow, {12});
         drag(radius, {40});
         drag(inset, {30});
@@ -357,7 +390,7 @@ private Q_SLOTS:
         ctx->canvasManager()->setDevice(makeDevice(Devices::None, ctx->source()));
         QCOMPARE(shadow.tempValue(), 5.0);
         QCOMPARE(radius.tempValue(), 10.0);
-        QCOMPARE(inset.tempInset(), 0.0);
+        QCOMPARE(inset.tempValue(), 0.0);
         // Edits now reach the new frame.
         drag(shadow, {3});
         QCOMPARE(ctx->device()->shadowRadius(), 3.0);

@@ -2,7 +2,7 @@
 
 #include "canvas/CroppingMask.h"
 #include "canvas/InspectorRow.h"
-#include "canvas/PaddingCtrl.h"
+#include "canvas/SliderRow.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto* host = new QWidget;
         host->setFixedSize(300, 300);
         layout->addWidget(host);
-        auto* padding = new PaddingCtrl(ctx.get());
+        auto* padding = new SliderRow(SliderRows::padding, ctx.get());
         layout->addWidget(padding);
         CroppingMaskHost* installed =
             CroppingMaskHost::install(host, ctx.get(), [] { return QTransform(); });

@@ -1,13 +1,10 @@
 #include "CanvasctlFixture.h"
 
 #include "canvas/DeviceCtrl.h"
-#include "canvas/InsetCtrl.h"
 #include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
-#include "canvas/PaddingCtrl.h"
 #include "canvas/PropertiesInspector.h"
-#include "canvas/RadiusCtrl.h"
-#include "canvas/ShadowCtrl.h"
+#include "canvas/SliderRow.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 
@@ -97,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(effect->insetRadiusCtrl());
         // The row reads the model as it appears: radius 10 inside an inset of 1.
         QCOMPARE(ctx->device()->topLeadingRadius(), 9.0);
-        QCOMPARE(effect->insetRadiusCtrl()->tempInsetRadius(), 10.0);
+        QCOMPARE(effect->insetRadiusCtrl()->tempValue(), 10.0);
         ctx->updateInset(0, true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!effect->insetRadiusCtrl());
@@ -112,7 +109,7 @@ private Q_SLOTS:
         PropertiesInspector inspector(ctx.get());
         auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
         QVERIFY(effect && effect->insetRadiusCtrl());
-        QCOMPARE(effect->insetRadiusCtrl()->tempInsetRadius(), 10.0);
+        QCOMPARE(effect->insetRadiusCtrl()->tempValue(), 10.0);
         QCOMPARE(ctx->device()->topLeadingRadius(), 40.0);
         QCOMPARE(ctx->device()->btmLeadingRadius(), 40.0);
     }
