@@ -1,6 +1,6 @@
-#include "platform/SyntaxHighlighterEngine.h"
+#include "highlight/SyntaxHighlighterEngine.h"
 #include "platform/ProcessMemory.h"
-#include "platform/SyntaxHighlighterStyle.h"
+#include "highlight/SyntaxHighlighterStyle.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
