@@ -1,11 +1,11 @@
 #include "highlight/SyntaxHighlighterEngine.h"
+#include "highlight/HighlightWorkers.h"
 #include "highlight/SyntaxHighlighterStyle.h"
 #include "platform/ProcessMemory.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
-#include <QThreadPool>
 #include <stdexcept>
 
 namespace HighlightEngine {
@@ -96,20 +96,20 @@ std::shared_ptr<Engine> engine() {
     return shared;
 }
 
-QThreadPool* workers();
-
 void retain() {
     QMutexLocker lock(&engineMutex);
     // The first highlighter starts loading the grammars at once, so they are ready by the
     // time its card is shown and asks for colours.
     if (++engineUsers == 1 && !heldEngine) {
-        workers()->start([] {
-            try {
-                engine();
-            } catch (const std::exception&) {
-                // The request that needs them reports the failure.
-            }
-        });
+        if (HighlightWorkers* workers = HighlightWorkers::instance()) {
+            workers->start([] {
+                try {
+                    engine();
+                } catch (const std::exception&) {
+                    // The request that needs them reports the failure.
+                }
+            });
+        }
     }
 }
 
@@ -208,37 +208,34 @@ HighlightResult answer(const QString& code, const HighlightMode& mode, const QSt
 
 } // namespace
 
-QThreadPool* workers() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        // Each card gets a thread of its own up to this many, so one long text never holds
-        // up the next card; idle threads go soon, taking their match memory with them.
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        p->setExpiryTimeout(2000);
-        return p;
-    }();
-    return pool;
-}
-
 QFuture<HighlightResult> submit(const QString& code, const HighlightMode& mode,
                                 const QString& styleSheet,
                                 std::shared_ptr<std::atomic<bool>> cancel) {
     auto promise = std::make_shared<QPromise<HighlightResult>>();
     QFuture<HighlightResult> future = promise->future();
     promise->start();
-    workers()->start([promise, code, mode, styleSheet, cancel] {
-        bool answered = false;
-        if (!cancel->load()) {
-            try {
-                HighlightResult result = answer(code, mode, styleSheet, cancel.get());
-                if (!cancel->load()) answered = promise->addResult(std::move(result));
-            } catch (const Cancelled&) {
-            }
-        }
-        // A stopped request ends cancelled, so continuations expecting a result do not run.
-        if (!answered) promise->future().cancel();
+    HighlightWorkers* workers = HighlightWorkers::instance();
+    if (!workers) {
+        // The process is ending: nothing runs any more.
+        future.cancel();
         promise->finish();
-    });
+        return future;
+    }
+    workers->start(
+        [promise, code, mode, styleSheet, cancel] {
+            bool answered = false;
+            if (!cancel->load()) {
+                try {
+                    HighlightResult result = answer(code, mode, styleSheet, cancel.get());
+                    if (!cancel->load()) answered = promise->addResult(std::move(result));
+                } catch (const Cancelled&) {
+                }
+            }
+            // A stopped request ends cancelled, so continuations expecting a result do not run.
+            if (!answered) promise->future().cancel();
+            promise->finish();
+        },
+        cancel);
     return future;
 }
 

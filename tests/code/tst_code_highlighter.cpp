@@ -1,3 +1,4 @@
+#include "highlight/HighlightWorkers.h"
 #include "highlight/SyntaxHighlighter.h"
 #include "highlight/SyntaxHighlighterEngine.h"
 #include "highlight/SyntaxHighlighterStyle.h"
@@ -205,6 +206,7 @@ private Q_SLOTS:
     void matchesHighlightJsUnderATurkishLocale();
     void aPatternThatDoesNotCompileFailsOnlyItsGrammar();
     void newerRequestStopsALongOne();
+    void quitStopsAndJoinsEveryRequest();
     void everyLanguageHighlightsItsSample_data();
     void everyLanguageHighlightsItsSample();
     void everyThemeHasColorsInBothSchemes_data();
@@ -467,6 +469,29 @@ void TestCodeHighlighter::newerRequestStopsALongOne() {
     delete closing;
     QVERIFY(QTest::qWaitFor([&] { return orphan.isFinished(); }, 2000));
     QCOMPARE(orphan.resultCount(), 0);
+}
+
+void TestCodeHighlighter::quitStopsAndJoinsEveryRequest() {
+    QString huge;
+    const QString sample = readSample(QStringLiteral("cPlusPlus"));
+    while (huge.count(u'\n') < 100000)
+        huge += sample;
+    SyntaxHighlighter first(50), second(50);
+    const auto colors = first.lightColors(*SyntaxHighlighter::themeNamed("Atom One"));
+    QFuture<HighlightResult> running = first.request(huge, HighlightMode::automatic(), colors);
+    QFuture<HighlightResult> queued =
+        second.request(huge, HighlightMode::language("cPlusPlus"), colors);
+    QTest::qWait(50);
+    // What quitting does: once it returns, no highlight runs on.
+    HighlightWorkers::instance()->stopAll();
+    QVERIFY(running.isFinished());
+    QVERIFY(queued.isFinished());
+    QCOMPARE(running.resultCount(), 0);
+    QCOMPARE(queued.resultCount(), 0);
+    // The workers take requests again afterwards.
+    const HighlightResult after = await(first.request(QStringLiteral("int main() { return 0; }"),
+                                                      HighlightMode::language("c"), colors));
+    QVERIFY(after.ok());
 }
 
 void TestCodeHighlighter::everyLanguageHighlightsItsSample_data() {
