@@ -79,8 +79,9 @@ struct Mode {
     int beginCount = 0;
     int starts = -1;
 
-    std::atomic<Code*> keywordRe{nullptr};
-    std::atomic<Code*> endRe{nullptr};
+    // Compiled on first use, by whichever thread gets there first.
+    mutable std::atomic<Code*> keywordRe{nullptr};
+    mutable std::atomic<Code*> endRe{nullptr};
     std::unique_ptr<std::atomic<Matcher*>[]> matchers;
 };
 

@@ -397,7 +397,7 @@ private:
             return;
         }
         const auto& keywords = m_engine.keywordTables[size_t(top.keywords)];
-        Code* re = lazily(const_cast<Mode&>(top).keywordRe, [&] {
+        Code* re = lazily(top.keywordRe, [&] {
             return compile(m_engine, m_engine.patterns[size_t(top.keywordPattern)].source,
                            m_language, false);
         });
@@ -569,7 +569,7 @@ private:
         const Mode& m = mode(frame->mode);
         bool matched = false;
         if (m.end >= 0) {
-            Code* re = lazily(const_cast<Mode&>(m).endRe, [&] {
+            Code* re = lazily(m.endRe, [&] {
                 return compile(m_engine, m_engine.patterns[size_t(m.end)].source, m_language, true);
             });
             matched = search(re, QStringView(m_subject).mid(match.index), 0,

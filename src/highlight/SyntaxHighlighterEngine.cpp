@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
+#include <future>
 #include <stdexcept>
 
 namespace HighlightEngine {
@@ -81,19 +82,49 @@ namespace {
 QMutex engineMutex;
 std::weak_ptr<Engine> loadedEngine;
 std::shared_ptr<Engine> heldEngine;
+// The load under way, if any: whoever else needs the grammars meanwhile waits for it.
+std::shared_future<std::shared_ptr<Engine>> loading;
 int engineUsers = 0;
+
+// Keeps the grammars while a highlighter lives; called with engineMutex held.
+std::shared_ptr<Engine> hold(std::shared_ptr<Engine> shared) {
+    if (engineUsers > 0) heldEngine = shared;
+    return shared;
+}
 
 } // namespace
 
 std::shared_ptr<Engine> engine() {
     QMutexLocker lock(&engineMutex);
-    std::shared_ptr<Engine> shared = loadedEngine.lock();
-    if (!shared) {
-        shared = Engine::load(grammarData());
-        loadedEngine = shared;
+    if (std::shared_ptr<Engine> shared = loadedEngine.lock()) return hold(std::move(shared));
+    if (loading.valid()) {
+        const auto pending = loading;
+        lock.unlock();
+        std::shared_ptr<Engine> shared = pending.get(); // rethrows the loader's failure
+        lock.relock();
+        return hold(std::move(shared));
     }
-    if (engineUsers > 0) heldEngine = shared;
-    return shared;
+    // Loading takes a while, and the interface thread takes this lock in retain() and
+    // release(): load without it, then publish.
+    std::promise<std::shared_ptr<Engine>> promise;
+    loading = promise.get_future().share();
+    lock.unlock();
+    std::shared_ptr<Engine> shared;
+    try {
+        shared = Engine::load(grammarData());
+    } catch (const std::exception& e) {
+        qWarning("Highlighting is off: %s", e.what());
+        lock.relock();
+        loading = {};
+        lock.unlock();
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    lock.relock();
+    loadedEngine = shared;
+    loading = {};
+    promise.set_value(shared);
+    return hold(std::move(shared));
 }
 
 void retain() {
