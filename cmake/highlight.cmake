@@ -1,7 +1,7 @@
 # highlight.js (installed from package-lock.json by scripts/setup-deps.sh) is only a build
 # input: node exports its compiled grammars as data (scripts/export-highlight.js), embedded as a
 # Qt resource with the style sheets of its themes, for the native engine in
-# src/highlight/SyntaxHighlighterEngine.cpp. Nothing of it is committed and nothing is fetched
+# src/highlight/. Nothing of it is committed and nothing is fetched
 # or evaluated at run time.
 
 set(HLJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/highlight.js)
