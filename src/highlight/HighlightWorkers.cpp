@@ -23,6 +23,11 @@ HighlightWorkers::~HighlightWorkers() {
 HighlightWorkers* HighlightWorkers::instance() {
     if (processWorkers.isDestroyed()) return nullptr;
     static const bool hooked = [] {
+        // Joined while the application still stands, its resources and caches with it: at
+        // quit, or as it is destroyed where it never ran an event loop.
+        qAddPostRoutine([] {
+            if (HighlightWorkers* workers = instance()) workers->stopAll();
+        });
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
                 if (HighlightWorkers* workers = instance()) workers->stopAll();

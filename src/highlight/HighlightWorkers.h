@@ -8,10 +8,10 @@
 #include <memory>
 
 // The threads highlighting runs on, owned by one object that lives as long as the process.
-// At quit (QCoreApplication::aboutToQuit, as the image saver waits for its writes) every job
-// still queued or running is told to stop and the threads are joined, so no highlight runs on
-// while the application tears down; destroying the object at exit does the same where no quit
-// is signalled.
+// At quit (QCoreApplication::aboutToQuit, as the image saver waits for its writes), and again
+// as the application object is destroyed, every job still queued or running is told to stop
+// and the threads are joined, so no highlight runs on while the process tears down its
+// resources and caches.
 class HighlightWorkers {
 public:
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;
