@@ -4,8 +4,8 @@
 // literals, block comments), from request to styled result beside the engine alone, where
 // 10,000 levels should take well under a second. Run from anywhere:
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_highlight
-#include "platform/SyntaxHighlighter.h"
-#include "platform/SyntaxHighlighterEngine.h"
+#include "highlight/SyntaxHighlighter.h"
+#include "highlight/SyntaxHighlighterEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 # highlight.js (installed from package-lock.json by scripts/setup-deps.sh) is only a build
 # input: node exports its compiled grammars as data (scripts/export-highlight.js), embedded as a
 # Qt resource with the style sheets of its themes, for the native engine in
-# src/platform/SyntaxHighlighterEngine.cpp. Nothing of it is committed and nothing is fetched
+# src/highlight/. Nothing of it is committed and nothing is fetched
 # or evaluated at run time.
 
 set(HLJS_DIR ${CMAKE_SOURCE_DIR}/node_modules/highlight.js)
@@ -16,7 +16,7 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16)
 list(APPEND TESSARIN_EXTRA_LIBS PkgConfig::PCRE2)
 
 # Grammar files, named as highlight.js names them (keep in step with the language table in
-# src/platform/SyntaxHighlighterEngine.cpp).
+# src/highlight/SyntaxHighlighterEngine.cpp).
 set(HLJS_GRAMMARS
   applescript arduino awk bash basic c cpp csharp clojure css dart delphi diff django
   dockerfile elixir elm erlang gherkin go gradle graphql haskell xml java javascript json
@@ -25,7 +25,7 @@ set(HLJS_GRAMMARS
   sql swift ini typescript vbnet wasm yaml)
 
 # Light and dark style sheets of every offered theme (see the theme table in
-# src/platform/SyntaxHighlighter.cpp).
+# src/highlight/SyntaxHighlighter.cpp).
 set(HLJS_STYLES
   a11y-light a11y-dark atom-one-light atom-one-dark github github-dark gradient-light
   gradient-dark kimbie-light kimbie-dark panda-syntax-light panda-syntax-dark paraiso-light

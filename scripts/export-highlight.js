@@ -65,7 +65,7 @@ function callbackName(fn, where) {
       text.includes('/^\\s+extends\\s+/'))
     return 'jsxTagOpening';
   fail(`${where} has a callback the native highlighter does not know:\n${fn.toString()}\n` +
-    'Add a native function for it to SyntaxHighlighterEngine.cpp and to the table in this script.');
+    'Add a native function for it to src/highlight/HighlightGrammar.cpp and to the table in this script.');
 }
 
 // ---- JavaScript regular expressions to PCRE2 ----------------------------------------------
@@ -213,6 +213,31 @@ function checkSurrogateStandIn(translated, src) {
 
 // ---- the compiled modes -------------------------------------------------------------------
 
+// What the data means. Raise it with any change the reader must know of; a reader refuses a
+// format other than its own.
+const FORMAT = 1;
+// Records are arrays, which load faster than objects; their fields are named once here, in the
+// data, and the reader finds each field it needs by name and refuses data missing one or
+// bringing one it does not know. Rules lie flat in their mode's `rules`, one after another.
+const LAYOUTS = {
+  mode: ['scope', 'beginScope', 'endScope', 'end', 'keywordPattern', 'keywords', 'relevance',
+    'subLanguage', 'flags', 'beforeBegin', 'onBegin', 'onEnd', 'rules', 'starts'],
+  // The bits of a mode's `flags`, lowest first.
+  modeFlags: ['skip', 'excludeBegin', 'excludeEnd', 'returnBegin', 'returnEnd', 'endsParent',
+    'endsWithParent'],
+  rule: ['pattern', 'type', 'mode'],
+  regex: ['source', 'groups'],
+  keywordGroup: ['scope', 'relevance', 'words'],
+};
+function record(kind, fields) {
+  const names = Object.keys(fields);
+  const layout = LAYOUTS[kind];
+  if (names.length !== layout.length || names.some((n) => !layout.includes(n)))
+    fail(`a ${kind} record has the fields ${names.join(', ')}, its layout ${layout.join(', ')}`);
+  return layout.map((n) => fields[n]);
+}
+let usesMathematica = false;
+
 const source = (re) => (re == null ? null : typeof re === 'string' ? re : re.source);
 const regexTable = [];
 const regexIndex = new Map();
@@ -229,7 +254,7 @@ function regex(re, language) {
     fail(`cannot translate /${src}/: ${e.message}`);
   }
   if (unicode) checkSurrogateStandIn(translated, src);
-  regexTable.push([translated, countGroups(src)]);
+  regexTable.push(record('regex', { source: translated, groups: countGroups(src) }));
   regexIndex.set(key, regexTable.length - 1);
   return regexTable.length - 1;
 }
@@ -250,7 +275,7 @@ function keywords(compiled) {
   }
   keywordTable.push(Object.entries(groups).map(([k, words]) => {
     const bar = k.lastIndexOf('|');
-    return [k.slice(0, bar), Number(k.slice(bar + 1)), words];
+    return record('keywordGroup', { scope: k.slice(0, bar), relevance: Number(k.slice(bar + 1)), words });
   }));
   keywordIndex.set(key, keywordTable.length - 1);
   return keywordTable.length - 1;
@@ -286,31 +311,27 @@ function exportLanguage(name) {
       if (typeof mode[key] === 'function' && !['on:begin', 'on:end', '__beforeBegin', 'rawDefinition'].includes(key))
         fail(`${name}: mode property "${key}" is a function the native highlighter does not know`);
     }
-    // A fixed-position array per mode: the engine reads it by index, which loads faster
-    // than named fields. Keep in step with readMode() in SyntaxHighlighterEngine.cpp.
-    const flags = ['skip', 'excludeBegin', 'excludeEnd', 'returnBegin', 'returnEnd', 'endsParent',
-      'endsWithParent'].reduce((bits, flag, i) => bits | (mode[flag] ? 1 << i : 0), 0);
-    const out = [
-      typeof mode.scope === 'string' ? mode.scope : '',
-      scopeObject(mode.beginScope) || null,
-      scopeObject(mode.endScope) || null,
-      mode.endRe ? regex(mode.end, language) : -1,
-      regex(mode.keywordPatternRe, language),
-      mode.keywords ? keywords(mode.keywords) : -1,
-      mode.relevance,
-      mode.subLanguage != null ? mode.subLanguage : null,
-      flags,
-      mode.__beforeBegin ? callbackName(mode.__beforeBegin, `${name} (beforeBegin)`) : '',
-      mode['on:begin'] ? callbackName(mode['on:begin'], `${name} (on:begin)`) : '',
-      mode['on:end'] ? callbackName(mode['on:end'], `${name} (on:end)`) : '',
-      // The rules of the mode's matcher in highlight.js's order (begins, end, illegal), as
-      // pattern, type, mode triples.
-      [].concat(...mode.matcher.rules.map(([re, opts]) => {
+    const out = record('mode', {
+      scope: typeof mode.scope === 'string' ? mode.scope : '',
+      beginScope: scopeObject(mode.beginScope) || null,
+      endScope: scopeObject(mode.endScope) || null,
+      end: mode.endRe ? regex(mode.end, language) : -1,
+      keywordPattern: regex(mode.keywordPatternRe, language),
+      keywords: mode.keywords ? keywords(mode.keywords) : -1,
+      relevance: mode.relevance,
+      subLanguage: mode.subLanguage != null ? mode.subLanguage : null,
+      flags: LAYOUTS.modeFlags.reduce((bits, flag, i) => bits | (mode[flag] ? 1 << i : 0), 0),
+      beforeBegin: mode.__beforeBegin ? callbackName(mode.__beforeBegin, `${name} (beforeBegin)`) : '',
+      onBegin: mode['on:begin'] ? callbackName(mode['on:begin'], `${name} (on:begin)`) : '',
+      onEnd: mode['on:end'] ? callbackName(mode['on:end'], `${name} (on:end)`) : '',
+      // The rules of the mode's matcher in highlight.js's order (begins, end, illegal).
+      rules: [].concat(...mode.matcher.rules.map(([re, opts]) => {
         const type = opts.type === 'begin' ? 0 : opts.type === 'end' ? 1 : 2;
-        return [regex(re, language), type, opts.type === 'begin' ? visit(opts.rule) : -1];
+        return record('rule', { pattern: regex(re, language), type, mode: opts.type === 'begin' ? visit(opts.rule) : -1 });
       })),
-      mode.starts ? visit(mode.starts) : -1,
-    ];
+      starts: mode.starts ? visit(mode.starts) : -1,
+    });
+    if (out[LAYOUTS.mode.indexOf('onBegin')] === 'mathematicaSymbol') usesMathematica = true;
     modes[id] = out;
     return id;
   };
@@ -333,10 +354,11 @@ const languages = order.map(exportLanguage);
 const aliases = {};
 for (const name of order)
   for (const alias of hljs.getLanguage(name).aliases || []) aliases[alias] = name;
-const usesMathematica = languages.some((l) => l.modes.some((m) => m[10] === 'mathematicaSymbol'));
 if (usesMathematica && !mathematicaSymbols) fail('cannot read the Mathematica symbol list');
 const out = {
+  format: FORMAT,
   version: hljs.versionString,
+  layouts: LAYOUTS,
   languages,
   aliases,
   regexes: regexTable,

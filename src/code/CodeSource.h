@@ -2,7 +2,7 @@
 
 #include "code/SupportedLanguage.h"
 #include "document/Source.h"
-#include "platform/SyntaxHighlighter.h"
+#include "highlight/SyntaxHighlighter.h"
 
 #include <QFuture>
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SyntaxHighlighter.h"
+#include "highlight/SyntaxHighlighter.h"
 
 #include <QColor>
 #include <QFont>

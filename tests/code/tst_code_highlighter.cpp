@@ -1,6 +1,7 @@
-#include "platform/SyntaxHighlighter.h"
-#include "platform/SyntaxHighlighterEngine.h"
-#include "platform/SyntaxHighlighterStyle.h"
+#include "highlight/HighlightWorkers.h"
+#include "highlight/SyntaxHighlighter.h"
+#include "highlight/SyntaxHighlighterEngine.h"
+#include "highlight/SyntaxHighlighterStyle.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <QtTest>
 #include <cctype>
 #include <clocale>
+#include <functional>
 #include <locale.h>
 
 namespace {
@@ -188,6 +190,19 @@ QString plainTextOf(const HighlightEngine::Output& output) {
     return text;
 }
 
+// The field names the grammar data gives a kind of record, and the position of one of them.
+QJsonArray layoutOf(const QJsonObject& data, const char* record) {
+    return data[QStringLiteral("layouts")][QLatin1String(record)].toArray();
+}
+
+int fieldOf(const QJsonObject& data, const char* record, const char* field) {
+    const QJsonArray names = layoutOf(data, record);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].toString() == QLatin1String(field)) return int(i);
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestCodeHighlighter : public QObject {
@@ -204,7 +219,10 @@ private Q_SLOTS:
     void matchesHighlightJsAroundLoneSurrogates();
     void matchesHighlightJsUnderATurkishLocale();
     void aPatternThatDoesNotCompileFailsOnlyItsGrammar();
+    void refusesGrammarDataItCannotRead_data();
+    void refusesGrammarDataItCannotRead();
     void newerRequestStopsALongOne();
+    void quitStopsAndJoinsEveryRequest();
     void everyLanguageHighlightsItsSample_data();
     void everyLanguageHighlightsItsSample();
     void everyThemeHasColorsInBothSchemes_data();
@@ -390,8 +408,15 @@ void TestCodeHighlighter::aPatternThatDoesNotCompileFailsOnlyItsGrammar() {
     QJsonObject data = QJsonDocument::fromJson(HighlightEngine::grammarData()).object();
     QJsonArray patterns = data[QStringLiteral("regexes")].toArray();
     const int broken = int(patterns.size());
-    patterns.append(QJsonArray{QStringLiteral("(unclosed"), 0});
+    QJsonArray unclosed;
+    for (qsizetype i = 0; i < layoutOf(data, "regex").size(); ++i)
+        unclosed.append(0);
+    unclosed[fieldOf(data, "regex", "source")] = QStringLiteral("(unclosed");
+    patterns.append(unclosed);
     data[QStringLiteral("regexes")] = patterns;
+    const int rulesField = fieldOf(data, "mode", "rules");
+    const int rulePattern = fieldOf(data, "rule", "pattern");
+    const qsizetype ruleSize = layoutOf(data, "rule").size();
     QJsonArray languages = data[QStringLiteral("languages")].toArray();
     for (qsizetype l = 0; l < languages.size(); ++l) {
         QJsonObject language = languages[l].toObject();
@@ -399,12 +424,13 @@ void TestCodeHighlighter::aPatternThatDoesNotCompileFailsOnlyItsGrammar() {
         QJsonArray modes = language[QStringLiteral("modes")].toArray();
         for (qsizetype m = 0; m < modes.size(); ++m) {
             QJsonArray mode = modes[m].toArray();
-            for (int field : {3, 4})
+            for (int field :
+                 {fieldOf(data, "mode", "end"), fieldOf(data, "mode", "keywordPattern")})
                 if (mode[field].toInt(-1) >= 0) mode[field] = broken;
-            QJsonArray rules = mode[12].toArray();
-            for (qsizetype r = 0; r < rules.size(); r += 3)
-                rules[r] = broken;
-            mode[12] = rules;
+            QJsonArray rules = mode[rulesField].toArray();
+            for (qsizetype r = 0; r < rules.size(); r += ruleSize)
+                rules[r + rulePattern] = broken;
+            mode[rulesField] = rules;
             modes[m] = mode;
         }
         language[QStringLiteral("modes")] = modes;
@@ -441,6 +467,52 @@ void TestCodeHighlighter::aPatternThatDoesNotCompileFailsOnlyItsGrammar() {
     QVERIFY(HighlightEngine::toHtml(output).contains(QLatin1String("hljs-meta")));
 }
 
+void TestCodeHighlighter::refusesGrammarDataItCannotRead_data() {
+    // Each row changes the embedded data the way an exporter out of step with this build would.
+    using Change = std::function<void(QJsonObject&)>;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("reason");
+    auto setLayout = [](const char* record, QJsonArray names) {
+        return [record, names](QJsonObject& data) {
+            QJsonObject layouts = data[QStringLiteral("layouts")].toObject();
+            layouts[QLatin1String(record)] = names;
+            data[QStringLiteral("layouts")] = layouts;
+        };
+    };
+    QTest::newRow("a newer format") << Change([](QJsonObject& data) {
+        data[QStringLiteral("format")] = data[QStringLiteral("format")].toInt() + 1;
+    }) << QStringLiteral("grammar data has format");
+    QTest::newRow("no format") << Change([](QJsonObject& data) {
+        data.remove(QStringLiteral("format"));
+    }) << QStringLiteral("grammar data has format -1");
+    QTest::newRow("a mode field missing") << Change([](QJsonObject& data) {
+        QJsonArray names = layoutOf(data, "mode");
+        names.removeAt(fieldOf(data, "mode", "starts"));
+        QJsonObject layouts = data[QStringLiteral("layouts")].toObject();
+        layouts[QStringLiteral("mode")] = names;
+        data[QStringLiteral("layouts")] = layouts;
+    }) << QStringLiteral("no mode field starts");
+    QTest::newRow("a rule field unknown")
+        << Change(setLayout("rule", {QStringLiteral("pattern"), QStringLiteral("type"),
+                                     QStringLiteral("mode"), QStringLiteral("weight")}))
+        << QStringLiteral("rule field this build does not know: weight");
+    QTest::newRow("no flag names")
+        << Change(setLayout("modeFlags", {})) << QStringLiteral("no modeFlags field skip");
+}
+
+void TestCodeHighlighter::refusesGrammarDataItCannotRead() {
+    QFETCH(std::function<void(QJsonObject&)>, change);
+    QFETCH(QString, reason);
+    QJsonObject data = QJsonDocument::fromJson(HighlightEngine::grammarData()).object();
+    change(data);
+    try {
+        HighlightEngine::loadEngine(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        QFAIL("the data was read");
+    } catch (const std::runtime_error& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+    }
+}
+
 void TestCodeHighlighter::newerRequestStopsALongOne() {
     QString huge;
     const QString sample = readSample(QStringLiteral("cPlusPlus"));
@@ -467,6 +539,29 @@ void TestCodeHighlighter::newerRequestStopsALongOne() {
     delete closing;
     QVERIFY(QTest::qWaitFor([&] { return orphan.isFinished(); }, 2000));
     QCOMPARE(orphan.resultCount(), 0);
+}
+
+void TestCodeHighlighter::quitStopsAndJoinsEveryRequest() {
+    QString huge;
+    const QString sample = readSample(QStringLiteral("cPlusPlus"));
+    while (huge.count(u'\n') < 100000)
+        huge += sample;
+    SyntaxHighlighter first(50), second(50);
+    const auto colors = first.lightColors(*SyntaxHighlighter::themeNamed("Atom One"));
+    QFuture<HighlightResult> running = first.request(huge, HighlightMode::automatic(), colors);
+    QFuture<HighlightResult> queued =
+        second.request(huge, HighlightMode::language("cPlusPlus"), colors);
+    QTest::qWait(50);
+    // What quitting does: once it returns, no highlight runs on.
+    HighlightWorkers::instance()->stopAll();
+    QVERIFY(running.isFinished());
+    QVERIFY(queued.isFinished());
+    QCOMPARE(running.resultCount(), 0);
+    QCOMPARE(queued.resultCount(), 0);
+    // The workers take requests again afterwards.
+    const HighlightResult after = await(first.request(QStringLiteral("int main() { return 0; }"),
+                                                      HighlightMode::language("c"), colors));
+    QVERIFY(after.ok());
 }
 
 void TestCodeHighlighter::everyLanguageHighlightsItsSample_data() {

@@ -1,5 +1,5 @@
 #include "code/CodeSource.h"
-#include "platform/SyntaxHighlighterStyle.h"
+#include "highlight/SyntaxHighlighterStyle.h"
 #include "code/CodeView.h"
 
 #include <QtTest>

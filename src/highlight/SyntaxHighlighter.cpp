@@ -1,6 +1,6 @@
-#include "platform/SyntaxHighlighter.h"
-#include "platform/SyntaxHighlighterEngine.h"
-#include "platform/SyntaxHighlighterStyle.h"
+#include "highlight/SyntaxHighlighter.h"
+#include "highlight/SyntaxHighlighterEngine.h"
+#include "highlight/SyntaxHighlighterStyle.h"
 
 #include <QFile>
 #include <QHash>

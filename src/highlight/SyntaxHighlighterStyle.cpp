@@ -1,4 +1,4 @@
-#include "platform/SyntaxHighlighterStyle.h"
+#include "highlight/SyntaxHighlighterStyle.h"
 
 #include <QRegularExpression>
 #include <algorithm>
