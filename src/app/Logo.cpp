@@ -1,6 +1,6 @@
 #include "app/Logo.h"
 
-#include "document/ColorHex.h"
+#include "shared/ColorHex.h"
 
 #include <QImage>
 #include <QPainter>

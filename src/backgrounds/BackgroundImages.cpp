@@ -1,7 +1,7 @@
 #include "backgrounds/BackgroundImages.h"
 
-#include "document/ColorHex.h"
 #include "platform/ProcessMemory.h"
+#include "shared/ColorHex.h"
 
 #include <QLinearGradient>
 #include <QPainter>

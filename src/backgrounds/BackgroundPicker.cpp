@@ -4,11 +4,11 @@
 #include "backgrounds/PatternBackground.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
-#include "document/ColorHex.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "platform/GaussianBlur.h"
 #include "platform/Spring.h"
+#include "shared/ColorHex.h"
+#include "shared/NamedColors.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

@@ -3,11 +3,11 @@
 #include "backgrounds/BlurRegionPainter.h"
 #include "backgrounds/NoDeviceView.h"
 #include "document/CanvasManager.h"
-#include "document/ColorHex.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
 #include "platform/ProcessMemory.h"
+#include "shared/ColorHex.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/NamedColors.h"
+#include "shared/NamedColors.h"
 
 #include <QColor>
 #include <QImage>

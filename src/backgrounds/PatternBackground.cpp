@@ -1,7 +1,7 @@
 #include "backgrounds/PatternBackground.h"
 
-#include "document/ColorHex.h"
 #include "platform/GaussianBlur.h"
+#include "shared/ColorHex.h"
 
 #include <QLinearGradient>
 #include <QList>

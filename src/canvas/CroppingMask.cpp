@@ -2,12 +2,12 @@
 
 #include "annotation/core/FrameOperator.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "platform/Spring.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QEvent>
 #include <QKeyEvent>

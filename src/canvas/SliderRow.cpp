@@ -4,8 +4,8 @@
 #include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

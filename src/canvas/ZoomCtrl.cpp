@@ -1,8 +1,8 @@
 #include "canvas/ZoomCtrl.h"
 
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>

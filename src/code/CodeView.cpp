@@ -6,12 +6,12 @@
 #include "code/CodeSource.h"
 #include "code/CodeViewInspector.h"
 #include "document/CanvasManager.h"
-#include "document/ColorHex.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/GaussianBlur.h"
+#include "shared/ColorHex.h"
 
 #include <QCache>
 #include <QCoreApplication>

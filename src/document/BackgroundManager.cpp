@@ -1,7 +1,7 @@
 #include "document/BackgroundManager.h"
 
-#include "document/ColorHex.h"
-#include "document/NamedColors.h"
+#include "shared/ColorHex.h"
+#include "shared/NamedColors.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "document/Brush.h"
 
-#include "document/NamedColors.h"
+#include "shared/NamedColors.h"
 
 Brush::Brush(DrawableColorType colorType, QObject* parent)
     : QObject(parent), m_drawableColor(new DrawableColor(NamedColors::red(), colorType, this)) {}

@@ -1,10 +1,10 @@
 #include "document/CanvasManager.h"
 
 #include "document/BackgroundManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImageManager.h"
-#include "document/NamedColors.h"
+#include "shared/ChangeAnimation.h"
+#include "shared/NamedColors.h"
 
 #include <algorithm>
 #include <bit>

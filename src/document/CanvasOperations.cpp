@@ -1,11 +1,11 @@
 // The palette context's canvas-size operations: inset, padding, aspect ratio and the refresh
 // after a new source. Every one keeps the annotations in place relative to the canvas centre.
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 void ImagePaletteContext::moveAllShapes(double dx, double dy) {
     if (dx == 0 && dy == 0) return;

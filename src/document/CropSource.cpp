@@ -1,12 +1,12 @@
 // Cutting the shown shot to a rectangle and putting a new source into the frame.
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QPointer>
 #include <algorithm>

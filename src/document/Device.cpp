@@ -1,8 +1,8 @@
 #include "document/Device.h"
 
-#include "document/ChangeAnimation.h"
 #include "document/Source.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 Device::Device(Source* source, QObject* parent) : QObject(parent) {
     setSource(source);

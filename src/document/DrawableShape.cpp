@@ -1,8 +1,8 @@
 #include "document/DrawableShape.h"
 
-#include "document/ChangeAnimation.h"
-#include "document/NamedColors.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
+#include "shared/NamedColors.h"
 
 #include <QUuid>
 #include <chrono>

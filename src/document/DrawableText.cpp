@@ -1,8 +1,8 @@
 #include "document/DrawableText.h"
 
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ToolRules.h"
+#include "shared/NamedColors.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // The palette context's frame and background edits.
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 // The palette context's preset operations: the canvas layout into a preset and back.
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Preset.h"
 #include "document/PresetManager.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <cmath>
 #include <memory>

@@ -1,10 +1,10 @@
 // The palette context's shape operations: add and remove with undo, selection, and putting
 // shapes back after a canvas-size change.
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 void ImagePaletteContext::addShape(const ShapePtr& shape) {
     if (!shape) return;

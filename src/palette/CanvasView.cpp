@@ -5,13 +5,13 @@
 #include "app/Alert.h"
 #include "app/Config.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

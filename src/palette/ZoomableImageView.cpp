@@ -8,7 +8,6 @@
 #include "canvas/ZoomCtrl.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
@@ -19,6 +18,7 @@
 #include "palette/ToolDockActions.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QAbstractItemView>
 #include <QEnterEvent>

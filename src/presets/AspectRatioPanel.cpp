@@ -1,12 +1,12 @@
 #include "presets/AspectRatioPanel.h"
 
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
-#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "platform/UndoManager.h"
 #include "presets/SocialMediaSizes.h"
+#include "shared/ChangeAnimation.h"
+#include "shared/PopoverFrame.h"
 
 #include <QEvent>
 #include <QFrame>

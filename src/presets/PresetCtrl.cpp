@@ -4,10 +4,10 @@
 #include "document/ImagePaletteContext.h"
 #include "document/Preset.h"
 #include "document/PresetManager.h"
-#include "palette/PopoverFrame.h"
 #include "platform/Icons.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetView.h"
+#include "shared/PopoverFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "presets/SocialMediaSizes.h"
 
 #include "document/ImagePaletteContext.h"
-#include "palette/PopoverFrame.h"
 #include "presets/AspectRatioPanel.h"
+#include "shared/PopoverFrame.h"
 
 #include <QFormLayout>
 #include <QFrame>

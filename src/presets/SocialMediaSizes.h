@@ -2,7 +2,7 @@
 
 #include "document/AspectRatio.h"
 
-#include "palette/PopoverFrame.h"
+#include "shared/PopoverFrame.h"
 
 #include <QList>
 #include <QPointer>

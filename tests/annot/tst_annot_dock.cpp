@@ -14,12 +14,12 @@
 #include "document/DrawableRect.h"
 #include "document/DrawableText.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "palette/ToolDockActions.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
+#include "shared/NamedColors.h"
 
 #include <QAbstractButton>
 #include <QAction>

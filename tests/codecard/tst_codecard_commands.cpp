@@ -7,13 +7,13 @@
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/CanvasManager.h"
-#include "document/ColorHex.h"
 #include "document/Device.h"
 #include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
+#include "shared/ColorHex.h"
 
 #include "../common/OpenPalettes.h"
 #include <QApplication>

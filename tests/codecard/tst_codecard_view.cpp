@@ -3,13 +3,13 @@
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/CanvasManager.h"
-#include "document/ColorHex.h"
 #include "document/Device.h"
 #include "document/DrawableBlur.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/Spring.h"
+#include "shared/ColorHex.h"
 
 #include <QDateTime>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "app/Config.h"
 #include "app/ImageStorageFormat.h"
 #include "document/AspectRatio.h"
-#include "document/ColorHex.h"
+#include "shared/ColorHex.h"
 
 #include <QJsonDocument>
 #include <QStandardPaths>

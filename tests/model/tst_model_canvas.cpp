@@ -1,10 +1,10 @@
 #include "../common/Shots.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImageManager.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QtTest>
 #include <bit>

@@ -3,9 +3,9 @@
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/Source.h"
 #include "platform/UndoManager.h"
+#include "shared/NamedColors.h"
 
 #include <QtTest>
 

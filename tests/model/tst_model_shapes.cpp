@@ -1,12 +1,12 @@
 #include "../common/Shots.h"
 #include "document/Brush.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/DrawableBlur.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QtTest>
 

@@ -6,8 +6,8 @@
 #include "document/DrawableLine.h"
 #include "document/DrawableRect.h"
 #include "document/DrawableText.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
+#include "shared/NamedColors.h"
 
 #include <QtTest>
 #include <cmath>

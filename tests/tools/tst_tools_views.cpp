@@ -12,9 +12,9 @@
 #include "document/DrawableLine.h"
 #include "document/DrawableRect.h"
 #include "document/DrawableText.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
 #include "platform/Spring.h"
+#include "shared/NamedColors.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>

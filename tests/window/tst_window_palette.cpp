@@ -5,7 +5,6 @@
 #include "canvas/ZoomCtrl.h"
 #include "capture/SelectionContext.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/DrawableBlur.h"
 #include "document/ImagePaletteContext.h"
@@ -24,6 +23,7 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "presets/AspectRatioPanel.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

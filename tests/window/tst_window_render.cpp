@@ -5,11 +5,11 @@
 #include "document/Device.h"
 #include "document/DrawableBlur.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/ImageCodecs.h"
+#include "shared/NamedColors.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Popovers on a real X server without a compositor: where they go next to their anchor, and
 // that only the rounded plate and its arrow cover what lies below (no black corners).
-#include "palette/PopoverFrame.h"
 #include "platform/ScreenCapture.h"
+#include "shared/PopoverFrame.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
+#include "shared/NamedColors.h"
 
 QColor currentAnnotationColor(const ImagePaletteContext* ctx) {
     if (!ctx) return NamedColors::red();

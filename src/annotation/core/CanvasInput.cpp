@@ -2,10 +2,10 @@
 
 #include "document/Brush.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/Spring.h"
+#include "shared/ChangeAnimation.h"
 
 namespace {
 const char* const opacityKey = "shapeOpacity";

@@ -1,6 +1,6 @@
 #include "annotation/core/DockGlyphs.h"
 
-#include "document/NamedColors.h"
+#include "shared/NamedColors.h"
 
 #include <QConicalGradient>
 #include <QPainter>

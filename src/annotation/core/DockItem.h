@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette/PopoverFrame.h"
+#include "shared/PopoverFrame.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "annotation/core/ShapeModifiers.h"
 
 #include "annotation/core/ShapeView.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 GestureMask MovableModifier::defaultMask(bool isSelected) {
     return isSelected ? GestureMask::gesture : GestureMask::all;

@@ -5,13 +5,13 @@
 #include "annotation/core/DockItem.h"
 #include "annotation/core/ToolDockColorPicker.h"
 #include "document/CanvasManager.h"
-#include "document/ChangeAnimation.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "palette/ToolDockActions.h"
 #include "platform/UndoManager.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QAbstractButton>
 #include <QAction>

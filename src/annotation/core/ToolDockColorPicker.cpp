@@ -1,12 +1,12 @@
 #include "annotation/core/ToolDockColorPicker.h"
 
-#include "document/NamedColors.h"
+#include "shared/NamedColors.h"
 
 #include "annotation/core/AnnotationColor.h"
 #include "annotation/core/DockGlyphs.h"
 #include "annotation/core/DockItem.h"
-#include "document/ChangeAnimation.h"
 #include "document/ImagePaletteContext.h"
+#include "shared/ChangeAnimation.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "annotation/tools/TextEditorPopover.h"
 
 #include "annotation/tools/TextShape.h"
-#include "palette/PopoverFrame.h"
+#include "shared/PopoverFrame.h"
 
 #include <QApplication>
 #include <QCursor>

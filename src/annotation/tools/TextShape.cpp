@@ -3,9 +3,9 @@
 #include "annotation/core/FrameOperator.h"
 #include "annotation/tools/TwoPointShape.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
 #include "document/ToolRules.h"
+#include "shared/NamedColors.h"
 
 #include <QGuiApplication>
 #include <QPainter>

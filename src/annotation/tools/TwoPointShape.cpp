@@ -2,8 +2,8 @@
 
 #include "annotation/core/FrameOperator.h"
 #include "document/ImagePaletteContext.h"
-#include "document/NamedColors.h"
 #include "document/ShapeManager.h"
+#include "shared/NamedColors.h"
 
 #include <QPainter>
 #include <QRadialGradient>

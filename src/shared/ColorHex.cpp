@@ -1,4 +1,4 @@
-#include "document/ColorHex.h"
+#include "shared/ColorHex.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "document/ChangeAnimation.h"
+#include "shared/ChangeAnimation.h"
 
 namespace {
 std::optional<SpringSpec> g_current;

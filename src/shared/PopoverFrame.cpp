@@ -1,4 +1,4 @@
-#include "palette/PopoverFrame.h"
+#include "shared/PopoverFrame.h"
 
 #include "platform/ScreenCapture.h"
 

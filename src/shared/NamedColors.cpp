@@ -1,8 +1,8 @@
-#include "document/NamedColors.h"
+#include "shared/NamedColors.h"
 
 #include <QHash>
 
-#include "document/ColorHex.h"
+#include "shared/ColorHex.h"
 
 namespace NamedColors {
 QColor clear() {
