@@ -5,11 +5,11 @@
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
+#include "palette/DragHandler.h"
 #include "palette/FocusRing.h"
+#include "palette/ImageView.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
-#include "palette/WindowDragHandle.h"
-#include "palette/ZoomableImageView.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -3,8 +3,8 @@
 #include "canvas/CroppingMask.h"
 #include "canvas/PropertiesInspector.h"
 #include "document/CanvasManager.h"
+#include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
-#include "palette/ZoomableImageView.h"
 
 #include <QtTest>
 

@@ -10,8 +10,8 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
+#include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
-#include "palette/ZoomableImageView.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 

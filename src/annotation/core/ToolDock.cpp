@@ -9,7 +9,7 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
-#include "palette/ToolDockActions.h"
+#include "palette/SaveCopyDock.h"
 #include "platform/UndoManager.h"
 #include "shared/ChangeAnimation.h"
 

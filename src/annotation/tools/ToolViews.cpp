@@ -9,7 +9,7 @@
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
-#include "palette/ZoomableImageView.h"
+#include "palette/ImageView.h"
 
 #include <QPainterPathStroker>
 

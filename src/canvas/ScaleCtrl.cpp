@@ -1,4 +1,4 @@
-#include "canvas/ZoomCtrl.h"
+#include "canvas/ScaleCtrl.h"
 
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"

@@ -1,7 +1,7 @@
-#include "palette/ToolDockActions.h"
+#include "palette/SaveCopyDock.h"
 
 #include "document/ImagePaletteContext.h"
-#include "palette/CanvasView.h"
+#include "palette/ImageCanvas.h"
 #include "palette/PaletteSymbols.h"
 
 #include <QHBoxLayout>

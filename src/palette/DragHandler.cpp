@@ -1,4 +1,4 @@
-#include "palette/WindowDragHandle.h"
+#include "palette/DragHandler.h"
 
 #include "app/Panels.h"
 #include "document/ImagePaletteContext.h"

@@ -1,4 +1,4 @@
-#include "palette/CanvasView.h"
+#include "palette/ImageCanvas.h"
 
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/CanvasInput.h"
