@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     QList<double> crops, undos, padding;
     for (int i = 0; i < 20; ++i) {
         auto* source = new ImageSource(image);
-        source->setScaleFactory(2);
+        source->setScaleFactor(2);
         ImagePaletteContext ctx("canvas bench", source, QDateTime::currentDateTime());
         for (int s = 0; s < 200; ++s)
             ctx.addShape(std::make_shared<DrawableShape>(

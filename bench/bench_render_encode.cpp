@@ -53,10 +53,10 @@ int main(int argc, char** argv) {
                        QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
     }
     auto* source = new ImageSource(shot);
-    source->setScaleFactory(2);
+    source->setScaleFactor(2);
     ImagePaletteContext ctx("canvas bench", source, QDateTime::currentDateTime());
     auto* backgrounds = ctx.canvasManager()->backgroundManager();
-    backgrounds->setBackgroudView(backgrounds->background("7"));
+    backgrounds->setBackgroundView(backgrounds->background("7"));
     ctx.addShape(
         std::make_shared<DrawableBlur>(ctx.undoManager(), QRectF(300, 300, 500, 200), nullptr));
 

@@ -180,7 +180,7 @@ void AppContext::openClipboardContent(const QMimeData& data) {
         watcher->deleteLater();
         if (!result.loaded.image.isNull()) {
             auto* source = new ImageSource(result.loaded.image);
-            source->setScaleFactory(result.loaded.scale);
+            source->setScaleFactor(result.loaded.scale);
             source->setThemeColor(result.themeColor);
             if (openClipboardPalette(source)) return;
         }

@@ -16,7 +16,7 @@ void AppContext::openPalette(SelectionContext* selection) {
     if (!result || !result->image || result->image->isNull()) return;
 
     auto* source = new ImageSource(*result->image);
-    source->setScaleFactory(double(result->scaleFactory));
+    source->setScaleFactor(double(result->scaleFactor));
     source->setThemeColor(dominantColor(*result->image));
 
     const QString windowID =

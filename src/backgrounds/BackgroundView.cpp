@@ -24,7 +24,7 @@ void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<
 void paintSelectedBackground(QPainter& painter, const QRectF& canvas,
                              const ImagePaletteContext* ctx) {
     const BackgroundManager* manager = ctx->canvasManager()->backgroundManager();
-    const CustomBackground* selected = manager->backgroudView();
+    const CustomBackground* selected = manager->backgroundView();
     if (qobject_cast<const BgView22*>(selected)) {
         paintPatternBackground(painter, canvas, ctx->canvasManager()->padding());
         return;

@@ -19,7 +19,7 @@ namespace BlurRegion {
 // `pixels` are its pixels shown stretched into `target`, and `clip` is exactly where it shows,
 // all in the painter's coordinates. The blur never spreads less than the minimum radius in
 // points of the drawing, nor in points of the content itself (`pixelsPerPoint`, a shot's
-// scaleFactory): a shot shown enlarged, as on the laptop's screen, stays as unreadable as on
+// scaleFactor): a shot shown enlarged, as on the laptop's screen, stays as unreadable as on
 // the plain frame.
 struct Content {
     QRectF target;

@@ -117,7 +117,7 @@ MacBookPro2023Look MacBookPro2023Look::of(const ImagePaletteContext* ctx) {
     look.isImage = qobject_cast<const ImageSource*>(source) != nullptr;
     if (look.isImage) {
         if (auto image = source->image()) look.image = *image;
-        look.scaleFactory = source->scaleFactory();
+        look.scaleFactor = source->scaleFactor();
     }
     look.blurAreas =
         BlurRegion::areas(ctx, canvas->contentOrigin() + MacBookPro2023Geometry::screenOffset());
@@ -183,7 +183,7 @@ void paintMacBookPro2023(QPainter& painter, const QPointF& centre, const MacBook
         shot.target = screen; // stretched to the screen, whatever its ratio
         shot.clip = topRounded(screen, D::radiusInner);
         shot.pixels = look.image;
-        shot.pixelsPerPoint = look.scaleFactory;
+        shot.pixelsPerPoint = look.scaleFactor;
         BlurRegion::paint(painter, shot, look.blurAreas,
                           QTransform::fromTranslate(screen.x(), screen.y()));
     }

@@ -15,7 +15,7 @@ class ImagePaletteContext;
 struct MacBookPro2023Look {
     bool isImage = false; // a code card gets a message instead of the laptop
     QImage image;
-    double scaleFactory = 1; // the shot's pixels per point of its own
+    double scaleFactor = 1; // the shot's pixels per point of its own
     QList<QRectF> blurAreas;
 
     // The laptop's drawing takes none of the frame's radii: its screen keeps its own corners.

@@ -88,8 +88,8 @@ QSize SelectionMaskModel::capturedPixelSize() const {
     const QRectF area = m_context->selection()->area();
     const auto frozen = m_context->fullScreenResult();
     if (frozen && frozen->image)
-        return cropPixelRect(area, frozen->scaleFactory, frozen->image->size()).size();
-    const double s = frozen ? frozen->scaleFactory : 1.0;
+        return cropPixelRect(area, frozen->scaleFactor, frozen->image->size()).size();
+    const double s = frozen ? frozen->scaleFactor : 1.0;
     return QSize(int(area.width() * s), int(area.height() * s));
 }
 
@@ -97,7 +97,7 @@ bool SelectionMaskModel::cropToArea() {
     const auto frozen = m_context->fullScreenResult();
     if (m_context->selection()->mode() != Selection::Mode::area || !frozen) return false;
     if (frozen->image) {
-        const QRect pixels = cropPixelRect(m_context->selection()->area(), frozen->scaleFactory,
+        const QRect pixels = cropPixelRect(m_context->selection()->area(), frozen->scaleFactor,
                                            frozen->image->size());
         if (pixels.isEmpty())
             frozen->image.reset();

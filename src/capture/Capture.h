@@ -15,18 +15,18 @@
 // preparation stored, and the palette opener reads it.
 class CaptureResult {
 public:
-    CaptureResult(std::optional<QImage> image, float scaleFactory)
-        : image(std::move(image)), scaleFactory(scaleFactory) {}
+    CaptureResult(std::optional<QImage> image, float scaleFactor)
+        : image(std::move(image)), scaleFactor(scaleFactor) {}
     virtual ~CaptureResult() = default;
 
     std::optional<QImage> image;
-    float scaleFactory = 1; // pixels per point
+    float scaleFactor = 1; // pixels per point
 };
 
 class WindowCaptureResult : public CaptureResult {
 public:
-    WindowCaptureResult(std::optional<QImage> image, float scaleFactory, CaptureWindow window)
-        : CaptureResult(std::move(image), scaleFactory), window(std::move(window)) {}
+    WindowCaptureResult(std::optional<QImage> image, float scaleFactor, CaptureWindow window)
+        : CaptureResult(std::move(image), scaleFactor), window(std::move(window)) {}
 
     CaptureWindow window;
 };

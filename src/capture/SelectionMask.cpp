@@ -65,7 +65,7 @@ void SelectionMask::paintMask(QPainter& painter) {
         // Into its size in points rather than through a device pixel ratio: setting one on a
         // shared image copies all its pixels, on every repaint.
         const QImage& image = *frozen->image;
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) / frozen->scaleFactory),
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) / frozen->scaleFactor),
                           image);
     }
 

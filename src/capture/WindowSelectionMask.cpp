@@ -70,7 +70,7 @@ void WindowSelectionMask::updateHover() {
 void WindowSelectionMask::paintMask(QPainter& painter) {
     if (const auto backdrop = context()->backdrop(); backdrop && backdrop->image) {
         QImage image = *backdrop->image;
-        image.setDevicePixelRatio(backdrop->scaleFactory);
+        image.setDevicePixelRatio(backdrop->scaleFactor);
         painter.drawImage(QPointF(0, 0), image);
     }
     const QRectF area = context()->selection()->area();

@@ -22,7 +22,7 @@ CodeSource::CodeSource(const QString& text, QObject* parent)
       m_mode(HighlightMode::automatic()), m_theme(HighlightTheme{defaultThemeName}),
       m_scheme(CodeViewScheme::light), m_colors(m_highlighter->lightColors(m_theme)) {
     m_leadingWhitespaceCount = leadingWhitespace(m_text).toString();
-    setScaleFactory(3.0);
+    setScaleFactor(3.0);
     updateSize();
     CodeCard::ensureRegistered();
 }

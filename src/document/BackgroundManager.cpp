@@ -120,16 +120,16 @@ BackgroundManager::BackgroundManager(QObject* parent) : QObject(parent) {
         m_backgrounds.insert(id, new BgView(id, this));
     }
 
-    m_backgroudView = new BgView(QStringLiteral("0"), this);
+    m_backgroundView = new BgView(QStringLiteral("0"), this);
 }
 
 BackgroundManager::~BackgroundManager() = default;
 
-void BackgroundManager::setBackgroudView(CustomBackground* value) {
+void BackgroundManager::setBackgroundView(CustomBackground* value) {
     if (!value) value = defaultBackground();
-    if (m_backgroudView == value) return;
-    m_backgroudView = value;
-    Q_EMIT backgroudViewChanged();
+    if (m_backgroundView == value) return;
+    m_backgroundView = value;
+    Q_EMIT backgroundViewChanged();
 }
 
 std::optional<MyBackground> BackgroundManager::preview(const QString& id) const {

@@ -68,9 +68,9 @@ public:
     const QHash<QString, MyBackground>& gradientPreviews() const { return m_gradientPreviews; }
     const QHash<QString, CustomBackground*>& backgrounds() const { return m_backgrounds; }
 
-    CustomBackground* backgroudView() const { return m_backgroudView; }
+    CustomBackground* backgroundView() const { return m_backgroundView; }
     // Null selects defaultBackground().
-    void setBackgroudView(CustomBackground* value);
+    void setBackgroundView(CustomBackground* value);
 
     // The preview or background under an id; nothing for an unknown id.
     std::optional<MyBackground> preview(const QString& id) const;
@@ -85,10 +85,10 @@ public:
     static QStringList catalogueIds();
 
 Q_SIGNALS:
-    void backgroudViewChanged();
+    void backgroundViewChanged();
 
 private:
     QHash<QString, MyBackground> m_gradientPreviews;
     QHash<QString, CustomBackground*> m_backgrounds;
-    CustomBackground* m_backgroudView = nullptr;
+    CustomBackground* m_backgroundView = nullptr;
 };

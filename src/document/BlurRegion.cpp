@@ -14,7 +14,7 @@ QList<QRectF> areas(const ImagePaletteContext* ctx, QPointF origin) {
     const ShapeManager* shapes = ctx->shapeManager();
     for (const auto& blur : collectBlurShapes(shapes->shapeSet()))
         result << blur->rect().normalized().translated(-origin);
-    const ShapePtr drawing = shapes->darwingShape();
+    const ShapePtr drawing = shapes->drawingShape();
     if (qobject_cast<const DrawableBlur*>(drawing.get()))
         result << drawing->rect().normalized().translated(-origin);
     return result;

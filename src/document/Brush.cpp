@@ -29,8 +29,8 @@ void BrushManager::setLastBrush(BrushPtr value) {
     Q_EMIT lastBrushChanged();
 }
 
-void BrushManager::setLastBrushs(const QHash<BrushType, BrushPtr>& value) {
-    if (m_lastBrushs == value) return;
-    m_lastBrushs = value;
-    Q_EMIT lastBrushsChanged();
+void BrushManager::setLastBrushes(const QHash<BrushType, BrushPtr>& value) {
+    if (m_lastBrushes == value) return;
+    m_lastBrushes = value;
+    Q_EMIT lastBrushesChanged();
 }

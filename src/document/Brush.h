@@ -51,8 +51,8 @@ public:
     void setBrush(BrushPtr value);
     BrushPtr lastBrush() const { return m_lastBrush; }
     void setLastBrush(BrushPtr value);
-    const QHash<BrushType, BrushPtr>& lastBrushs() const { return m_lastBrushs; }
-    void setLastBrushs(const QHash<BrushType, BrushPtr>& value);
+    const QHash<BrushType, BrushPtr>& lastBrushes() const { return m_lastBrushes; }
+    void setLastBrushes(const QHash<BrushType, BrushPtr>& value);
 
     // The current tool's kind, the select tool counting as common.
     BrushType currentType() const { return m_brush ? m_brush->type() : BrushType::common; }
@@ -60,10 +60,10 @@ public:
 Q_SIGNALS:
     void brushChanged();
     void lastBrushChanged();
-    void lastBrushsChanged();
+    void lastBrushesChanged();
 
 private:
     BrushPtr m_brush;
     BrushPtr m_lastBrush;
-    QHash<BrushType, BrushPtr> m_lastBrushs;
+    QHash<BrushType, BrushPtr> m_lastBrushes;
 };

@@ -16,7 +16,7 @@ ImagePaletteContext::CropResult ImagePaletteContext::cropSourceImage(const QRect
     CropResult result;
     const Source* src = source();
     if (!src) return result;
-    result.scale = src->scaleFactory();
+    result.scale = src->scaleFactor();
     const std::optional<QImage> image = src->image();
     if (!image || image->isNull()) return result;
 
@@ -74,7 +74,7 @@ bool ImagePaletteContext::confirmCrop(const QRectF& rect) {
     const CropResult cut = cropSourceImage(rect);
     if (cut.image) {
         auto* cropped = new ImageSource(*cut.image, this);
-        cropped->setScaleFactory(cut.scale);
+        cropped->setScaleFactor(cut.scale);
         cropped->setThemeColor(dominantColor(*cut.image));
         withAnimation(Springs::canvas, [&] { replaceSource(cropped, true, cut.origin); });
     }

@@ -22,12 +22,12 @@ void ImagePaletteContext::setInsetRadiusWithUndo(double newValue, double oldValu
 }
 
 void ImagePaletteContext::selectBackground(CustomBackground* background) {
-    QPointer<CustomBackground> previous = m_canvasManager->backgroundManager()->backgroudView();
+    QPointer<CustomBackground> previous = m_canvasManager->backgroundManager()->backgroundView();
     QPointer<CustomBackground> chosen = background;
     m_undoManager->registerUndo(this, [this, previous] { selectBackground(previous); });
     withAnimation(Springs::shape, [&] { applyBackground(chosen); });
 }
 
 void ImagePaletteContext::applyBackground(CustomBackground* background) {
-    m_canvasManager->backgroundManager()->setBackgroudView(background);
+    m_canvasManager->backgroundManager()->setBackgroundView(background);
 }

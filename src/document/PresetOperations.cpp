@@ -18,7 +18,7 @@ void fillFromCanvas(Preset* preset, const CanvasManager* canvas, const Device* d
     preset->setInsetRadius(device->insetRadius());
     preset->setShadowRadius(device->shadowRadius());
     preset->setRadius(device->topLeadingRadius());
-    preset->setBackgroundId(canvas->backgroundManager()->backgroudView()->id());
+    preset->setBackgroundId(canvas->backgroundManager()->backgroundView()->id());
     preset->setAspectRatio(canvas->aspectRatio());
 }
 } // namespace
@@ -38,7 +38,7 @@ void ImagePaletteContext::updateCurrentPreset() {
     preset->setInsetRadius(d->insetRadius());
     preset->setShadowRadius(d->shadowRadius());
     preset->setRadius(d->topLeadingRadius());
-    preset->setBackgroundId(m_canvasManager->backgroundManager()->backgroudView()->id());
+    preset->setBackgroundId(m_canvasManager->backgroundManager()->backgroundView()->id());
     preset->setAspectRatio(m_canvasManager->aspectRatio());
 }
 
@@ -71,7 +71,7 @@ void ImagePaletteContext::loadPreset(const Preset* preset, const ShapePositions&
     d->setBtmTrailingRadius(preset->radius());
     d->setShadowRadius(preset->shadowRadius());
     BackgroundManager* backgrounds = m_canvasManager->backgroundManager();
-    backgrounds->setBackgroudView(backgrounds->background(preset->backgroundId()));
+    backgrounds->setBackgroundView(backgrounds->background(preset->backgroundId()));
     fitCanvasInView();
 }
 
@@ -87,5 +87,5 @@ bool ImagePaletteContext::presetDiffersFromCanvas() const {
     if (d->insetRadius() != preset->insetRadius()) return true;
     if (d->topLeadingRadius() != preset->radius()) return true;
     if (d->shadowRadius() != preset->shadowRadius()) return true;
-    return m_canvasManager->backgroundManager()->backgroudView()->id() != preset->backgroundId();
+    return m_canvasManager->backgroundManager()->backgroundView()->id() != preset->backgroundId();
 }

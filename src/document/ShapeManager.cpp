@@ -30,10 +30,10 @@ void ShapeManager::setSelectedShape(ShapePtr value) {
     Q_EMIT selectedShapeChanged();
 }
 
-void ShapeManager::setDarwingShape(ShapePtr value) {
-    if (m_darwingShape == value) return;
-    m_darwingShape = std::move(value);
-    Q_EMIT darwingShapeChanged();
+void ShapeManager::setDrawingShape(ShapePtr value) {
+    if (m_drawingShape == value) return;
+    m_drawingShape = std::move(value);
+    Q_EMIT drawingShapeChanged();
 }
 
 void ShapeManager::setCanMoveShape(bool value) {

@@ -18,8 +18,8 @@ public:
     void setShapeSet(const ShapeSet& value);
     ShapePtr selectedShape() const { return m_selectedShape; }
     void setSelectedShape(ShapePtr value);
-    ShapePtr darwingShape() const { return m_darwingShape; }
-    void setDarwingShape(ShapePtr value);
+    ShapePtr drawingShape() const { return m_drawingShape; }
+    void setDrawingShape(ShapePtr value);
     bool canMoveShape() const { return m_canMoveShape; }
     void setCanMoveShape(bool value);
 
@@ -30,14 +30,14 @@ Q_SIGNALS:
     void lowerShapeSetChanged();
     void shapeSetChanged();
     void selectedShapeChanged();
-    void darwingShapeChanged();
+    void drawingShapeChanged();
     void canMoveShapeChanged();
 
 private:
     ShapeSet m_lowerShapeSet;
     ShapeSet m_shapeSet;
     ShapePtr m_selectedShape;
-    ShapePtr m_darwingShape;
+    ShapePtr m_drawingShape;
     bool m_canMoveShape = true;
 };
 

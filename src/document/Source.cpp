@@ -1,9 +1,9 @@
 #include "document/Source.h"
 
-void Source::setScaleFactory(double value) {
-    if (m_scaleFactory == value) return;
-    m_scaleFactory = value;
-    Q_EMIT scaleFactoryChanged();
+void Source::setScaleFactor(double value) {
+    if (m_scaleFactor == value) return;
+    m_scaleFactor = value;
+    Q_EMIT scaleFactorChanged();
     Q_EMIT sizeChanged();
 }
 
@@ -24,9 +24,9 @@ void ImageSource::setImage(const QImage& image) {
 }
 
 double ImageSource::width() const {
-    return scaleFactory() > 0 ? m_image.width() / scaleFactory() : 0;
+    return scaleFactor() > 0 ? m_image.width() / scaleFactor() : 0;
 }
 
 double ImageSource::height() const {
-    return scaleFactory() > 0 ? m_image.height() / scaleFactory() : 0;
+    return scaleFactor() > 0 ? m_image.height() / scaleFactor() : 0;
 }

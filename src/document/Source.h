@@ -6,16 +6,16 @@
 #include <optional>
 
 // What a palette shows: a shot (ImageSource) or a code card (CodeSource). Sizes are in
-// points; scaleFactory is the pixels per point of the shown image.
+// points; scaleFactor is the pixels per point of the shown image.
 class Source : public QObject {
     Q_OBJECT
     Q_PROPERTY(
-        double scaleFactory READ scaleFactory WRITE setScaleFactory NOTIFY scaleFactoryChanged)
+        double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
 public:
     using QObject::QObject;
 
-    double scaleFactory() const { return m_scaleFactory; }
-    void setScaleFactory(double value);
+    double scaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(double value);
 
     std::optional<QColor> themeColor() const { return m_themeColor; }
     void setThemeColor(std::optional<QColor> value);
@@ -26,17 +26,17 @@ public:
     virtual double height() const { return 0; }
 
 Q_SIGNALS:
-    void scaleFactoryChanged();
+    void scaleFactorChanged();
     void themeColorChanged();
     // Emitted whenever width() or height() may have changed.
     void sizeChanged();
 
 private:
-    double m_scaleFactory = 1;
+    double m_scaleFactor = 1;
     std::optional<QColor> m_themeColor;
 };
 
-// A shot: a bitmap whose point size is its pixel size divided by scaleFactory.
+// A shot: a bitmap whose point size is its pixel size divided by scaleFactor.
 class ImageSource : public Source {
     Q_OBJECT
 public:

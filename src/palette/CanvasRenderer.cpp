@@ -112,7 +112,7 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     if (!options.cropping) {
         for (const ShapePtr& shape : shapes->shapesInDrawingOrder())
             paintShape(painter, *shape, ctx, options.overlays);
-        if (const ShapePtr drawing = shapes->darwingShape()) {
+        if (const ShapePtr drawing = shapes->drawingShape()) {
             painter.save();
             painter.setOpacity(painter.opacity() * options.drawingShapeOpacity);
             paintShape(painter, *drawing, ctx, options.overlays);
@@ -197,7 +197,7 @@ Rendering renderExport(const ImagePaletteContext* ctx)
     const CanvasManager* canvasManager = ctx->canvasManager();
     const QSizeF canvas(canvasManager->canvasWidth(), canvasManager->canvasHeight());
     const Source* source = ctx->source();
-    const std::optional<double> scale = exportScale(canvas, source ? source->scaleFactory() : 1);
+    const std::optional<double> scale = exportScale(canvas, source ? source->scaleFactor() : 1);
     if (!scale)
         return {{},
                 tooLarge(canvas.width() * minimumExportScale,

@@ -83,7 +83,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
             &ImageView::followScale);
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
     connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, &ImageView::watchShapes);
-    connect(ctx->shapeManager(), &ShapeManager::darwingShapeChanged, this, &ImageView::watchShapes);
+    connect(ctx->shapeManager(), &ShapeManager::drawingShapeChanged, this, &ImageView::watchShapes);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
     CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
@@ -135,7 +135,7 @@ void ImageView::watchShapes() {
     if (!m_ctx) return;
     const ShapeManager* shapes = m_ctx->shapeManager();
     QList<ShapePtr> all = shapes->shapeSet().values();
-    if (shapes->darwingShape()) all << shapes->darwingShape();
+    if (shapes->drawingShape()) all << shapes->drawingShape();
     for (const ShapePtr& shape : all) {
         m_shapeConnections << repaintOnAnySignal(shape.get(), this)
                            << repaintOnAnySignal(shape->drawableColor(), this);

@@ -133,7 +133,7 @@ PresetView::PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState
         CanvasManager* canvas = m_ctx->canvasManager();
         for (auto signal : {&CanvasManager::paddingChanged, &CanvasManager::aspectRatioChanged})
             connect(canvas, signal, this, &PresetView::refresh);
-        connect(canvas->backgroundManager(), &BackgroundManager::backgroudViewChanged, this,
+        connect(canvas->backgroundManager(), &BackgroundManager::backgroundViewChanged, this,
                 &PresetView::refresh);
         connect(canvas, &CanvasManager::deviceChanged, this, &PresetView::watchCanvas);
         watchCanvas();

@@ -120,7 +120,7 @@ private Q_SLOTS:
         // A drag on the empty canvas with the select tool draws nothing (the host pans).
         p.drag({300, 250}, {350, 280});
         QCOMPARE(p.shapes->shapeSet().size(), 1);
-        QVERIFY(!p.shapes->darwingShape());
+        QVERIFY(!p.shapes->drawingShape());
     }
 
     void tapWithToolAddsSelectsThenRunsHook() {
@@ -152,7 +152,7 @@ private Q_SLOTS:
         old->setUpdatedTime(1); // stamps of one millisecond tie
         p.layer.press({10, 20});
         p.layer.move({60, 70});
-        const ShapePtr inProgress = p.shapes->darwingShape();
+        const ShapePtr inProgress = p.shapes->drawingShape();
         QVERIFY(inProgress);
         QCOMPARE(inProgress->rect(), QRectF(10, 20, 50, 50));
         QVERIFY(!p.shapes->shapeSet().contains(inProgress->id()));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         p.layer.release({110, 90});
         p.undo->closeGroup();
 
-        QVERIFY(!p.shapes->darwingShape());
+        QVERIFY(!p.shapes->drawingShape());
         QCOMPARE(p.layer.canvasInput()->shapeOpacity(), 0.5);
         QCOMPARE(brush->afterDragCalls, 1);
         QCOMPARE(p.shapes->shapeSet().size(), 2);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         auto brush = p.useBrush();
         brush->makesShapes = false;
         p.drag({10, 10}, {80, 80});
-        QVERIFY(!p.shapes->darwingShape());
+        QVERIFY(!p.shapes->drawingShape());
         QVERIFY(p.shapes->shapeSet().isEmpty());
         QCOMPARE(brush->afterDragCalls, 0);
         QVERIFY(!p.undo->canUndo());
@@ -214,10 +214,10 @@ private Q_SLOTS:
         block(false);
         p.layer.press({10, 10});
         p.layer.move({50, 50});
-        QVERIFY(p.shapes->darwingShape());
+        QVERIFY(p.shapes->drawingShape());
         block(true);
         p.layer.move({60, 60});
-        QVERIFY(!p.shapes->darwingShape());
+        QVERIFY(!p.shapes->drawingShape());
         p.layer.release({60, 60});
         QCOMPARE(p.shapes->shapeSet().size(), 1);
         QCOMPARE(brush->afterDragCalls, 0);
@@ -371,9 +371,9 @@ private Q_SLOTS:
         p.useBrush();
         p.layer.press({300, 250});
         p.layer.move({350, 280});
-        QVERIFY(p.shapes->darwingShape());
+        QVERIFY(p.shapes->drawingShape());
         p.layer.cancel();
-        QVERIFY(!p.shapes->darwingShape());
+        QVERIFY(!p.shapes->drawingShape());
         QCOMPARE(p.layer.canvasInput()->shapeOpacity(), 0.5);
     }
 

@@ -27,7 +27,7 @@ inline QString layoutState(ImagePaletteContext& ctx) {
     out << "ratio " + cm->aspectRatio().text() << "padding " + num(cm->padding())
         << "canvas " + num(cm->canvasWidth()) + "x" + num(cm->canvasHeight())
         << "device " + deviceText(d)
-        << "background " + cm->backgroundManager()->backgroudView()->id();
+        << "background " + cm->backgroundManager()->backgroundView()->id();
     QStringList shapes;
     for (const ShapePtr& s : ctx.shapeManager()->shapeSet()) {
         shapes << s->id() + " " + rectText(s->rect());
@@ -48,7 +48,7 @@ struct Palette {
         ctx.undoManager()->removeAllActions();
     }
     BackgroundManager* backgrounds() { return ctx.canvasManager()->backgroundManager(); }
-    QString backgroundId() { return backgrounds()->backgroudView()->id(); }
+    QString backgroundId() { return backgrounds()->backgroundView()->id(); }
 };
 
 } // namespace bgpresets

@@ -198,7 +198,7 @@ private Q_SLOTS:
         click(rows[4][3]);
         QCOMPARE(palette.backgroundId(), QString("112"));
         click(rows[0][2]); // the picture "bg23"
-        QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroudView()));
+        QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroundView()));
         click(rows[0][0]); // no background
         QCOMPARE(palette.backgroundId(), QString("0"));
         // Selecting nothing while nothing shows is still a step.
@@ -207,7 +207,7 @@ private Q_SLOTS:
         undo->undo();
         QCOMPARE(palette.backgroundId(), QString("0"));
         undo->undo();
-        QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroudView()));
+        QVERIFY(qobject_cast<BgView23*>(palette.backgrounds()->backgroundView()));
         undo->undo();
         QCOMPARE(palette.backgroundId(), QString("112"));
     }

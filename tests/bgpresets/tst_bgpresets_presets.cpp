@@ -133,7 +133,7 @@ private Q_SLOTS:
         palette.ctx.applyPreset(preset.get());
         QCOMPARE(palette.backgroundId(), shown);
         if (shown == "0")
-            QCOMPARE(palette.backgrounds()->backgroudView(),
+            QCOMPARE(palette.backgrounds()->backgroundView(),
                      BackgroundManager::defaultBackground());
     }
 

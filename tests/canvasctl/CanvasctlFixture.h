@@ -17,7 +17,7 @@ inline std::unique_ptr<ImagePaletteContext> makePalette(int w = 800, int h = 600
     QImage image(int(w * scale), int(h * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(fill);
     auto* source = new ImageSource(image);
-    source->setScaleFactory(scale);
+    source->setScaleFactor(scale);
     return std::make_unique<ImagePaletteContext>(QStringLiteral("canvas test"), source,
                                                  QDateTime::currentDateTime());
 }

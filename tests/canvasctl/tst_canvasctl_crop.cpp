@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!o.ctx->canvasManager()->isCropping());
         auto* cut = qobject_cast<ImageSource*>(o.ctx->source());
         QVERIFY(cut && cut != before);
-        QCOMPARE(cut->scaleFactory(), 2.0);
+        QCOMPARE(cut->scaleFactor(), 2.0);
         QCOMPARE(cut->bitmap().size(), QSize(200, 100));
         QCOMPARE(o.ctx->canvasManager()->canvasSize(), QSizeF(300, 250));
         QCOMPARE(o.ctx->undoManager()->undoCount(), 1);

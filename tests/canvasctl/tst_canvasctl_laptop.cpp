@@ -105,7 +105,7 @@ private Q_SLOTS:
         // Over the black-white edge of the screen (x = 864 on the screen).
         const QRectF area(kScreen + QPointF(814, 500), QSizeF(100, 50));
         if (asDrawing) {
-            ctx->shapeManager()->setDarwingShape(
+            ctx->shapeManager()->setDrawingShape(
                 std::make_shared<DrawableBlur>(ctx->undoManager(), area, nullptr));
         } else {
             placeBlur(*ctx, area);

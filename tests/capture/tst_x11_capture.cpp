@@ -91,7 +91,7 @@ void TestX11Capture::displayCaptureHoldsExactPixels() {
     const auto result = captureDisplay(display);
     QVERIFY(result->image);
     QCOMPARE(result->image->size(), QSize(1280, 800));
-    QCOMPARE(result->scaleFactory, 1.0f);
+    QCOMPARE(result->scaleFactor, 1.0f);
     const QRect red = m_shown[0].client, green = m_shown[1].client;
     // Generous room for openbox's title bar and border around the green client.
     const QRect greenFrame = green.adjusted(-10, -40, 10, 10);

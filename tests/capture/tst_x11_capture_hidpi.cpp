@@ -41,7 +41,7 @@ void TestX11CaptureHiDpi::displayAndWindowKeepNativePixels() {
     QCOMPARE(display.scale, 2.0);
     const auto shot = captureDisplay(display);
     QCOMPARE(shot->image->size(), QSize(1280, 800));
-    QCOMPARE(shot->scaleFactory, 2.0f);
+    QCOMPARE(shot->scaleFactor, 2.0f);
     QCOMPARE(shot->image->pixel(m_shown[0].client.center()), kRed.rgb());
 
     const ShareableContent content = fetchShareableContent({display});
@@ -51,7 +51,7 @@ void TestX11CaptureHiDpi::displayAndWindowKeepNativePixels() {
     QVERIFY(red != content.windows.end());
     QCOMPARE(red->frame.size(), QSizeF(red->nativeFrame.size()) / 2);
     const auto window = captureWindowImage(*red, display);
-    QCOMPARE(window->scaleFactory, 2.0f);
+    QCOMPARE(window->scaleFactor, 2.0f);
     QCOMPARE(window->image->size(), red->nativeFrame.size());
 }
 
@@ -80,7 +80,7 @@ void TestX11CaptureHiDpi::areaCropsPixelsOfPoints() {
     QTest::keyClick(mask, Qt::Key_Return);
     QTRY_VERIFY(opened);
     setPaletteOpenerForTesting({});
-    QCOMPARE(opened->scaleFactory, 2.0f);
+    QCOMPARE(opened->scaleFactor, 2.0f);
     QCOMPARE(opened->image->size(), QSize(100, 80));
     for (int y = 0; y < 80; y += 3)
         for (int x = 0; x < 100; x += 3)

@@ -128,7 +128,7 @@ void TestX11CaptureMasks::areaMaskCapturesFramedPixels() {
     QTRY_COMPARE(m_opened.size(), 1);
     const Opened& o = m_opened.first();
     QVERIFY(o.result && o.result->image);
-    QCOMPARE(o.result->scaleFactory, 1.0f);
+    QCOMPARE(o.result->scaleFactor, 1.0f);
     QCOMPARE(o.result->image->size(), QSize(70, 70));
     QVERIFY(allPixels(*o.result->image, kRed));
     QVERIFY(o.display);

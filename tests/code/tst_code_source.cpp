@@ -45,7 +45,7 @@ private Q_SLOTS:
 
 void TestCodeSource::startsWithDefaults() {
     CodeSource source(QStringLiteral("int x;"));
-    QCOMPARE(source.scaleFactory(), 3.0);
+    QCOMPARE(source.scaleFactor(), 3.0);
     QVERIFY(!source.themeColor());
     QVERIFY(!source.image());
     QCOMPARE(source.theme().name, QStringLiteral("Atom One"));

@@ -277,7 +277,7 @@ private Q_SLOTS:
         ImagePaletteContext* ctx = ctxOf(palettes().first());
         auto* source = qobject_cast<ImageSource*>(ctx->source());
         QVERIFY(source);
-        QCOMPARE(source->scaleFactory(), scale);
+        QCOMPARE(source->scaleFactor(), scale);
         QCOMPARE(source->width(), 40.0 / scale);
         QCOMPARE(source->themeColor(), dominantColor(image));
         QCOMPARE(ctx->device()->inset(), 0.0);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(palettes().size(), 1);
         auto* source = qobject_cast<ImageSource*>(ctxOf(palettes().first())->source());
         QCOMPARE(source->bitmap().size(), QSize(40, 20));
-        QCOMPARE(source->scaleFactory(), 1.0);
+        QCOMPARE(source->scaleFactor(), 1.0);
         QFile::remove(path);
     }
 

@@ -261,7 +261,7 @@ private Q_SLOTS:
         auto blur = std::make_shared<DrawableBlur>(p.ctx->undoManager(), area, nullptr);
         ShapeManager* shapes = p.ctx->shapeManager();
         if (beingDrawn)
-            shapes->setDarwingShape(blur);
+            shapes->setDrawingShape(blur);
         else
             shapes->setShapeSet({{blur->id(), blur}});
         const QImage blurred = p.render();

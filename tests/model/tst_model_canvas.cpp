@@ -172,7 +172,7 @@ private Q_SLOTS:
         ImagePaletteContext ctx("canvas x", shot(800, 600), QDateTime::currentDateTime());
         CanvasManager* cm = ctx.canvasManager();
         QSignalSpy spy(cm, &CanvasManager::canvasSizeChanged);
-        static_cast<ImageSource*>(ctx.source())->setScaleFactory(2);
+        static_cast<ImageSource*>(ctx.source())->setScaleFactor(2);
         QCOMPARE(cm->canvasSize(), QSizeF(600, 500));
         ctx.device()->setInset(10);
         QCOMPARE(cm->canvasSize(), QSizeF(620, 520));

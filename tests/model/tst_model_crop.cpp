@@ -23,14 +23,14 @@ QImage positionImage(int w, int h) {
 
 ImageSource* scaledShot(const QImage& image, double scale) {
     auto* source = new ImageSource(image);
-    source->setScaleFactory(scale);
+    source->setScaleFactor(scale);
     return source;
 }
 
 // A source without a bitmap, like a code card.
 class TextSource : public Source {
 public:
-    TextSource() { setScaleFactory(3); }
+    TextSource() { setScaleFactor(3); }
     double width() const override { return 300; }
     double height() const override { return 200; }
 };
@@ -107,7 +107,7 @@ private Q_SLOTS:
         undo->closeGroup();
         Source* cropped = ctx.source();
         QVERIFY(cropped != original);
-        QCOMPARE(cropped->scaleFactory(), 2.0);
+        QCOMPARE(cropped->scaleFactor(), 2.0);
         QCOMPARE(cropped->width(), 100.0);
         QCOMPARE(cropped->height(), 50.0);
         QCOMPARE(cropped->themeColor(), std::optional<QColor>(QColor(Qt::darkGreen)));

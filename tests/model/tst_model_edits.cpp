@@ -28,7 +28,7 @@ QString state(ImagePaletteContext& ctx) {
         << "source " + QString::number(quintptr(ctx.source())) + " " + num(d->width()) + "x" +
                num(d->height())
         << "device " + deviceText(d)
-        << "background " + cm->backgroundManager()->backgroudView()->id();
+        << "background " + cm->backgroundManager()->backgroundView()->id();
     QStringList shapes;
     for (const ShapePtr& s : ctx.shapeManager()->shapeSet())
         shapes << s->id() + " " + rectText(s->rect()) + " " + s->drawableColor()->color().name();

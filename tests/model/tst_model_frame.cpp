@@ -68,7 +68,7 @@ private Q_SLOTS:
         d.setSource(&b);
         QCOMPARE(d.width(), 100.0);
         QCOMPARE(d.whRatio(), 120.0 / 40.0);
-        b.setScaleFactory(2);
+        b.setScaleFactor(2);
         QCOMPARE(d.whRatio(), 70.0 / 30.0);
     }
 
@@ -167,27 +167,27 @@ private Q_SLOTS:
         QCOMPARE(manager.preview("112")->colors, QList<QColor>{NamedColors::brown()});
         QCOMPARE(manager.preview("101")->colors, QList<QColor>{QColor(0, 0, 0)});
         // A new canvas shows a fresh, empty "0", not the shared default object.
-        QCOMPARE(manager.backgroudView()->id(), QString("0"));
-        QVERIFY(manager.backgroudView() != BackgroundManager::defaultBackground());
+        QCOMPARE(manager.backgroundView()->id(), QString("0"));
+        QVERIFY(manager.backgroundView() != BackgroundManager::defaultBackground());
     }
 
     void backgroundSelectionUndoRedo() {
         ImagePaletteContext ctx("canvas", shot(80, 60), QDateTime::currentDateTime());
         BackgroundManager* bg = ctx.canvasManager()->backgroundManager();
         UndoManager* undo = ctx.undoManager();
-        CustomBackground* initial = bg->backgroudView();
+        CustomBackground* initial = bg->backgroundView();
         ctx.selectBackground(bg->background("5"));
         undo->closeGroup();
         ctx.selectBackground(bg->background("13"));
         undo->closeGroup();
         undo->undo();
-        QCOMPARE(bg->backgroudView()->id(), QString("5"));
+        QCOMPARE(bg->backgroundView()->id(), QString("5"));
         undo->undo();
-        QCOMPARE(bg->backgroudView(), initial);
+        QCOMPARE(bg->backgroundView(), initial);
         undo->redo();
-        QCOMPARE(bg->backgroudView()->id(), QString("5"));
+        QCOMPARE(bg->backgroundView()->id(), QString("5"));
         undo->redo();
-        QCOMPARE(bg->backgroudView()->id(), QString("13"));
+        QCOMPARE(bg->backgroundView()->id(), QString("13"));
 
         // The same background again is still one step; nothing selects the default.
         ctx.selectBackground(bg->background("13"));
@@ -195,9 +195,9 @@ private Q_SLOTS:
         QCOMPARE(undo->undoCount(), 3);
         ctx.selectBackground(nullptr);
         undo->closeGroup();
-        QCOMPARE(bg->backgroudView(), BackgroundManager::defaultBackground());
+        QCOMPARE(bg->backgroundView(), BackgroundManager::defaultBackground());
         undo->undo();
-        QCOMPARE(bg->backgroudView()->id(), QString("13"));
+        QCOMPARE(bg->backgroundView()->id(), QString("13"));
     }
 };
 

@@ -27,13 +27,13 @@ private Q_SLOTS:
         QVERIFY(ctx.shapeManager()->shapeSet().isEmpty());
         QVERIFY(ctx.shapeManager()->lowerShapeSet().isEmpty());
         QVERIFY(!ctx.shapeManager()->selectedShape());
-        QVERIFY(!ctx.shapeManager()->darwingShape());
+        QVERIFY(!ctx.shapeManager()->drawingShape());
         QVERIFY(ctx.shapeManager()->canMoveShape());
         QVERIFY(!ctx.brushManager()->brush());
         QVERIFY(!ctx.brushManager()->lastBrush());
-        QVERIFY(ctx.brushManager()->lastBrushs().isEmpty());
+        QVERIFY(ctx.brushManager()->lastBrushes().isEmpty());
         QVERIFY(!ctx.presetManager()->preset());
-        QCOMPARE(ctx.canvasManager()->backgroundManager()->backgroudView()->id(), QString("0"));
+        QCOMPARE(ctx.canvasManager()->backgroundManager()->backgroundView()->id(), QString("0"));
         // The palette keeps its source alive.
         QCOMPARE(ctx.source()->parent(), &ctx);
     }
@@ -43,11 +43,11 @@ private Q_SLOTS:
         QCOMPARE(source.width(), 200.0);
         QCOMPARE(source.height(), 100.0);
         QSignalSpy spy(&source, &Source::sizeChanged);
-        source.setScaleFactory(2);
+        source.setScaleFactor(2);
         QCOMPARE(source.width(), 100.0);
         QCOMPARE(source.height(), 50.0);
         QCOMPARE(spy.count(), 1);
-        source.setScaleFactory(2);
+        source.setScaleFactor(2);
         QCOMPARE(spy.count(), 1);
     }
 

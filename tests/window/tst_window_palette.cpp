@@ -45,7 +45,7 @@ ImagePaletteContext* makeContext(QSizeF points, const QString& id = QString()) {
     QImage pixels((points * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     pixels.fill(qRgb(20, 120, 220));
     auto* source = new ImageSource(pixels);
-    source->setScaleFactory(2);
+    source->setScaleFactor(2);
     return new ImagePaletteContext(
         id.isEmpty() ? "canvas " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                      : id,
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(ctx->windowID().size(), 43);
         QVERIFY(ctx->windowID() != ctxOf(open[1])->windowID());
         QCOMPARE(open[0]->identifier(), ctx->windowID());
-        QCOMPARE(ctx->source()->scaleFactory(), 2.0);
+        QCOMPARE(ctx->source()->scaleFactor(), 2.0);
         QCOMPARE(ctx->source()->themeColor(), std::optional<QColor>(QColor(200, 10, 10)));
         QCOMPARE(ctx->paletteSize(), QSizeF(630, 460));             // 900 x 600 points of shot
         QCOMPARE(ctx->canvasManager()->canvasScale(), 630.0 / 900); // the width is the tighter side

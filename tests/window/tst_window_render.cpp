@@ -29,7 +29,7 @@ struct Palette {
             pixels.fill(shotColour);
         }
         auto* source = new ImageSource(pixels);
-        source->setScaleFactory(2);
+        source->setScaleFactor(2);
         ctx = std::make_unique<ImagePaletteContext>("canvas test", source,
                                                     QDateTime::currentDateTime());
     }
@@ -37,7 +37,7 @@ struct Palette {
     Device* device() const { return canvas()->device(); }
     void selectBackground(const QString& id) const {
         auto* bg = canvas()->backgroundManager();
-        bg->setBackgroudView(bg->background(id));
+        bg->setBackgroundView(bg->background(id));
     }
     QImage render() const {
         auto rendering = CanvasRenderer::renderImage(ctx.get(), 2);

@@ -41,7 +41,7 @@ AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QO
     liveLayers().insert(ctx, this);
     ShapeManager* shapes = ctx->shapeManager();
     connect(shapes, &ShapeManager::shapeSetChanged, this, &AnnotationLayer::syncViews);
-    for (auto signal : {&ShapeManager::selectedShapeChanged, &ShapeManager::darwingShapeChanged})
+    for (auto signal : {&ShapeManager::selectedShapeChanged, &ShapeManager::drawingShapeChanged})
         connect(shapes, signal, this, &AnnotationLayer::needsRepaint);
     connect(ctx, &ImagePaletteContext::isSavingChanged, this, &AnnotationLayer::needsRepaint);
     connect(m_input, &CanvasInput::shapeOpacityChanged, this, &AnnotationLayer::needsRepaint);

@@ -44,14 +44,14 @@ void CanvasInput::handleDragChanged(const DragValue& drag) {
     if (!m_ctx) return;
     ShapeManager* shapes = m_ctx->shapeManager();
     if (blocked()) {
-        shapes->setDarwingShape(nullptr);
+        shapes->setDrawingShape(nullptr);
         return;
     }
     const BrushPtr brush = m_ctx->brushManager()->brush();
     if (!brush) return;
     const ShapePtr shape = brush->onDrag(m_ctx, m_host, drag);
     if (!shape) return;
-    shapes->setDarwingShape(shape);
+    shapes->setDrawingShape(shape);
     animateSpring(this, opacityKey, m_shapeOpacity, 1.0, Spring{0.3, 1.0},
                   [this](double v) { setShapeOpacity(v); });
     UnanimatedChange plain;
@@ -59,7 +59,7 @@ void CanvasInput::handleDragChanged(const DragValue& drag) {
 }
 
 void CanvasInput::handleDragEnded(const DragValue& drag) {
-    if (blocked() || !m_ctx->shapeManager()->darwingShape()) return;
+    if (blocked() || !m_ctx->shapeManager()->drawingShape()) return;
     ShapeManager* shapes = m_ctx->shapeManager();
     if (const BrushPtr brush = m_ctx->brushManager()->brush()) {
         if (const ShapePtr shape = brush->onDrag(m_ctx, m_host, drag)) {
@@ -68,7 +68,7 @@ void CanvasInput::handleDragEnded(const DragValue& drag) {
             shape->setUpdatedTime(DrawableShape::now());
         }
     }
-    shapes->setDarwingShape(nullptr);
+    shapes->setDrawingShape(nullptr);
     // Same key with equal ends: stops a fade-in still running and sets the value at once.
     animateSpring(this, opacityKey, 0.5, 0.5, Spring{0.3, 1.0},
                   [this](double v) { setShapeOpacity(v); });
@@ -77,7 +77,7 @@ void CanvasInput::handleDragEnded(const DragValue& drag) {
 }
 
 void CanvasInput::cancelDrag() {
-    if (m_ctx) m_ctx->shapeManager()->setDarwingShape(nullptr);
+    if (m_ctx) m_ctx->shapeManager()->setDrawingShape(nullptr);
     animateSpring(this, opacityKey, 0.5, 0.5, Spring{0.3, 1.0},
                   [this](double v) { setShapeOpacity(v); });
 }
