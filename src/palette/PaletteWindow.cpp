@@ -78,8 +78,8 @@ Toolbar::Toolbar(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m
 }
 
 void Toolbar::close() {
-    if (!m_ctx) return;
-    if (QWidget* window = findWindowByIdentifier(m_ctx->windowID())) window->close();
+    // The palette's window listens to its own context; no lookup by the window's name.
+    if (m_ctx) m_ctx->requestClose();
 }
 
 ImagePalette::ImagePalette(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
