@@ -1,5 +1,6 @@
 #include "palette/CanvasRenderer.h"
 
+#include "annotation/core/ShapePainters.h"
 #include "annotation/tools/ToolRegistry.h"
 #include "backgrounds/BackgroundView.h"
 #include "backgrounds/MacBookPro2023View.h"
@@ -22,12 +23,6 @@ namespace CanvasRenderer {
 
 namespace {
 
-QHash<const QMetaObject*, ShapePainter>& shapePainters()
-{
-    static QHash<const QMetaObject*, ShapePainter> painters;
-    return painters;
-}
-
 QList<PreviewPainter>& previewPainters()
 {
     static QList<PreviewPainter> painters;
@@ -40,26 +35,12 @@ QList<PreviewShownHandler>& previewShownHandlers()
     return handlers;
 }
 
-QList<OverlayPainter>& overlayPainters()
-{
-    static QList<OverlayPainter> painters;
-    return painters;
-}
-
 void paintShape(QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
                 bool marks)
 {
     // A palette may be rendered (saved, copied) without ever being shown.
     ToolRegistry::ensureRegistered();
-    for (const QMetaObject* meta = shape.metaObject(); meta; meta = meta->superClass()) {
-        const auto it = shapePainters().constFind(meta);
-        if (it != shapePainters().constEnd()) {
-            painter.save();
-            (*it)(painter, shape, ctx, marks);
-            painter.restore();
-            return;
-        }
-    }
+    ShapePainters::paintShape(painter, shape, ctx, marks);
 }
 
 void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRectF& canvas,
@@ -121,11 +102,7 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     }
 
     if (options.overlays) {
-        for (const OverlayPainter& overlay : std::as_const(overlayPainters())) {
-            painter.save();
-            overlay(painter, ctx);
-            painter.restore();
-        }
+        ShapePainters::paintOverlays(painter, ctx);
     }
     painter.restore();
 }
@@ -239,11 +216,6 @@ Geometry Geometry::interpolate(const Geometry& a, const Geometry& b, double t)
             std::max(0.0, mix(a.shadowRadius, b.shadowRadius))};
 }
 
-void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter)
-{
-    shapePainters().insert(shapeClass, std::move(painter));
-}
-
 void registerPreviewPainter(PreviewPainter painter)
 {
     previewPainters().append(std::move(painter));
@@ -260,11 +232,6 @@ void previewShown(Device* device)
         return;
     for (const PreviewShownHandler& handler : std::as_const(previewShownHandlers()))
         handler(*device);
-}
-
-void registerOverlayPainter(OverlayPainter painter)
-{
-    overlayPainters().append(std::move(painter));
 }
 
 } // namespace CanvasRenderer

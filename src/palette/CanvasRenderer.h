@@ -8,7 +8,6 @@
 #include <optional>
 
 class QPainter;
-class DrawableShape;
 class Device;
 class ImagePaletteContext;
 struct QMetaObject;
@@ -74,12 +73,9 @@ std::optional<double> exportScale(QSizeF canvas, double sourceScale);
 // What Save and Copy write: the palette's canvas rendered at exportScale for its source.
 Rendering renderExport(const ImagePaletteContext* ctx);
 
-// Kinds of content and annotation that other parts of the palette draw register here, by
-// their class; the most derived registration wins. `marks` is true only on screen: a shape may
-// then mark its selection (a halo), which a saved or copied image never shows.
-using ShapePainter =
-    std::function<void(QPainter&, const DrawableShape&, const ImagePaletteContext*, bool marks)>;
-void registerShapePainter(const QMetaObject* shapeClass, ShapePainter painter);
+// Kinds of content that other parts of the palette draw register here (the annotations
+// register theirs with ShapePainters).
+
 // Draws a device frame and its content centred in the given rectangle, with the layout numbers
 // being drawn (easing on screen); returns false to leave the content to the next painter
 // (finally the built-in plain frame).
@@ -93,8 +89,5 @@ void registerPreviewPainter(PreviewPainter painter);
 using PreviewShownHandler = std::function<void(Device&)>;
 void registerPreviewShown(PreviewShownHandler handler);
 void previewShown(Device* device);
-// Overlays (selection frames, handles) drawn on screen only, above everything.
-using OverlayPainter = std::function<void(QPainter&, const ImagePaletteContext*)>;
-void registerOverlayPainter(OverlayPainter painter);
 
 } // namespace CanvasRenderer

@@ -56,7 +56,7 @@ constexpr double kDockShownOffset = -20;
 } // namespace
 
 ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx) {
+    : CanvasViewport(parent), m_ctx(ctx) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotation/core/CanvasViewport.h"
 #include "document/GestureProgress.h"
 #include "palette/CanvasRenderer.h"
 
@@ -19,7 +20,7 @@ class Toolbar;
 // the pan, on a frosted plate of paletteSize + 200 points. Drags pan (and deselect), a click
 // deselects, the wheel pans, Ctrl + wheel and a touchpad pinch zoom. While the pointer is over
 // it, the toolbar shows at the top and the save/copy dock and the zoom picker at the bottom.
-class ImageView : public QWidget {
+class ImageView : public CanvasViewport {
     Q_OBJECT
 public:
     ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent = nullptr);
@@ -40,7 +41,7 @@ public:
     double displayedScale() const { return m_displayedScale; }
     const CanvasRenderer::Geometry& displayedGeometry() const { return m_geometry; }
     // The model's canvas points <-> this widget's coordinates (input and annotations).
-    QTransform canvasToView() const;
+    QTransform canvasToView() const override;
     QRectF canvasRectInView() const;
 
     // One wheel step as the palette reads it: dx, dy in points; zoom when the zoom modifier

@@ -46,7 +46,7 @@ private:
 } // namespace
 
 SaveCopyDock::SaveCopyDock(ImagePaletteContext* ctx, ImageCanvas* canvas, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx) {
+    : DockActions(parent), m_ctx(ctx) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(4);

@@ -1,4 +1,5 @@
 #include "../common/Pixels.h"
+#include "annotation/core/ShapePainters.h"
 #include "document/AspectRatio.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -157,7 +158,7 @@ private Q_SLOTS:
     }
 
     void overlaysNeverReachARendering() {
-        CanvasRenderer::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext*) {
+        ShapePainters::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext*) {
             painter.fillRect(QRectF(0, 0, 10000, 10000), Qt::magenta);
         });
         Palette p;

@@ -1,10 +1,10 @@
 #include "annotation/core/AnnotationLayer.h"
 
 #include "annotation/core/CanvasInput.h"
+#include "annotation/core/ShapePainters.h"
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
-#include "palette/CanvasRenderer.h"
 
 #include <QLineF>
 #include <QMetaObject>
@@ -33,7 +33,7 @@ AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QO
     : QObject(parent), m_ctx(ctx), m_input(new CanvasInput(ctx, host, this)) {
     static std::once_flag overlayOnce;
     std::call_once(overlayOnce, [] {
-        CanvasRenderer::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext* c) {
+        ShapePainters::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext* c) {
             if (AnnotationLayer* layer = forContext(c)) layer->paintOverlays(painter);
         });
     });

@@ -1,6 +1,7 @@
 #include "annotation/core/ToolDock.h"
 
 #include "annotation/core/AnnotationColor.h"
+#include "annotation/core/DockActions.h"
 #include "annotation/core/DockGlyphs.h"
 #include "annotation/core/DockItem.h"
 #include "annotation/core/ToolDockColorPicker.h"
@@ -9,7 +10,6 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
-#include "palette/SaveCopyDock.h"
 #include "platform/UndoManager.h"
 #include "shared/ChangeAnimation.h"
 
@@ -51,7 +51,7 @@ QWidget* divider(QWidget* parent) {
 } // namespace
 
 ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* state,
-                   SaveCopyDock* actions, QWidget* parent)
+                   DockActions* actions, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_state(state ? state : new ToolbarState(this)),
       m_tools(std::move(tools)) {
     setObjectName(QStringLiteral("toolDock"));

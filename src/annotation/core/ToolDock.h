@@ -10,7 +10,7 @@
 
 class ImagePaletteContext;
 class QAction;
-class SaveCopyDock;
+class DockActions;
 class ToolDockColorPicker;
 
 // The tools the dock offers, besides the select tool.
@@ -36,7 +36,7 @@ public:
     // save and copy buttons are taken from `actions` (which stays their owner's logic); a state
     // is made when none is given.
     ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* state = nullptr,
-             SaveCopyDock* actions = nullptr, QWidget* parent = nullptr);
+             DockActions* actions = nullptr, QWidget* parent = nullptr);
     ~ToolDock() override;
 
     ToolbarState* state() const { return m_state; }

@@ -3,12 +3,12 @@
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/tools/ToolViews.h"
 
+#include "annotation/core/ShapePainters.h"
 #include "annotation/tools/ArrowShape.h"
 #include "annotation/tools/LineShape.h"
 #include "annotation/tools/TextShape.h"
 #include "document/DrawableCircle.h"
 #include "document/DrawableRect.h"
-#include "palette/CanvasRenderer.h"
 
 namespace ToolRegistry {
 
@@ -16,31 +16,31 @@ void ensureRegistered() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    CanvasRenderer::registerShapePainter(
+    ShapePainters::registerShapePainter(
         &DrawableRect::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
            bool) {
             strokeOrFill(painter, rectOutline, shape.rect(), *shape.drawableColor());
         });
-    CanvasRenderer::registerShapePainter(
+    ShapePainters::registerShapePainter(
         &DrawableCircle::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
            bool) {
             strokeOrFill(painter, circleOutline, shape.rect(), *shape.drawableColor());
         });
-    CanvasRenderer::registerShapePainter(
+    ShapePainters::registerShapePainter(
         &DrawableArrow::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
            bool marks) {
             ArrowShape::paint(painter, static_cast<const DrawableArrow&>(shape), ctx, marks);
         });
-    CanvasRenderer::registerShapePainter(
+    ShapePainters::registerShapePainter(
         &DrawableLine::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext* ctx,
            bool marks) {
             LineShape::paint(painter, static_cast<const DrawableLine&>(shape), ctx, marks);
         });
-    CanvasRenderer::registerShapePainter(
+    ShapePainters::registerShapePainter(
         &DrawableText::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
            bool) {

@@ -1,5 +1,6 @@
 #include "annotation/tools/ToolViews.h"
 
+#include "annotation/core/CanvasViewport.h"
 #include "annotation/core/FrameController.h"
 #include "annotation/core/ShapeModifiers.h"
 #include "annotation/tools/TextEditorPopover.h"
@@ -9,7 +10,6 @@
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
-#include "palette/ImageView.h"
 
 #include <QPainterPathStroker>
 
@@ -217,7 +217,7 @@ void TextShapeView::showEditor() {
     if (m_editor) return;
     QWidget* window = ctx() ? findWindowByIdentifier(ctx()->windowID()) : nullptr;
     QRect onScreen;
-    if (auto* view = window ? window->findChild<ImageView*>() : nullptr) {
+    if (auto* view = window ? window->findChild<CanvasViewport*>() : nullptr) {
         const QRectF label = view->canvasToView().mapRect(m_text->shape()->rect());
         onScreen = QRect(view->mapToGlobal(label.topLeft().toPoint()), label.size().toSize());
     }
