@@ -1,7 +1,7 @@
 // Renders the logo into a hicolor icon tree at build time: a scalable SVG and one PNG per
 // size of the window icon. Both come from Logo's own geometry, so the installed icon cannot
 // drift from the mark the app draws.
-#include "app/Logo.h"
+#include "shared/Logo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "app/AutoUpdateManager.h"
-#include "app/Logo.h"
 #include "app/Tessarin.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/ProcessMemory.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
+#include "shared/Logo.h"
 
 #include <QApplication>
 #include <cstdio>

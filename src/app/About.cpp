@@ -1,7 +1,7 @@
 #include "app/About.h"
 
 #include "app/AutoUpdateManager.h"
-#include "app/Logo.h"
+#include "shared/Logo.h"
 
 #include <QLabel>
 #include <QPainter>

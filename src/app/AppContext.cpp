@@ -1,8 +1,8 @@
 #include "app/AppContext.h"
 
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "platform/ModelContainer.h"
+#include "shared/Config.h"
 
 #include <cstdio>
 #include <cstdlib>

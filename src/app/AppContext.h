@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Config.h"
 #include "capture/CaptureHost.h"
 #include "document/PaletteHost.h"
+#include "shared/Config.h"
 
 #include <QObject>
 #include <QPointer>

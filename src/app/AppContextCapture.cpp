@@ -2,10 +2,10 @@
 #include "app/AppContext.h"
 
 #include "app/MaskPanel.h"
-#include "app/Panels.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "capture/WindowSelectionMask.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QPointer>

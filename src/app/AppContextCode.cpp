@@ -1,7 +1,6 @@
 // Code capture and opening an image from the clipboard.
 #include "app/AppContext.h"
 
-#include "app/Alert.h"
 #include "code/CodeSource.h"
 #include "code/CommonIndentation.h"
 #include "document/Device.h"
@@ -12,6 +11,7 @@
 #include "platform/ClipboardReader.h"
 #include "platform/ImageCodecs.h"
 #include "platform/ScreenCapture.h"
+#include "shared/Alert.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/AppServices.h"
 
-#include "app/Alert.h"
 #include "app/AppContext.h"
+#include "shared/Alert.h"
 
 #include <QDesktopServices>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "app/Guide.h"
 
-#include "app/Config.h"
-#include "app/Logo.h"
-#include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
 #include "platform/WindowBehavior.h"
 #include "settings/Keymap.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
+#include "shared/Config.h"
+#include "shared/Logo.h"
+#include "shared/Panels.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

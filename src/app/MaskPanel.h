@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Panels.h"
+#include "shared/Panels.h"
 
 #include <QString>
 #include <functional>

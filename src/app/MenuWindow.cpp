@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Panels.h"
 #include "platform/Icons.h"
 #include "settings/Setting.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -2,11 +2,8 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "app/Guide.h"
-#include "app/Logo.h"
 #include "app/MenuWindow.h"
-#include "app/Panels.h"
 #include "app/WhatsNewSheet.h"
 #include "palette/PinButton.h"
 #include "platform/GlobalShortcuts.h"
@@ -14,6 +11,9 @@
 #include "presets/PaletteControls.h"
 #include "settings/Keymap.h"
 #include "settings/Setting.h"
+#include "shared/Config.h"
+#include "shared/Logo.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QCursor>

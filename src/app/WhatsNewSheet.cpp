@@ -1,7 +1,7 @@
 #include "app/WhatsNewSheet.h"
 
-#include "app/DialogFrame.h"
 #include "platform/Icons.h"
+#include "shared/DialogFrame.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "palette/DragHandler.h"
 
-#include "app/Panels.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/PaletteSymbols.h"
 #include "platform/Spring.h"
+#include "shared/Panels.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

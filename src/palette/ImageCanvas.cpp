@@ -2,8 +2,6 @@
 
 #include "annotation/core/AnnotationLayer.h"
 #include "annotation/core/CanvasInput.h"
-#include "app/Alert.h"
-#include "app/Config.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
@@ -11,7 +9,9 @@
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
+#include "shared/Alert.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/Config.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "palette/ImageSaver.h"
 
-#include "app/Config.h"
 #include "platform/ImageCodecs.h"
+#include "shared/Config.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ImageStorageFormat.h"
+#include "shared/ImageStorageFormat.h"
 
 #include <QByteArray>
 #include <QFuture>

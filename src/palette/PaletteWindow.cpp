@@ -1,6 +1,5 @@
 #include "palette/PaletteWindow.h"
 
-#include "app/Panels.h"
 #include "canvas/PropertiesInspector.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -10,6 +9,7 @@
 #include "palette/ImageView.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
+#include "shared/Panels.h"
 
 #include <QAbstractButton>
 #include <QCursor>

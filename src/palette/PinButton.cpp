@@ -1,12 +1,12 @@
 #include "palette/PinButton.h"
 
-#include "app/Panels.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/PaletteSymbols.h"
 #include "platform/Spring.h"
 #include "platform/WindowBehavior.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/Panels.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

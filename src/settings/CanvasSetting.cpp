@@ -1,7 +1,7 @@
 #include "settings/CanvasSetting.h"
 
-#include "app/Config.h"
 #include "settings/StorageLocationSetting.h"
+#include "shared/Config.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "settings/CaptureSetting.h"
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "settings/General.h"
 
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "platform/LaunchAtLogin.h"
 #include "settings/SettingState.h"
+#include "shared/Config.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,14 +1,14 @@
 #include "settings/Setting.h"
 
 #include "app/About.h"
-#include "app/Config.h"
-#include "app/Logo.h"
-#include "app/Panels.h"
 #include "platform/Icons.h"
 #include "settings/CanvasSetting.h"
 #include "settings/CaptureSetting.h"
 #include "settings/General.h"
 #include "settings/Keymap.h"
+#include "shared/Config.h"
+#include "shared/Logo.h"
+#include "shared/Panels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

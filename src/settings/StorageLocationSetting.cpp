@@ -1,6 +1,6 @@
 #include "settings/StorageLocationSetting.h"
 
-#include "app/Config.h"
+#include "shared/Config.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -1,5 +1,4 @@
 // The first-launch guide: page flow, "OK", and what records the version as presented.
-#include "app/Config.h"
 #include "app/Guide.h"
 #include "app/WhatsNew.h"
 #include "app/WhatsNewSheet.h"
@@ -7,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
+#include "shared/Config.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

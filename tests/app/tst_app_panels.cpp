@@ -1,5 +1,5 @@
-#include "app/Alert.h"
-#include "app/Panels.h"
+#include "shared/Alert.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QLabel>

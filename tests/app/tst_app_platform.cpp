@@ -2,11 +2,11 @@
 // key translation for the X11 grabs, the drawn logo and the symbol icons.
 #include "SilentClients.h"
 #include "app/About.h"
-#include "app/Logo.h"
 #include "platform/GlobalShortcutsX11.h"
 #include "platform/Icons.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/SingleInstance.h"
+#include "shared/Logo.h"
 
 #include <QFile>
 #include <QLocalSocket>

@@ -3,15 +3,15 @@
 #include "../common/AppStart.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "app/Guide.h"
-#include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
 #include "settings/Setting.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,16 +2,16 @@
 // another X client: one that answers (text, an address, a picture sent in pieces) and one
 // that took the clipboard and never answers, which must not hold the interface.
 #include "SelectionOwner.h"
-#include "app/Alert.h"
 #include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
 #include "code/CodeSource.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
 #include "palette/PaletteWindow.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Spring.h"
+#include "shared/Alert.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"

@@ -4,11 +4,11 @@
 #include "../common/AppStart.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "app/Tessarin.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
+#include "shared/Config.h"
 
 #include <QProcess>
 #include <QSystemTrayIcon>

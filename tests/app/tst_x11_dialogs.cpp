@@ -1,9 +1,9 @@
 // Alerts and the what's-new sheet as the window manager shows them to the user: dialogs with
 // no minimise or maximise button, laid out to their texts.
 #include "../capture/CaptureTestWindows.h"
-#include "app/Alert.h"
 #include "app/WhatsNew.h"
 #include "app/WhatsNewSheet.h"
+#include "shared/Alert.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,11 +2,9 @@
 // use, alerts over floating windows, and a minimised window brought back.
 #include "../capture/CaptureTestWindows.h"
 #include "../common/XdoTool.h"
-#include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "app/Guide.h"
-#include "app/Panels.h"
 #include "app/Tessarin.h"
 #include "app/WhatsNewSheet.h"
 #include "document/CanvasManager.h"
@@ -21,6 +19,8 @@
 #include "platform/WindowBehavior.h"
 #include "platform/WindowList.h"
 #include "settings/ShortcutRecorder.h"
+#include "shared/Alert.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QLabel>

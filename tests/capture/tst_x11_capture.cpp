@@ -4,10 +4,10 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "capture/Capture.h"
 #include "capture/SelectionContext.h"
 #include "platform/ModelContainer.h"
+#include "shared/Config.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // confirming and cancelling them hands to the palette opener, and the full-screen road.
 #include "CaptureTestWindows.h"
 
-#include "app/Alert.h"
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
-#include "app/Panels.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "capture/WindowSelectionMask.h"
 #include "platform/ModelContainer.h"
+#include "shared/Alert.h"
+#include "shared/Panels.h"
 
 #include "../common/X11WaitBudget.h"
 #include "../common/XdoTool.h"

@@ -1,9 +1,6 @@
 // Code capture and opening an image from the clipboard, through the clipboard of the
 // offscreen platform (which has no selection, like a display without one).
-#include "app/Alert.h"
 #include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/CanvasManager.h"
@@ -13,7 +10,10 @@
 #include "palette/PaletteWindow.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
+#include "shared/Alert.h"
 #include "shared/ColorHex.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include "../common/OpenPalettes.h"
 #include <QApplication>

@@ -1,11 +1,11 @@
 // Code capture from the selection: the X11 PRIMARY selection of a real X server.
-#include "app/Alert.h"
 #include "app/AppContext.h"
-#include "app/Panels.h"
 #include "code/CodeSource.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
+#include "shared/Alert.h"
+#include "shared/Panels.h"
 
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"

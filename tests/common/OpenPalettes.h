@@ -2,9 +2,9 @@
 
 // The palettes a test's process has open, and the document behind one: what the command
 // tests look at after a capture or an open from the clipboard.
-#include "app/Panels.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/PaletteWindow.h"
+#include "shared/Panels.h"
 #include <QApplication>
 #include <QList>
 

@@ -1,9 +1,9 @@
 // The object store: rows created once, every field write on disk at once (even if the
 // process dies right after), presets kept with every field, and failures to open it.
 #include "app/AppContext.h"
-#include "app/Config.h"
 #include "document/Preset.h"
 #include "platform/ModelContainer.h"
+#include "shared/Config.h"
 
 #include <QCoreApplication>
 #include <QProcess>

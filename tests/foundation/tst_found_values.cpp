@@ -1,9 +1,9 @@
 // Value types that other code and the store rely on: colour tables, output format and aspect
 // ratio encodings, output file names.
-#include "app/Config.h"
-#include "app/ImageStorageFormat.h"
 #include "document/AspectRatio.h"
 #include "shared/ColorHex.h"
+#include "shared/Config.h"
+#include "shared/ImageStorageFormat.h"
 
 #include <QJsonDocument>
 #include <QStandardPaths>

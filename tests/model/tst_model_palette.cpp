@@ -1,5 +1,4 @@
 #include "../common/Shots.h"
-#include "app/Panels.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
@@ -9,6 +8,7 @@
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "platform/UndoManager.h"
+#include "shared/Panels.h"
 
 #include <QtTest>
 

@@ -2,7 +2,6 @@
 // the General page's update row, and the shortcut recorders.
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
-#include "app/Config.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +12,7 @@
 #include "settings/Setting.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
+#include "shared/Config.h"
 
 #include <QCheckBox>
 #include <QComboBox>

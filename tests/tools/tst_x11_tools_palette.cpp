@@ -1,9 +1,6 @@
 // The annotation tools in a real palette window: pointer events on the canvas draw, select
 // and reshape annotations, and a click on a selected label opens its editor.
-#include "app/Alert.h"
 #include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
 #include "document/DrawableArrow.h"
 #include "document/DrawableRect.h"
 #include "document/DrawableText.h"
@@ -14,6 +11,9 @@
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
+#include "shared/Alert.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "../common/Pixels.h"
-#include "app/Config.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
 #include "platform/TerminationSignals.h"
+#include "shared/Config.h"
 
 #include <QDateTime>
 #include <QDir>

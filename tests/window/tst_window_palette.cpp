@@ -1,7 +1,4 @@
-#include "app/Alert.h"
 #include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
 #include "canvas/ScaleCtrl.h"
 #include "capture/SelectionContext.h"
 #include "document/CanvasManager.h"
@@ -23,7 +20,10 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "presets/AspectRatioPanel.h"
+#include "shared/Alert.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -2,8 +2,6 @@
 // the save button of the palette, and one PNG of (area + 2 x padding) x scale pixels at
 // 144 DPI in the storage folder.
 #include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/Panels.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
 #include "document/ImagePaletteContext.h"
@@ -18,6 +16,8 @@
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowBehavior.h"
+#include "shared/Config.h"
+#include "shared/Panels.h"
 
 #include "../common/X11WaitBudget.h"
 #include "../common/XdoTool.h"

@@ -4,12 +4,12 @@
 #include "annotation/core/FrameController.h"
 #include "annotation/core/ShapeModifiers.h"
 #include "annotation/tools/TextEditorPopover.h"
-#include "app/Panels.h"
 #include "document/Brush.h"
 #include "document/DrawableCircle.h"
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
+#include "shared/Panels.h"
 
 #include <QPainterPathStroker>
 

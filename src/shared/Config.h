@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ImageStorageFormat.h"
 #include "platform/PersistentModel.h"
+#include "shared/ImageStorageFormat.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/ImageStorageFormat.h"
+#include "shared/ImageStorageFormat.h"
 
 QString extension(ImageStorageFormat format)
 {

@@ -1,4 +1,4 @@
-#include "app/Panels.h"
+#include "shared/Panels.h"
 
 #include "platform/ProcessMemory.h"
 #include "platform/WindowBehavior.h"

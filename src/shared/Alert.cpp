@@ -1,9 +1,9 @@
-#include "app/Alert.h"
+#include "shared/Alert.h"
 
-#include "app/DialogFrame.h"
-#include "app/Logo.h"
-#include "app/Panels.h"
 #include "platform/WindowList.h"
+#include "shared/DialogFrame.h"
+#include "shared/Logo.h"
+#include "shared/Panels.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/Coding.h"
+#include "shared/Coding.h"
 
 #include <QJsonObject>
 #include <QString>

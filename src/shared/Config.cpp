@@ -1,4 +1,4 @@
-#include "app/Config.h"
+#include "shared/Config.h"
 
 #include "platform/ModelContainer.h"
 

@@ -1,4 +1,4 @@
-#include "app/Logo.h"
+#include "shared/Logo.h"
 
 #include "shared/ColorHex.h"
 

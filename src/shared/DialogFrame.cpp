@@ -1,4 +1,4 @@
-#include "app/DialogFrame.h"
+#include "shared/DialogFrame.h"
 
 #include <QDialog>
 #include <QEvent>
