@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgrounds/FrameLook.h"
 #include "shared/NamedColors.h"
 
 #include <QColor>
@@ -38,14 +39,8 @@ struct NoDeviceLook {
     static NoDeviceLook of(const ImagePaletteContext* ctx, bool cropping = false);
     // The same look with the layout numbers of an easing canvas.
     template <class Geometry> NoDeviceLook withGeometry(const Geometry& g) const {
-        NoDeviceLook look = *this;
-        look.inset = std::max(0.0, g.inset);
+        NoDeviceLook look = withFrameGeometry(*this, g);
         look.insetRadius = std::max(0.0, g.insetRadius);
-        look.topLeading = std::max(0.0, g.topLeading);
-        look.topTrailing = std::max(0.0, g.topTrailing);
-        look.btmTrailing = std::max(0.0, g.btmTrailing);
-        look.btmLeading = std::max(0.0, g.btmLeading);
-        look.shadowRadius = std::max(0.0, g.shadowRadius);
         return look;
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgrounds/FrameLook.h"
 #include "highlight/SyntaxHighlighter.h"
 
 #include <QColor>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
-#include <algorithm>
 
 class CodeSource;
 class Device;
@@ -30,14 +30,7 @@ struct CodeCardLook {
     static CodeCardLook of(const ImagePaletteContext* ctx);
     // The same look with the frame numbers of an easing canvas.
     template <class Geometry> CodeCardLook withGeometry(const Geometry& g) const {
-        CodeCardLook look = *this;
-        look.inset = std::max(0.0, g.inset);
-        look.topLeading = std::max(0.0, g.topLeading);
-        look.topTrailing = std::max(0.0, g.topTrailing);
-        look.btmTrailing = std::max(0.0, g.btmTrailing);
-        look.btmLeading = std::max(0.0, g.btmLeading);
-        look.shadowRadius = std::max(0.0, g.shadowRadius);
-        return look;
+        return withFrameGeometry(*this, g);
     }
 
     // The text's own size plus the inset on every side.
