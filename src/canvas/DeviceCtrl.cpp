@@ -1,10 +1,10 @@
 #include "canvas/DeviceCtrl.h"
 
 #include "canvas/DeviceFollower.h"
-#include "canvas/InspectorRow.h"
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
+#include "shared/InspectorRow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

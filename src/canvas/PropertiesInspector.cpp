@@ -2,13 +2,13 @@
 
 #include "canvas/DeviceCtrl.h"
 #include "canvas/DeviceFollower.h"
-#include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/SliderRow.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
+#include "shared/InspectorRow.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "canvas/SliderRow.h"
 
 #include "canvas/DeviceFollower.h"
-#include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/InspectorRow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

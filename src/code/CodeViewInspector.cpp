@@ -1,8 +1,8 @@
 #include "code/CodeViewInspector.h"
 
-#include "canvas/InspectorRow.h"
 #include "canvas/SliderRow.h"
 #include "code/CodeSource.h"
+#include "shared/InspectorRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

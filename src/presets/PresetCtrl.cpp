@@ -1,12 +1,12 @@
 #include "presets/PresetCtrl.h"
 
-#include "canvas/InspectorRow.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Preset.h"
 #include "document/PresetManager.h"
 #include "platform/Icons.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetView.h"
+#include "shared/InspectorRow.h"
 #include "shared/PopoverFrame.h"
 
 #include <QHBoxLayout>

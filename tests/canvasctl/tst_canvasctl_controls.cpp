@@ -1,10 +1,10 @@
 #include "CanvasctlFixture.h"
 
-#include "canvas/InspectorRow.h"
 #include "canvas/SliderRow.h"
 #include "document/AspectRatio.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "shared/InspectorRow.h"
 
 #include <QLineEdit>
 #include <QtTest>

@@ -1,12 +1,12 @@
 #include "CanvasctlFixture.h"
 
 #include "canvas/DeviceCtrl.h"
-#include "canvas/InspectorRow.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PropertiesInspector.h"
 #include "canvas/SliderRow.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "shared/InspectorRow.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "canvas/InspectorRow.h"
+#include "shared/InspectorRow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
