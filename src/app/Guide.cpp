@@ -142,7 +142,7 @@ void Guide::presentSheetIfNeeded() {
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The guide floats above other windows; its sheet must too, centred over it.
     m_sheet->setWindowFlag(Qt::WindowStaysOnTopHint);
-    centreWindow(m_sheet, window());
+    keepCentredWhilePlaced(m_sheet, window());
     // Wherever the guide shows (on every workspace), its sheet shows too: a guide without its
     // sheet would wait for a Return that goes nowhere.
     m_sheet->winId();

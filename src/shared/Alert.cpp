@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -66,6 +64,7 @@ public:
     {
         setWindowFlag(Qt::WindowStaysOnTopHint);
         frameAsDialog(this);
+        keepCentredWhilePlaced(this, concerns);
     }
 
 protected:
@@ -87,38 +86,11 @@ protected:
         // Sizes itself here; the position is set before the window is mapped.
         QMessageBox::showEvent(event);
         centreWindow(this, m_concerns);
-        // A window without a title bar may still be placed by the window manager's own rule
-        // once it is mapped (openbox puts it where it overlaps least), and that may come after
-        // the next turn of the event loop: for a short while every move that is not the user's
-        // takes it back over the window it concerns.
-        m_placing = true;
-        QTimer::singleShot(0, this, [this] { centreWindow(this, m_concerns); });
-        QTimer::singleShot(placingTime, this, [this] { m_placing = false; });
-    }
-
-    void moveEvent(QMoveEvent* event) override
-    {
-        QMessageBox::moveEvent(event);
-        if (!m_placing || m_centring || QGuiApplication::mouseButtons() != Qt::NoButton)
-            return;
-        m_centring = true;
-        centreWindow(this, m_concerns);
-        m_centring = false;
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        // Once the user takes hold of the alert, where it is is theirs.
-        m_placing = false;
-        QMessageBox::mousePressEvent(event);
     }
 
 private:
     static constexpr int minimumTextWidth = 260;
-    static constexpr int placingTime = 500; // ms
     QPointer<QWidget> m_concerns;
-    bool m_placing = false;
-    bool m_centring = false;
 };
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QList>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QMouseEvent>
@@ -208,4 +209,64 @@ void centreWindow(QWidget* window, const QWidget* over)
     frame.moveTop(std::clamp(frame.top(), area.top(),
                              std::max(area.top(), area.bottom() + 1 - frame.height())));
     window->move(frame.topLeft());
+}
+
+namespace {
+
+class CentreKeeper : public QObject {
+public:
+    CentreKeeper(QWidget* window, const QWidget* over)
+        : QObject(window), m_window(window), m_over(over)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            centre();
+            m_placing = true;
+            QTimer::singleShot(0, this, [this] { centre(); });
+            QTimer::singleShot(placingTime, this, [this] { m_placing = false; });
+            break;
+        case QEvent::Move:
+            if (m_placing && QGuiApplication::mouseButtons() == Qt::NoButton)
+                centre();
+            break;
+        case QEvent::MouseButtonPress:
+            m_placing = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void centre()
+    {
+        if (m_centring)
+            return;
+        m_centring = true;
+        centreWindow(m_window, m_over);
+        m_centring = false;
+    }
+
+    static constexpr int placingTime = 500; // ms
+    QWidget* m_window;
+    QPointer<const QWidget> m_over;
+    bool m_placing = false;
+    bool m_centring = false;
+};
+
+} // namespace
+
+void keepCentredWhilePlaced(QWidget* window, const QWidget* over)
+{
+    if (window)
+        new CentreKeeper(window, over);
 }

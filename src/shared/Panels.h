@@ -93,6 +93,12 @@ void stepBackFloatingWindows();
 // available area of the screen under the pointer when `over` is null or hidden, kept on that
 // screen.
 void centreWindow(QWidget* window, const QWidget* over);
+// Centres `window` over `over` as centreWindow does each time it is shown, and keeps it there
+// until the window manager has placed it: a window without a title bar may still be placed by
+// the window manager's own rule once it is mapped (openbox puts it where it overlaps least),
+// and that may come after the next turn of the event loop. For a short while every move the
+// user did not make takes it back; once the user presses on it, where it is is theirs.
+void keepCentredWhilePlaced(QWidget* window, const QWidget* over);
 
 // Tags any top-level widget (the settings window too) so findWindowByIdentifier finds it.
 void setWindowIdentifier(QWidget* window, const QString& identifier);
