@@ -1,5 +1,6 @@
 #include "shared/DialogFrame.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
@@ -29,13 +30,30 @@ protected:
             raise();
             break;
         case QEvent::MouseButtonPress: {
-            // A press on the background (no control took it) moves the dialog.
+            // A drag that starts on the background (no control took the press) moves the
+            // dialog. The move starts once the pointer moves with the button held: a window
+            // manager asked at the press may miss a quick click's release and go on moving.
             auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() == Qt::LeftButton && dialog->windowHandle() &&
-                dialog->windowHandle()->startSystemMove())
-                return true;
-            break;
+            if (press->button() != Qt::LeftButton)
+                break;
+            m_pressedAt = press->globalPosition().toPoint();
+            m_pressed = true;
+            return true;
         }
+        case QEvent::MouseMove: {
+            auto* move = static_cast<QMouseEvent*>(event);
+            if (!m_pressed || !(move->buttons() & Qt::LeftButton))
+                break;
+            if ((move->globalPosition().toPoint() - m_pressedAt).manhattanLength() <
+                QApplication::startDragDistance())
+                return true;
+            m_pressed = false;
+            if (dialog->windowHandle()) dialog->windowHandle()->startSystemMove();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressed = false;
+            break;
         default:
             break;
         }
@@ -49,6 +67,10 @@ protected:
         p.setPen(edge);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+
+private:
+    QPoint m_pressedAt;
+    bool m_pressed = false;
 };
 } // namespace
 
