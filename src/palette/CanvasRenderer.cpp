@@ -12,7 +12,6 @@
 #include "document/Source.h"
 #include "platform/ImageCodecs.h"
 
-#include <QHash>
 #include <QList>
 #include <QPainter>
 #include <algorithm>
