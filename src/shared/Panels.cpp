@@ -188,6 +188,19 @@ void presentWindow(QWidget* window)
     window->activateWindow();
 }
 
+namespace {
+
+// The window with its frame. While the window manager is still taking a window in, Qt can
+// read the frame off a frame window not yet given its size (1 × 1 pixel) and keep that
+// reading; a frame is never smaller than what it frames.
+QRect framed(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    return frame.contains(window->geometry()) ? frame : window->geometry();
+}
+
+} // namespace
+
 void centreWindow(QWidget* window, const QWidget* over)
 {
     if (!window)
@@ -202,8 +215,8 @@ void centreWindow(QWidget* window, const QWidget* over)
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
     const QRect area = screen->availableGeometry();
-    QRect frame(QPoint(), window->frameGeometry().size());
-    frame.moveCenter(overShown ? over->frameGeometry().center() : area.center());
+    QRect frame(QPoint(), framed(window).size());
+    frame.moveCenter(overShown ? framed(over).center() : area.center());
     frame.moveLeft(std::clamp(frame.left(), area.left(),
                               std::max(area.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::clamp(frame.top(), area.top(),

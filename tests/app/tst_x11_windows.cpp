@@ -71,8 +71,28 @@ void switchToWorkspace(int number) {
     xdotool({QStringLiteral("set_desktop"), QString::number(number)});
 }
 
+// Where the window and its frame are on the screen, as the X server has them: Qt may keep a
+// reading of the frame it took while the window manager was still building that frame.
+QRect frameOnScreen(const QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ::Window outer = nativeId(window);
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!outer || !XQueryTree(x11->display(), outer, &root, &parent, &children, &count))
+            return {};
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        outer = parent;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x11->display(), outer, &attributes)) return {};
+    return QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                 attributes.height + 2 * attributes.border_width);
+}
+
 QPoint frameCentre(const QWidget* window) {
-    return window->frameGeometry().center();
+    return frameOnScreen(window).center();
 }
 
 // How much of what a window paints the screen shows. Its background is its most common
@@ -361,12 +381,13 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), fresh.data());
         QVERIFY(isMapped(guide)); // behind, not gone
         const QRect screen = fresh->screen()->availableGeometry();
-        QVERIFY2(screen.contains(fresh->frameGeometry()),
+        const QRect frame = frameOnScreen(fresh);
+        QVERIFY2(screen.contains(frame),
                  qPrintable(QStringLiteral("palette at %1,%2 %3x%4")
-                                .arg(fresh->frameGeometry().x())
-                                .arg(fresh->frameGeometry().y())
-                                .arg(fresh->frameGeometry().width())
-                                .arg(fresh->frameGeometry().height())));
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())));
         // The smaller palette still shows the whole shot.
         const Device* device = ctx->canvasManager()->device();
         const double scale = ctx->canvasManager()->canvasScale();
