@@ -71,24 +71,13 @@ void switchToWorkspace(int number) {
     xdotool({QStringLiteral("set_desktop"), QString::number(number)});
 }
 
-// Where the window and its frame are on the screen, as the X server has them: Qt may keep a
-// reading of the frame it took while the window manager was still building that frame.
+// Where the window and its frame are on the screen, as the X server and the window manager
+// have them: Qt may keep a reading of the frame it took while the window manager was still
+// building that frame.
 QRect frameOnScreen(const QWidget* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ::Window outer = nativeId(window);
-    for (;;) {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!outer || !XQueryTree(x11->display(), outer, &root, &parent, &children, &count))
-            return {};
-        if (children) XFree(children);
-        if (!parent || parent == root) break;
-        outer = parent;
-    }
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(x11->display(), outer, &attributes)) return {};
-    return QRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                 attributes.height + 2 * attributes.border_width);
+    for (const CaptureWindow& listed : listWindows(currentDisplays()))
+        if (listed.windowID == quint32(nativeId(window))) return listed.nativeFrame;
+    return {};
 }
 
 QPoint frameCentre(const QWidget* window) {
