@@ -53,7 +53,7 @@ fi
 
 tree=$out/tree
 dpkg-deb -x "$deb" "$tree"
-check_copyright "$tree/usr"
+check_copyright "$tree/usr" "$build"
 check_manual "$tree/usr"
 changelog=$tree/usr/share/doc/tessarin/changelog.Debian.gz
 [ -f "$changelog" ] || { echo "FAIL: no changelog.Debian.gz"; exit 1; }
