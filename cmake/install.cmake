@@ -135,5 +135,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 set(CPACK_TESSARIN_CHANGELOG ${_generated}/changelog.Debian.gz)
 set(CPACK_TESSARIN_LINTIAN_OVERRIDES ${TESSARIN_DATA}/lintian-overrides)
 set(CPACK_TESSARIN_DOC_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${TESSARIN_DOC_DIR})
+# The archive's file times (cmake/reproducible.cmake), unless cpack is given its own.
+set(CPACK_TESSARIN_SOURCE_DATE_EPOCH ${TESSARIN_SOURCE_DATE_EPOCH})
 set(CPACK_PRE_BUILD_SCRIPTS ${TESSARIN_DATA}/deb-staging.cmake)
 include(CPack)

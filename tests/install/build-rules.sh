@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
-# Checks a rule of the build in $1 on copies in a temporary folder: the copyright notice is not
-# written when an embedded style sheet's licence cannot be read.
+# Checks two rules of the build in $1 on copies in a temporary folder: the resource compiler
+# gives the same output whatever time its files were last modified (a clone's checkout time),
+# and the copyright notice is not written when an embedded style sheet's licence cannot be
+# read.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The build's own command for one resource file, run on a copy of its files.
+[ -f "$build/build.ninja" ] || { echo "SKIP: $build was not generated for Ninja"; exit 0; }
+output=$build/tessarin_core_resources/qrc_canvasctl.cpp
+command=$(cd "$build" && ninja -t commands "$output" | tail -n 1) ||
+  { echo "FAIL: the build has no rule for $output"; exit 1; }
+[[ "$command" == *SOURCE_DATE_EPOCH=* ]] ||
+  { echo "FAIL: the resource compiler runs without SOURCE_DATE_EPOCH: $command"; exit 1; }
+cp -r "$source_dir/src/resources/canvasctl.qrc" "$source_dir/src/resources/canvasctl" "$work/"
+command=${command//"$source_dir/src/resources/canvasctl.qrc"/"$work/canvasctl.qrc"}
+command=${command//"$output"/"$work/out.cpp"}
+compile() {
+  find "$work/canvasctl" "$work/canvasctl.qrc" -exec touch -d "$1" {} +
+  (cd "$build" && env -u SOURCE_DATE_EPOCH bash -c "$command")
+  cp "$work/out.cpp" "$work/out-$2.cpp"
+}
+compile "2001-02-03 04:05:06" first
+compile "2024-05-06 07:08:09" second
+cmp "$work/out-first.cpp" "$work/out-second.cpp" ||
+  { echo "FAIL: the compiled resources change with their files' times"; exit 1; }
+# Without the date the same files give different outputs: the comparison above can see it.
+rcc=$(sed 's/.* SOURCE_DATE_EPOCH=[0-9]* \([^ ]*\) .*/\1/' <<<"$command")
+(cd "$work" && "$rcc" --name canvasctl canvasctl.qrc >plain-first.cpp &&
+  touch -d "2001-02-03 04:05:06" canvasctl/* && "$rcc" --name canvasctl canvasctl.qrc >plain-second.cpp)
+if cmp -s "$work/plain-first.cpp" "$work/plain-second.cpp"; then
+  echo "FAIL: rcc stores no file times here; the check above proves nothing"
+  exit 1
+fi
 
 # A style sheet whose licence the notice does not know stops the notice.
 mkdir -p "$work/hljs/styles"
