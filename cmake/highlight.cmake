@@ -51,19 +51,22 @@ add_custom_command(
   VERBATIM)
 list(APPEND TESSARIN_EXTRA_SOURCES ${_hljs_json})
 set(_hljs_files "    <file alias=\"highlightjs/grammars.json\">${_hljs_json}</file>\n")
+set(HLJS_STYLE_FILES)
 foreach(style IN LISTS HLJS_STYLES)
   set(_file ${HLJS_DIR}/styles/${style}.css)
   if(NOT EXISTS ${_file})
     message(FATAL_ERROR "highlight.js style ${style} is missing; run `bash scripts/setup-deps.sh`.")
   endif()
+  list(APPEND HLJS_STYLE_FILES ${_file})
   string(APPEND _hljs_files
     "    <file alias=\"highlightjs/styles/${style}.css\">${_file}</file>\n")
 endforeach()
 
-set(_hljs_qrc ${CMAKE_BINARY_DIR}/generated/highlightjs.qrc)
-file(CONFIGURE OUTPUT ${_hljs_qrc}
+# The copyright notice reads the embedded files from this resource file.
+set(HLJS_QRC ${CMAKE_BINARY_DIR}/generated/highlightjs.qrc)
+file(CONFIGURE OUTPUT ${HLJS_QRC}
   CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${_hljs_files}  </qresource>\n</RCC>\n")
-list(APPEND TESSARIN_EXTRA_SOURCES ${_hljs_qrc})
+list(APPEND TESSARIN_EXTRA_SOURCES ${HLJS_QRC})
 
 # A new lock file or reinstalled package configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

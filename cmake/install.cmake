@@ -64,8 +64,8 @@ install(FILES ${TESSARIN_DATA}/app.tessarin.tessarin.metainfo.xml
 install(DIRECTORY ${TESSARIN_ICON_TREE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The manual page and the copyright notice. The notice is written at build time from the
-# installed highlight.js (whose grammars and styles the executable embeds), so an update of
-# package-lock.json updates the notice with it.
+# installed highlight.js (whose grammars and styles the executable embeds) and the headers of
+# the style sheets embedded, so an update of package-lock.json updates the notice with it.
 set(_generated ${CMAKE_BINARY_DIR}/generated)
 set(TESSARIN_VERSION ${PROJECT_VERSION})
 configure_file(${TESSARIN_DATA}/tessarin.1 ${_generated}/tessarin.1 @ONLY)
@@ -74,13 +74,19 @@ add_custom_command(OUTPUT ${_generated}/tessarin.1.gz
   COMMAND ${GZIP_EXECUTABLE} -9nf ${_generated}/tessarin.1 -c > ${_generated}/tessarin.1.gz
   DEPENDS ${_generated}/tessarin.1
   VERBATIM)
+file(GLOB _licence_texts CONFIGURE_DEPENDS ${TESSARIN_DATA}/licenses/*)
 add_custom_command(OUTPUT ${_generated}/copyright
   COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${TESSARIN_DATA}/copyright.in -DHLJS_DIR=${HLJS_DIR}
+          -DRESOURCES=${HLJS_QRC} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+          -DLICENSE_DIR=${TESSARIN_DATA}/licenses
+          -DMETAINFO=${TESSARIN_DATA}/app.tessarin.tessarin.metainfo.xml
           -DOUTPUT=${_generated}/copyright -DTESSARIN_COPYRIGHT=${TESSARIN_COPYRIGHT}
           -DTESSARIN_CONTACT=${TESSARIN_CONTACT} -DTESSARIN_HOMEPAGE=${TESSARIN_HOMEPAGE}
           -P ${TESSARIN_DATA}/copyright.cmake
   DEPENDS ${TESSARIN_DATA}/copyright.in ${TESSARIN_DATA}/copyright.cmake
-          ${HLJS_DIR}/package.json ${HLJS_DIR}/LICENSE
+          ${HLJS_DIR}/package.json ${HLJS_DIR}/LICENSE ${HLJS_QRC} ${HLJS_STYLE_FILES}
+          ${TESSARIN_DATA}/app.tessarin.tessarin.metainfo.xml
+          ${_licence_texts}
   COMMENT "Writing the copyright notice"
   VERBATIM)
 # Debian's changelog: its first entry is the package's version, which CPack is given below.
@@ -121,7 +127,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSARIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-image-formats-plugins")
+# The capture reads a screen's geometry in device pixels through Qt's platform interface,
+# whose layout is only fixed within one Qt release: the package asks for the Qt it was built
+# against through the ABI name libqt6core6 provides (public calls would round that geometry
+# under a fractional scale factor).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libqt6sql6-sqlite, qt6-image-formats-plugins, qt6-base-abi (= ${Qt6Gui_VERSION})")
 # The menu finds the icon through the hicolor theme's index.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 # Only the package carries Debian's changelog and lintian's overrides; they are added to the
@@ -129,5 +140,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 set(CPACK_TESSARIN_CHANGELOG ${_generated}/changelog.Debian.gz)
 set(CPACK_TESSARIN_LINTIAN_OVERRIDES ${TESSARIN_DATA}/lintian-overrides)
 set(CPACK_TESSARIN_DOC_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${TESSARIN_DOC_DIR})
+# The archive's file times (cmake/reproducible.cmake), unless cpack is given its own.
+set(CPACK_TESSARIN_SOURCE_DATE_EPOCH ${TESSARIN_SOURCE_DATE_EPOCH})
 set(CPACK_PRE_BUILD_SCRIPTS ${TESSARIN_DATA}/deb-staging.cmake)
 include(CPack)

@@ -1,12 +1,18 @@
 # Run by CPack on the staged tree of the .deb, before it is packed: adds the files only the
-# package has (Debian's changelog beside the copyright notice, and lintian's overrides) and
-# makes its folders public.
+# package has (Debian's changelog beside the copyright notice, and lintian's overrides), makes
+# its folders public and gives the archive the build's date.
 foreach(var CPACK_TEMPORARY_INSTALL_DIRECTORY CPACK_TESSARIN_CHANGELOG CPACK_TESSARIN_DOC_DIR
-    CPACK_TESSARIN_LINTIAN_OVERRIDES CPACK_PACKAGING_INSTALL_PREFIX)
+    CPACK_TESSARIN_LINTIAN_OVERRIDES CPACK_PACKAGING_INSTALL_PREFIX
+    CPACK_TESSARIN_SOURCE_DATE_EPOCH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "deb-staging.cmake: ${var} is not set")
   endif()
 endforeach()
+# CPack stamps the archive's members with SOURCE_DATE_EPOCH when it is set, else with the
+# time of packing.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_TESSARIN_SOURCE_DATE_EPOCH})
+endif()
 # file(COPY), not file(INSTALL): the staged tree is already the package root, DESTDIR must not
 # be added again.
 file(COPY ${CPACK_TESSARIN_CHANGELOG}

@@ -209,6 +209,9 @@ QList<CaptureDisplay> currentDisplays() {
         d.displayID = quint32(i + 1);
         d.frame = screen->geometry();
         d.scale = screen->devicePixelRatio();
+        // The platform screen's own geometry in X pixels: the public geometry times the ratio
+        // is rounded under a fractional scale factor. Its interface is fixed only within one
+        // Qt release, so the package depends on the release it was built against.
         d.nativeGeometry =
             screen->handle() ? screen->handle()->geometry() : d.toNative(d.frame).toAlignedRect();
         displays.append(d);

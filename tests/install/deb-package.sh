@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb into a temporary folder, with a umask that keeps everything private, and
 # checks it as a distribution would: the name and version the README installs it by (with a
-# Debian revision and its changelog), the shared libraries found by dpkg-shlibdeps and the Qt
-# plugins that are loaded at run time rather than linked, modes readable by everyone, the
+# Debian revision and its changelog), the same package when packed twice, the shared libraries
+# found by dpkg-shlibdeps, the Qt release it was built against and the Qt plugins that are
+# loaded at run time rather than linked, modes readable by everyone, the
 # copyright notice and manual page, the hardening of the executable, and lintian's verdict
 # when lintian is installed (scripts/setup-deps.sh installs it).
 set -euo pipefail
@@ -16,12 +17,31 @@ trap 'rm -rf "$out"' EXIT
 debs=("$out"/tessarin_*.deb)
 [ -f "${debs[0]}" ] || { echo "FAIL: no tessarin_*.deb in the cpack output"; ls "$out"; exit 1; }
 deb=${debs[0]}
+
+# Packed again later, the package is the same file, its members dated with the release (the
+# changelog's date) unless SOURCE_DATE_EPOCH says otherwise. (The same umask: CPack gives the
+# archive's three members the modes its temporary files get.)
+sleep 1
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out/again" >"$out/cpack.log" 2>&1) ||
+  { cat "$out/cpack.log"; exit 1; }
+cmp "$deb" "$out/again/$(basename "$deb")" ||
+  { echo "FAIL: two packages of the same build differ"; exit 1; }
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/data/changelog.Debian" -S Timestamp)}
+dated=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+[ "$dated" = "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" ] ||
+  { echo "FAIL: the package's files are dated $dated, not @$epoch"; exit 1; }
+rm -rf "$out/again"
+
 info=$(dpkg-deb -I "$deb")
 echo "$info"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 version=$(dpkg-deb -f "$deb" Version)
 
 missing=()
+# The capture uses Qt's platform interface, fixed only within the Qt release it was built
+# against: the package asks for that release's ABI, as this system's libqt6core6 provides it.
+qt_abi=$(dpkg-query -W -f '${Provides}' libqt6core6 | grep -o 'qt6-base-abi (= [^)]*)')
+grep -qF "$qt_abi" <<<"$depends" || { echo "FAIL: Depends lacks $qt_abi"; exit 1; }
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6sql6 libqt6svg6 \
   libwebp7 libxcb1 libxcb-xfixes0 libxcb-shm0 libc6 \
   libqt6sql6-sqlite qt6-image-formats-plugins; do
@@ -53,7 +73,7 @@ fi
 
 tree=$out/tree
 dpkg-deb -x "$deb" "$tree"
-check_copyright "$tree/usr"
+check_copyright "$tree/usr" "$build"
 check_manual "$tree/usr"
 changelog=$tree/usr/share/doc/tessarin/changelog.Debian.gz
 [ -f "$changelog" ] || { echo "FAIL: no changelog.Debian.gz"; exit 1; }

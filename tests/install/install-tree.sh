@@ -46,6 +46,6 @@ grep -q "<svg" share/icons/hicolor/scalable/apps/tessarin.svg
 
 desktop-file-validate share/applications/tessarin.desktop
 appstreamcli validate --no-net share/metainfo/app.tessarin.tessarin.metainfo.xml
-check_copyright .
+check_copyright . "$build"
 check_manual .
 echo "install tree: ok"
