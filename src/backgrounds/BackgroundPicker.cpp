@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,9 +32,11 @@ QPainterPath roundedSquare(double side, double radius) {
 } // namespace
 
 BackgroundTile::BackgroundTile(ImagePaletteContext* ctx, bool grows, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_grows(grows) {
+    : QAbstractButton(parent), m_ctx(ctx), m_grows(grows) {
     setFixedSize(tileSize, tileSize);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, &BackgroundTile::select);
 }
 
 void BackgroundTile::setHovered(bool hovered) {
@@ -49,17 +52,12 @@ void BackgroundTile::setHovered(bool hovered) {
 
 void BackgroundTile::enterEvent(QEnterEvent* event) {
     setHovered(true);
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void BackgroundTile::leaveEvent(QEvent* event) {
     setHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void BackgroundTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) select();
-    QWidget::mouseReleaseEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
 void BackgroundTile::paintEvent(QPaintEvent*) {
@@ -227,6 +225,9 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // Tab goes to the tiles, not to the area that holds them; the one tab has nothing to
+    // choose between.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     // The 125-point area shows four whole rows and no sliver of a fifth, and the scroll stops
     // only at whole rows, so no position cuts a row in half.
@@ -288,4 +289,7 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
                                    (rows - 1) * rowGap);
     m_scroll->setWidget(grid);
     addTab(m_scroll, QStringLiteral("Color"));
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    // As high as the tab, its frame and the swatch area: no empty band inside the frame.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

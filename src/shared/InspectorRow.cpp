@@ -384,7 +384,7 @@ public:
     StepArrow(bool up, QWidget* parent) : QAbstractButton(parent), m_up(up) {
         setFixedSize(14, 10);
         setAutoRepeat(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 

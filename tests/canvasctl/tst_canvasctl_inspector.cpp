@@ -60,6 +60,8 @@ private Q_SLOTS:
         PropertiesInspector inspector(ctx.get());
         inspector.show();
         QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        // In a palette the canvas has the keyboard, not a control of the column.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
         QWidget* slider = effect->radiusCtrl()->slider();
         const double radius = ctx->device()->topLeadingRadius();
