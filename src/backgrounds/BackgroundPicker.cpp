@@ -219,7 +219,13 @@ void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
 }
 
 Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget(parent) {
-    m_scroll = new QScrollArea(this);
+    // The tab's page holds the area in a layout, so the page (and the frame round it) asks for
+    // the area's 125 points, not for the whole grid the area scrolls over.
+    auto* page = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(page);
+    pageLayout->addWidget(m_scroll);
     m_scroll->setFixedHeight(125);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -233,6 +239,8 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     // only at whole rows, so no position cuts a row in half.
     constexpr int rowGap = 8;
     constexpr int rowPitch = BackgroundTile::tileSize + rowGap;
+    // Room above each row at its scroll stop for the tiles' rim and their growth on hover.
+    constexpr int rim = 2;
     auto* grid = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(grid);
     column->setSpacing(rowGap);
@@ -284,11 +292,11 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     }
     // Room below the last row so that the last scroll stop is a whole row too.
     const int rows = int(m_rows.size());
-    column->setContentsMargins(0, 0, 0,
-                               125 + (rows - 4) * rowPitch - rows * BackgroundTile::tileSize -
-                                   (rows - 1) * rowGap);
+    column->setContentsMargins(0, rim, 0,
+                               125 + (rows - 4) * rowPitch - rim -
+                                   rows * BackgroundTile::tileSize - (rows - 1) * rowGap);
     m_scroll->setWidget(grid);
-    addTab(m_scroll, QStringLiteral("Color"));
+    addTab(page, QStringLiteral("Color"));
     tabBar()->setFocusPolicy(Qt::NoFocus);
     // As high as the tab, its frame and the swatch area: no empty band inside the frame.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

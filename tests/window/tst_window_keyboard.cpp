@@ -205,6 +205,31 @@ private Q_SLOTS:
         QCOMPARE(focused.join(u','), expected.mid(0, focused.size()).join(u','));
         QCOMPARE(focused.size(), expected.size());
     }
+
+    // A press in an empty part of a palette (the image area's margin, the column below the
+    // inspector) makes it the active window, so the next Tab goes round its controls.
+    void pressInTheMarginActivatesThePalette_data() {
+        QTest::addColumn<bool>("inColumn");
+        QTest::newRow("image area's margin") << false;
+        QTest::newRow("below the inspector") << true;
+    }
+
+    void pressInTheMarginActivatesThePalette() {
+        QFETCH(bool, inColumn);
+        CanvasPanel* window = open();
+        QVERIFY(window);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        ImagePalette* palette = root(window);
+        QWidget* target = inColumn ? palette->inspectorColumn() : palette->imageView();
+        const QPoint at = inColumn ? QPoint(100, target->height() - 10) : QPoint(5, 300);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(palette->isAncestorOf(QApplication::focusWidget()));
+    }
 };
 
 QTEST_MAIN(TestKeyboard)
