@@ -6,6 +6,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
 #include "shared/Config.h"
+#include "shared/FocusRing.h"
 #include "shared/Logo.h"
 #include "shared/Panels.h"
 
@@ -23,6 +24,7 @@ Guide::Guide(AppContext*, Config* config, WhatsNewEnvironment whatsNew,
     : QWidget(parent), m_config(config), m_whatsNew(std::move(whatsNew)),
       m_openUrl(std::move(openUrl)), m_pages(new QStackedWidget(this)) {
     dismissWindow = [this] { window()->close(); };
+    showKeyboardFocus(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);

@@ -16,8 +16,9 @@ class WhatsNewSheet;
 
 // The first-launch guide: a welcome page with three shortcut recorders and the storage
 // folder, a second page with "OK", and the what's-new sheet that records the version as
-// presented when it is dismissed. The sheet opens centred over the guide; the keyboard focus
-// rests on the page's button ("Next", "OK"), so no recorder listens until it is clicked.
+// presented when it is dismissed. The sheet opens centred over the guide, within it; the
+// keyboard focus rests on the page's button ("Next", "OK"), and Tab reaches every control
+// with a ring round it (a recorder listens only once clicked, or on Space or Return).
 class Guide : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "shared/DialogFrame.h"
+#include "shared/FocusRing.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -15,12 +16,13 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener op
     : QDialog(parent), m_primary(new QPushButton(whatsNew.primaryActionTitle, this)),
       m_secondary(new QPushButton(whatsNew.secondaryActionTitle, this)) {
     setWindowModality(Qt::WindowModal);
+    showKeyboardFocus(this);
     setWindowTitle(whatsNew.title);
     const QColor accent = palette().color(QPalette::Highlight);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 28, 32, 20);
-    layout->setSpacing(20);
+    layout->setContentsMargins(32, 24, 32, 16);
+    layout->setSpacing(14);
     auto* title = new QLabel(whatsNew.title, this);
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
@@ -33,7 +35,7 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener op
 
     auto* features = new QGridLayout;
     features->setHorizontalSpacing(16);
-    features->setVerticalSpacing(14);
+    features->setVerticalSpacing(8);
     int row = 0;
     for (const WhatsNewFeature& feature : whatsNew.features) {
         auto* icon = new QLabel(this);
@@ -74,15 +76,25 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNew& whatsNew, AppServices::UrlOpener op
         if (openUrl) openUrl(details);
     });
 
-    // As wide as its title on one line (at least 460), up to the screen's width, where a
-    // longer title wraps; the sheet keeps the size its content asks for.
+    // As wide as its title on one line (at least 460), but no wider than the window it is shown
+    // over (the sheet lies within it) or the screen, where a longer title wraps; the sheet
+    // keeps the size its content asks for.
     const QMargins margins = layout->contentsMargins();
-    int titleRoom = title->fontMetrics().horizontalAdvance(whatsNew.title) + 2;
+    int room = 0;
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        titleRoom = std::min(titleRoom, screen->availableGeometry().width() * 9 / 10 -
-                                            margins.left() - margins.right());
+        room = screen->availableGeometry().width() * 9 / 10;
+    if (parent) room = room > 0 ? std::min(room, parent->window()->width()) : parent->window()->width();
+    int titleRoom = title->fontMetrics().horizontalAdvance(whatsNew.title) + 2;
+    if (room > 0 && titleRoom > room - margins.left() - margins.right()) {
+        // A little smaller type before a second line.
+        const int fits = room - margins.left() - margins.right();
+        titleFont.setPointSizeF(std::max(titleFont.pointSizeF() * fits / titleRoom,
+                                         title->font().pointSizeF() * 0.8));
+        title->setFont(titleFont);
+        titleRoom = std::min(title->fontMetrics().horizontalAdvance(whatsNew.title) + 2, fits);
+    }
     title->setMinimumWidth(titleRoom);
-    setMinimumWidth(460);
+    setMinimumWidth(room > 0 ? std::min(460, room) : 460);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     frameAsDialog(this);
 }

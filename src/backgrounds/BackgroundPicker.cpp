@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,9 +32,11 @@ QPainterPath roundedSquare(double side, double radius) {
 } // namespace
 
 BackgroundTile::BackgroundTile(ImagePaletteContext* ctx, bool grows, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_grows(grows) {
+    : QAbstractButton(parent), m_ctx(ctx), m_grows(grows) {
     setFixedSize(tileSize, tileSize);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, &BackgroundTile::select);
 }
 
 void BackgroundTile::setHovered(bool hovered) {
@@ -49,17 +52,12 @@ void BackgroundTile::setHovered(bool hovered) {
 
 void BackgroundTile::enterEvent(QEnterEvent* event) {
     setHovered(true);
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void BackgroundTile::leaveEvent(QEvent* event) {
     setHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void BackgroundTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) select();
-    QWidget::mouseReleaseEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
 void BackgroundTile::paintEvent(QPaintEvent*) {
@@ -221,17 +219,28 @@ void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
 }
 
 Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget(parent) {
-    m_scroll = new QScrollArea(this);
+    // The tab's page holds the area in a layout, so the page (and the frame round it) asks for
+    // the area's 125 points, not for the whole grid the area scrolls over.
+    auto* page = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(page);
+    pageLayout->addWidget(m_scroll);
     m_scroll->setFixedHeight(125);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // Tab goes to the tiles, not to the area that holds them; the one tab has nothing to
+    // choose between.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     // The 125-point area shows four whole rows and no sliver of a fifth, and the scroll stops
     // only at whole rows, so no position cuts a row in half.
     constexpr int rowGap = 8;
     constexpr int rowPitch = BackgroundTile::tileSize + rowGap;
+    // Room above each row at its scroll stop for the tiles' rim and their growth on hover.
+    constexpr int rim = 2;
     auto* grid = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(grid);
     column->setSpacing(rowGap);
@@ -283,9 +292,12 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     }
     // Room below the last row so that the last scroll stop is a whole row too.
     const int rows = int(m_rows.size());
-    column->setContentsMargins(0, 0, 0,
-                               125 + (rows - 4) * rowPitch - rows * BackgroundTile::tileSize -
-                                   (rows - 1) * rowGap);
+    column->setContentsMargins(0, rim, 0,
+                               125 + (rows - 4) * rowPitch - rim -
+                                   rows * BackgroundTile::tileSize - (rows - 1) * rowGap);
     m_scroll->setWidget(grid);
-    addTab(m_scroll, QStringLiteral("Color"));
+    addTab(page, QStringLiteral("Color"));
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    // As high as the tab, its frame and the swatch area: no empty band inside the frame.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

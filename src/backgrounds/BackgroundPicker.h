@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,9 +12,10 @@
 class ImagePaletteContext;
 class QScrollArea;
 
-// One tile of the background picker: hover grows it to 1.05 with the shape spring, a click
-// runs select(). No tile shows which background is selected; the canvas does.
-class BackgroundTile : public QWidget {
+// One tile of the background picker: hover grows it to 1.05 with the shape spring, a click (or
+// Space or Return once Tab has reached it) runs select(). No tile shows which background is
+// selected; the canvas does.
+class BackgroundTile : public QAbstractButton {
     Q_OBJECT
 public:
     explicit BackgroundTile(ImagePaletteContext* ctx, bool grows, QWidget* parent = nullptr);
@@ -27,7 +29,6 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // Draws the tile's face into a square of `side` points centred on (0, 0).
     virtual void paintFace(QPainter& painter, double side) = 0;

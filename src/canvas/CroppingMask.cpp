@@ -207,23 +207,27 @@ void CroppingMask::paintOverlay(QPainter& p) const {
             knob.paint(p, knobCentre(k, area));
     }
 
-    // The hint while there is no area, the size label under the area otherwise.
-    QFont font = this->font();
-    font.setPointSizeF(hasArea ? 10 : 13);
+    // The hint while there is no area, the size label under the area otherwise: placed on the
+    // shot, but set in the palette's own type whatever the zoom, so it reads like the
+    // palette's other labels. White on a near-opaque dark plate keeps it legible over any
+    // shot and over the palette's light margin alike.
+    const QPointF centre =
+        hasArea ? QPointF(area.left() + area.width() / 2, area.bottom() + 20) : whole.center();
+    const QPointF at = p.transform().map(centre);
+    p.resetTransform();
+    const QFont font = this->font();
     p.setFont(font);
     const QString text = hasArea ? sizeLabelText(area) : hintText();
     const QFontMetricsF metrics(font);
     const QSizeF padding = hasArea ? QSizeF(6, 4) : QSizeF(10, 8);
     const QSizeF box(metrics.horizontalAdvance(text) + 2 * padding.width(),
                      metrics.height() + 2 * padding.height());
-    const QPointF centre =
-        hasArea ? QPointF(area.left() + area.width() / 2, area.bottom() + 20) : whole.center();
-    p.translate(centre);
+    p.translate(at);
     p.scale(m_scale, m_scale);
     const QRectF plate(-box.width() / 2, -box.height() / 2, box.width(), box.height());
     QPainterPath rounded;
     rounded.addRoundedRect(plate, 8, 8);
-    p.fillPath(rounded, QColor(40, 40, 40, 170));
+    p.fillPath(rounded, labelPlate());
     p.setPen(Qt::white);
     p.drawText(plate, Qt::AlignCenter, text);
     p.restore();

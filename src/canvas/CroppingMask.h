@@ -4,6 +4,7 @@
 #include "document/OnlySupportGesture.h"
 #include "shared/KnobReshape.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -88,8 +89,11 @@ public:
     static QString hintText();
     // "300x200 px": width and height truncated to whole points.
     static QString sizeLabelText(const QRectF& area);
+    // The plate under the white text of the hint and the size label.
+    static QColor labelPlate() { return QColor(30, 30, 30, 225); }
 
-    // Draws the overlay in shot points.
+    // Draws the overlay; the painter maps shot points to the widget. The hint and the size
+    // label lie on the shot but keep the widget's type size at every zoom.
     void paintOverlay(QPainter& painter) const;
 
 protected:

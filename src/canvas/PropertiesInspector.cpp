@@ -67,16 +67,19 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     hv->setContentsMargins(10, 16, 10, 0);
     hv->setSpacing(4);
     hv->addWidget(inspectorSectionTitle(QStringLiteral("Background"), header));
+    // The picker keeps its own height (its frame fits the swatch area); the header's room left
+    // over lies below the frame, not inside it.
     if (QWidget* picker = InspectorSlots::make(QStringLiteral("Backgrounds"), ctx, header))
-        hv->addWidget(picker, 1);
-    else
-        hv->addStretch(1);
+        hv->addWidget(picker);
+    hv->addStretch(1);
     layout->addWidget(header);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab stops at the rows' controls (and scrolls them into view), not at the column.
+    scroll->setFocusPolicy(Qt::NoFocus);
     useThinScrollBars(scroll);
     auto* content = new QWidget(scroll);
     m_scrollLayout = new QVBoxLayout(content);

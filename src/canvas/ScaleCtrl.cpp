@@ -9,7 +9,7 @@
 #include <QStyleOptionComboBox>
 
 ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent) : QComboBox(parent), m_ctx(ctx) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QFont f = font();
     f.setBold(true);

@@ -21,6 +21,7 @@
 #include "shared/ChangeAnimation.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -87,6 +88,10 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
     CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        m_controlsHoldFocus = controlsHoldFocus();
+        showControls();
+    });
 }
 
 ImageView::~ImageView() = default;
@@ -226,7 +231,9 @@ void ImageView::resizeEvent(QResizeEvent* event) {
 void ImageView::layoutOverlays() {
     const bool pinned = m_ctx && m_ctx->isPinned();
     m_toolbar->setGeometry(0, 0, width(), 48);
-    m_toolbar->setVisible(m_isHovering);
+    m_toolbar->setVisible(controlsShown());
+    // Pinned, the dock stays out of sight below the area, and out of Tab's way.
+    m_toolDock->setVisible(!pinned);
 
     m_toolDock->adjustSize();
     const double dockOffset =
@@ -239,22 +246,47 @@ void ImageView::layoutOverlays() {
     const QSize scaleSize = m_scaleCtrl->sizeHint() + QSize(0, 6);
     m_scaleCtrl->setGeometry(width() - scaleSize.width() - 20, height() - scaleSize.height() - 20,
                              scaleSize.width(), scaleSize.height());
+    // Above the canvas's own layers, raised in reading order: Tab takes the children of the
+    // area in the order they lie (toolbar, dock, zoom picker), and they never overlap.
+    m_toolbar->raise();
     for (QWidget* w : {static_cast<QWidget*>(m_toolDock), static_cast<QWidget*>(m_scaleCtrl)}) {
         if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect()))
             effect->setOpacity(std::clamp(m_hoverProgress, 0.0, 1.0));
         w->raise();
     }
-    m_toolbar->raise();
 }
 
 void ImageView::setHovering(bool hovering) {
     if (m_isHovering == hovering) return;
     m_isHovering = hovering;
-    animateSpring(this, "hover", m_hoverProgress, hovering ? 1.0 : 0.0, Spring{0.2, 1.0},
+    showControls();
+}
+
+bool ImageView::controlsShown() const {
+    return m_isHovering || m_controlsHoldFocus || m_controlsReachable;
+}
+
+void ImageView::setControlsReachable(bool reachable) {
+    if (m_controlsReachable == reachable) return;
+    m_controlsReachable = reachable;
+    showControls();
+}
+
+bool ImageView::controlsHoldFocus() const {
+    // Popovers and the zoom picker's list are windows of their own, opened from a control.
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == m_toolbar || w == m_toolDock || w == m_scaleCtrl) return true;
+    return false;
+}
+
+void ImageView::showControls() {
+    if (m_controlsShown == controlsShown()) return;
+    m_controlsShown = controlsShown();
+    animateSpring(this, "hover", m_hoverProgress, m_controlsShown ? 1.0 : 0.0, Spring{0.2, 1.0},
                   [this](double v) {
-                      m_hoverProgress = v;
-                      layoutOverlays();
-                  });
+        m_hoverProgress = v;
+        layoutOverlays();
+    });
     layoutOverlays();
 }
 
@@ -284,6 +316,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    activatePaletteWindow(this);
     m_pressPos = event->position();
     m_moved = false;
     AnnotationLayer* layer = m_canvas->annotations();

@@ -34,6 +34,12 @@ public:
 
     bool isHovering() const { return m_isHovering; }
     void setHovering(bool hovering);
+    // The toolbar, the dock and the zoom picker show while the view is hovered and while
+    // one of them (or a popover of theirs) holds the keyboard focus, so Tab can reach them
+    // with the pointer elsewhere. While `reachable` is set they show regardless: Tab looks
+    // for its next stop among the shown controls only.
+    bool controlsShown() const;
+    void setControlsReachable(bool reachable);
     GestureProgress gestureState() const { return m_gestureState; }
 
     // The scale and centre offset the canvas is drawn with now (the zoom eases towards the
@@ -73,6 +79,8 @@ private:
     void followGeometry();
     void layoutOverlays();
     void deselect();
+    void showControls();
+    bool controlsHoldFocus() const;
 
     QPointer<ImagePaletteContext> m_ctx;
     ImageCanvas* m_canvas = nullptr;
@@ -84,6 +92,9 @@ private:
     QList<QMetaObject::Connection> m_shapeConnections;
 
     bool m_isHovering = false;
+    bool m_controlsReachable = false;
+    bool m_controlsHoldFocus = false;
+    bool m_controlsShown = false; // what the overlays ease towards
     double m_hoverProgress = 0; // 0 hidden .. 1 shown, eased
     double m_displayedScale = 1;
     // The layout drawn now; it eases to the model's after a change made with a spring.

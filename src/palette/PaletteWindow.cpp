@@ -5,7 +5,7 @@
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/DragHandler.h"
-#include "palette/FocusRing.h"
+#include "shared/FocusRing.h"
 #include "palette/ImageView.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
@@ -16,6 +16,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -35,7 +36,8 @@ class CloseButton : public QAbstractButton {
 public:
     explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(22, 22);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(QObject::tr("Close"));
         setAccessibleName(QObject::tr("Close"));
         auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -137,6 +139,25 @@ void ImagePalette::applyLayout() {
     update();
 }
 
+bool ImagePalette::focusNextPrevChild(bool next) {
+    m_imageView->setControlsReachable(true);
+    const bool moved = focusNextInLayoutOrder(this, next);
+    m_imageView->setControlsReachable(false);
+    return moved;
+}
+
+void ImagePalette::mousePressEvent(QMouseEvent* event) {
+    // A press in an empty part of the palette (the column below the inspector, the margin of a
+    // pinned palette) makes it the window the keyboard works in, whatever the window manager
+    // does with clicks; the window may still take the press to move.
+    activatePaletteWindow(this);
+    event->ignore();
+}
+
+void activatePaletteWindow(QWidget* palette) {
+    if (palette && !palette->isActiveWindow()) palette->window()->activateWindow();
+}
+
 void ImagePalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -187,6 +208,9 @@ CanvasPanel* presentPalette(PaletteHost* host, ImagePaletteContext* ctx) {
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     QObject::connect(ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);
     window->setFixedSize(root->size());
+    // The canvas holds the keyboard when the window opens (its keys edit the shapes); Tab
+    // goes on from there to the toolbar.
+    root->imageView()->setFocus(Qt::OtherFocusReason);
     // Where the window manager would put it, a large palette may hang off the screen.
     centreWindow(window, nullptr);
     // The new palette is what the user works on now: in front of the guide too.

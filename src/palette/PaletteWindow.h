@@ -56,6 +56,11 @@ public:
     static void setInspectorFactory(InspectorFactory factory);
 
 protected:
+    // Tab and Backtab go round the controls in reading order: the toolbar, the tool dock,
+    // the zoom picker, then the inspector from top to bottom, whatever order its rows were
+    // made in; the image area's controls show while one of them holds the focus.
+    bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -65,6 +70,9 @@ private:
     ImageView* m_imageView = nullptr;
     QWidget* m_inspector = nullptr;
 };
+
+// Makes the window of a palette the active one, when it is not, after a press in it.
+void activatePaletteWindow(QWidget* palette);
 
 // The size rule of every new palette: the content's size limited to the wanted size (0.7 of
 // the screen) but at least 550 x 460, zoomed out (to a whole percentage) when the content does

@@ -9,7 +9,6 @@
 #include "shared/Panels.h"
 
 #include <QEnterEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -64,8 +63,12 @@ void togglePin(ImagePaletteContext* ctx, QWidget* window) {
     withAnimation(Springs::canvas, [&] { ctx->shapeManager()->setSelectedShape(nullptr); });
 }
 
-PinButton::PinButton(ImagePaletteContext* ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+PinButton::PinButton(ImagePaletteContext* ctx, QWidget* parent)
+    : QAbstractButton(parent), m_ctx(ctx) {
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Pin"));
+    connect(this, &QAbstractButton::clicked, this, [this] { togglePin(m_ctx, window()); });
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     if (ctx) connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &PinButton::refresh);
@@ -103,16 +106,6 @@ void PinButton::enterEvent(QEnterEvent* event) {
 void PinButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovering(false);
-}
-
-void PinButton::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void PinButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        togglePin(m_ctx, window());
-    event->accept();
 }
 
 void PinButton::paintEvent(QPaintEvent*) {

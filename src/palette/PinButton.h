@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
+#include <QAbstractButton>
 
 class ImagePaletteContext;
 
@@ -23,7 +23,7 @@ void togglePin(ImagePaletteContext* ctx, QWidget* paletteWindow);
 void unpinWindow(QWidget* window);
 
 // The small square button beside the drag grip that toggles pinning.
-class PinButton : public QWidget {
+class PinButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit PinButton(ImagePaletteContext* ctx, QWidget* parent = nullptr);
@@ -35,8 +35,6 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

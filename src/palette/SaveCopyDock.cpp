@@ -19,7 +19,7 @@ public:
         setAccessibleName(tip);
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
     }
 

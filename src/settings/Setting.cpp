@@ -7,6 +7,7 @@
 #include "settings/General.h"
 #include "settings/Keymap.h"
 #include "shared/Config.h"
+#include "shared/FocusRing.h"
 #include "shared/Logo.h"
 #include "shared/Panels.h"
 
@@ -56,6 +57,7 @@ Setting::Setting(Config* config, ImageConfig* imageConfig, AppServices services,
     setWindowIdentifier(this, QString::fromLatin1(windowIdentifier));
     setWindowTitle(QStringLiteral("Tessarin Settings"));
     setFixedWidth(contentWidth);
+    showKeyboardFocus(this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

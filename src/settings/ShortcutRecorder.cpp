@@ -36,11 +36,12 @@ ShortcutRecorder::ShortcutRecorder(const QString& name, QWidget* parent, GlobalS
     m_status->setFont(small);
     column->addWidget(m_status);
 
-    // Focus only from a click: a recorder that took focus by itself (a window opening, a
-    // page changing) would record the next key meant for something else, and while it
-    // listens every global shortcut is let go.
-    m_edit->setFocusPolicy(Qt::ClickFocus);
+    // Focus alone does not record: a recorder that listened as soon as it had the focus (Tab
+    // passing through, a window opening, a page changing) would take the next key meant for
+    // something else, and while it listens every global shortcut is let go.
+    m_edit->setFocusPolicy(Qt::StrongFocus);
     m_edit->installEventFilter(this);
+    if (auto* line = m_edit->findChild<QLineEdit*>()) line->installEventFilter(this);
     showStored();
     connect(m_clear, &QToolButton::clicked, this,
             [this] { m_shortcuts->setShortcut(m_name, QKeySequence()); });
@@ -97,7 +98,7 @@ void ShortcutRecorder::record(QKeyCombination combination) {
         m_refusal.clear();
     if (m_refusal.isEmpty()) {
         m_shortcuts->setShortcut(m_name, QKeySequence(combination));
-        m_edit->clearFocus();
+        stopListening();
     }
     // Refused: the old value comes back and the recorder keeps listening for another try.
     showStored();
@@ -106,7 +107,31 @@ void ShortcutRecorder::record(QKeyCombination combination) {
 void ShortcutRecorder::cancel() {
     m_refusal.clear();
     showStored();
-    m_edit->clearFocus();
+    stopListening();
+}
+
+void ShortcutRecorder::stopListening() {
+    if (m_keepFocus)
+        listen(false);
+    else
+        m_edit->clearFocus(); // which stops the listening
+}
+
+bool ShortcutRecorder::idleKey(QKeyEvent* event) {
+    // Focused but not recording: Space or Return starts a recording, Tab moves on, and no
+    // other key reaches the editor, which would take it for a combination.
+    const int key = event->key();
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        m_keepFocus = true;
+        listen(true);
+    } else if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
+        focusNextPrevChild(true);
+    } else if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
+        focusNextPrevChild(false);
+    }
+    return true;
 }
 
 bool ShortcutRecorder::recordKey(QKeyEvent* event) {
@@ -146,13 +171,30 @@ ShortcutRecorder::~ShortcutRecorder() {
 }
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A click into the field records, also when the field has the focus already.
+        m_keepFocus = false;
+        listen(true);
+    }
     if (watched == m_edit && !m_forwarding) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return recordKey(static_cast<QKeyEvent*>(event));
-        case QEvent::FocusIn:
-            listen(true);
+        case QEvent::ShortcutOverride:
+            // Idle, the window's shortcuts work as anywhere else (the editor would take them).
+            if (m_listening) break;
+            event->ignore();
+            return true;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            return m_listening ? recordKey(key) : idleKey(key);
+        }
+        case QEvent::FocusIn: {
+            // A click, or the program asking for it, records; Tab and the return of the
+            // focus to a window only reach the field.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            m_keepFocus = false;
+            if (reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason) listen(true);
             break;
+        }
         case QEvent::FocusOut:
         case QEvent::Hide:
             listen(false);

@@ -13,7 +13,8 @@ class QLabel;
 class QToolButton;
 
 // Records one key combination for a named global shortcut and stores it under that name.
-// It listens only after a click. A press that is not acceptable as a global shortcut
+// It listens only after a click, or once Tab has reached it and Space or Return is pressed;
+// reached with Tab it is a stop like any other, and Tab goes on past it. A press that is not acceptable as a global shortcut
 // (GlobalShortcuts::isAcceptable), whose key no grab can name, or that another of our
 // shortcuts already uses is refused with a short message under the recorder, and the old
 // combination stays; a bare Esc ends the recording and keeps the old combination. A keypad
@@ -35,6 +36,9 @@ public:
     // The message for a state of a stored combination; empty when there is nothing to say.
     static QString describe(GlobalShortcuts::State state);
 
+    // Whether the next key press is recorded (the global shortcuts are let go meanwhile).
+    bool isListening() const { return m_listening; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,6 +49,8 @@ private:
     bool recordKey(QKeyEvent* event);
     void record(QKeyCombination combination);
     void cancel();
+    void stopListening();
+    bool idleKey(QKeyEvent* event);
 
     QString m_name;
     QPointer<GlobalShortcuts> m_shortcuts;
@@ -53,6 +59,8 @@ private:
     QLabel* m_status;
     bool m_updating = false;
     bool m_listening = false;
+    // A recording started from the keyboard keeps the focus when it ends, so Tab goes on.
+    bool m_keepFocus = false;
     bool m_forwarding = false;
     QString m_refusal;
 };

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <cmath>
 
 namespace {
 QString chooseWithDialog(QWidget* parent) {
@@ -47,8 +48,13 @@ static QSize buttonSizeFor(const QPushButton* button, int textWidth) {
     return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button);
 }
 
+int PathButton::pathWidth() const {
+    // Whole pixels up: the text's exact advance can be a fraction wider than the rounded one.
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_path)));
+}
+
 QSize PathButton::sizeHint() const {
-    return buttonSizeFor(this, fontMetrics().horizontalAdvance(m_path) + 2);
+    return buttonSizeFor(this, pathWidth() + 2);
 }
 
 QSize PathButton::minimumSizeHint() const {
@@ -61,9 +67,12 @@ int PathButton::textRoom() const {
 }
 
 void PathButton::updateText() {
-    // Until it is on screen the button has no width of its own to fit.
-    const QString shown =
-        isVisible() ? fontMetrics().elidedText(m_path, Qt::ElideMiddle, textRoom()) : m_path;
+    // Until it is on screen the button has no width of its own to fit. Shortened only when the
+    // whole path does not fit: measured the way the button asked for its room, not by the
+    // eliding itself, which shortens a path that fits to the pixel.
+    const QString shown = !isVisible() || pathWidth() <= textRoom()
+                              ? m_path
+                              : fontMetrics().elidedText(m_path, Qt::ElideMiddle, textRoom());
     // An ampersand in a folder name is a character, not a keyboard accelerator.
     QPushButton::setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }

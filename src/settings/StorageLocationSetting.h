@@ -29,6 +29,7 @@ protected:
 private:
     void updateText();
     int textRoom() const;
+    int pathWidth() const;
 
     QString m_path;
 };

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,8 +24,20 @@ namespace {
 constexpr double kSliderSteps = 100;
 // Every value field has one width, so the values' right edges line up down the column.
 constexpr int kValueWidth = 52;
-// The label column of every row: the icon over its caption.
+// The label column of every row, the icon over its caption: at least this wide, and as wide
+// as the longest caption of the inspector, on one line.
 constexpr int kLabelColumn = 44;
+const QString kLongestCaption = QStringLiteral("Inset Radius");
+
+QFont captionFont(QFont font) {
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    return font;
+}
+
+int labelColumnWidth(const QWidget* row) {
+    const QFontMetrics metrics(captionFont(row->font()));
+    return std::max(kLabelColumn, metrics.horizontalAdvance(kLongestCaption) + 2);
+}
 // The section plates' distance from the column's edges, and the titles' indent beyond it.
 constexpr int kColumnMargin = 10;
 constexpr int kTitleIndent = 4;
@@ -313,12 +326,8 @@ void device(QPainter& p, const QWidget& w) {
 
 QLabel* inspectorCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.8);
-    label->setFont(font);
+    label->setFont(captionFont(label->font()));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    // "Inset Radius" takes two lines rather than widening the column.
-    label->setWordWrap(true);
     return label;
 }
 
@@ -358,7 +367,7 @@ void layoutInspectorRow(QWidget* row, QWidget* icon, QLabel* caption, const QLis
     // The label column has one width in every row, so every slider and every field starts
     // at the same x.
     auto* label = new QWidget(row);
-    label->setFixedWidth(kLabelColumn);
+    label->setFixedWidth(labelColumnWidth(row));
     auto* stack = new QVBoxLayout(label);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
@@ -384,7 +393,7 @@ public:
     StepArrow(bool up, QWidget* parent) : QAbstractButton(parent), m_up(up) {
         setFixedSize(14, 10);
         setAutoRepeat(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 

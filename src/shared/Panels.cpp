@@ -247,6 +247,7 @@ protected:
             QTimer::singleShot(placingTime, this, [this] { m_placing = false; });
             break;
         case QEvent::Move:
+        case QEvent::Resize: // a layout that wraps text settles its size after the show
             if (m_placing && QGuiApplication::mouseButtons() == Qt::NoButton)
                 centre();
             break;

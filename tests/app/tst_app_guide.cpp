@@ -101,6 +101,22 @@ private Q_SLOTS:
         QVERIFY(!environment().whatsNewToPresent());
     }
 
+    // Over the 500-point guide the sheet is no wider than the guide, and lies within it.
+    void sheetLiesWithinTheGuide() {
+        Config config;
+        Guide guide(nullptr, &config, environment(), {}, nullptr, m_shortcuts);
+        guide.show();
+        QTRY_VERIFY(guide.sheet() && guide.sheet()->isVisible());
+        const WhatsNewSheet* sheet = guide.sheet();
+        QVERIFY(sheet->width() <= guide.width());
+        QTRY_VERIFY2(guide.frameGeometry().contains(sheet->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(sheet->x())
+                                    .arg(sheet->y())
+                                    .arg(sheet->width())
+                                    .arg(sheet->height())));
+    }
+
     void entryToPresent_data() {
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("presented");

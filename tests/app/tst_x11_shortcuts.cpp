@@ -33,13 +33,13 @@ class TestX11Shortcuts : public QObject {
     QHash<QString, int> m_firedBy; // per name, for names the tests assign themselves
     bool m_keypadCounted = false;
 
-    // Shows the recorder and gives its field the keyboard, as a click into it does; true once
+    // Shows the recorder and clicks into its field (the focus alone does not record); true once
     // the recorder is active and the shortcuts are suspended for it.
     bool listen(ShortcutRecorder& recorder) {
         recorder.show();
         recorder.activateWindow();
         if (!QTest::qWaitForWindowActive(&recorder, kWindowManagerBudget)) return false;
-        recorder.editor()->setFocus();
+        QTest::mouseClick(recorder.editor(), Qt::LeftButton);
         return QTest::qWaitFor([this] { return m_shortcuts->isSuspended(); },
                                kWindowManagerBudget);
     }

@@ -5,10 +5,13 @@
 #include "backgrounds/BackgroundPicker.h"
 #include "backgrounds/BackgroundView.h"
 #include "backgrounds/PatternBackground.h"
+#include "canvas/InspectorSlots.h"
+#include "canvas/PropertiesInspector.h"
 
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QtTest>
 
 using namespace bgpresets;
@@ -225,6 +228,36 @@ private Q_SLOTS:
         palette.ctx.selectBackground(palette.backgrounds()->background("5"));
         unknown.select();
         QCOMPARE(palette.backgroundId(), QString("0"));
+    }
+
+    // In the inspector's header the swatch area fills the picker's frame, and every tile of
+    // the first row lies wholly inside it, with room for its rim.
+    void swatchGridFillsItsFrame() {
+        Palette palette;
+        InspectorSlots::registerFactory(QStringLiteral("Backgrounds"),
+                                        [](ImagePaletteContext* ctx, QWidget* parent) {
+                                            return static_cast<QWidget*>(new Backgrounds(ctx, parent));
+                                        });
+        const auto unregister = qScopeGuard(
+            [] { InspectorSlots::unregisterFactory(QStringLiteral("Backgrounds")); });
+        PropertiesInspector inspector(&palette.ctx);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        auto* picker = inspector.findChild<Backgrounds*>();
+        QVERIFY(picker);
+        QScrollArea* area = picker->scrollArea();
+        QCOMPARE(area->height(), 125);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        const QWidget* page = picker->findChild<QStackedWidget*>();
+        const int band = page->mapTo(picker, QPoint(0, page->height())).y() -
+                         area->mapTo(picker, QPoint(0, area->height())).y();
+        QVERIFY2(band >= 0 && band <= 1, qPrintable(QString::number(band))); // none below
+        const QRect shown(area->viewport()->mapTo(picker, QPoint(0, 0)), area->viewport()->size());
+        for (const BackgroundTile* tile : picker->rows().first()) {
+            const QRect face(tile->mapTo(picker, QPoint(0, 0)), tile->size());
+            QVERIFY2(shown.adjusted(0, 1, 0, -1).contains(face),
+                     qPrintable(QStringLiteral("tile at %1 in %2").arg(face.top()).arg(shown.top())));
+        }
     }
 
     void hoverGrowsTilesButNotTheEmptyOne() {

@@ -60,6 +60,8 @@ private Q_SLOTS:
         PropertiesInspector inspector(ctx.get());
         inspector.show();
         QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        // In a palette the canvas has the keyboard, not a control of the column.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         auto* effect = qobject_cast<DefaultImageInspector*>(inspector.deviceInspector());
         QWidget* slider = effect->radiusCtrl()->slider();
         const double radius = ctx->device()->topLeadingRadius();
@@ -83,6 +85,33 @@ private Q_SLOTS:
         slider->setFocus();
         QVERIFY(wheel(slider));
         QVERIFY(ctx->device()->topLeadingRadius() != radius);
+    }
+
+    // Every caption of the column stays on one line, whole, and the label column has one
+    // width in every row.
+    void captionsStayOnOneLine() {
+        auto ctx = makePalette();
+        ctx->device()->setInset(20); // brings the longest caption, "Inset Radius"
+        PropertiesInspector inspector(ctx.get());
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QStringList captions;
+        QSet<int> labelColumns;
+        for (const QLabel* label : inspector.findChildren<QLabel*>()) {
+            const QWidget* column = label->parentWidget(); // the icon over the caption
+            if (!qobject_cast<SliderRow*>(column->parentWidget()) &&
+                !qobject_cast<DeviceCtrl*>(column->parentWidget()))
+                continue;
+            captions << label->text();
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(label->height() < 2 * metrics.lineSpacing(), qPrintable(label->text()));
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            labelColumns << column->width();
+        }
+        QVERIFY(captions.contains(QStringLiteral("Inset Radius")));
+        QCOMPARE(captions.size(), 6);
+        QCOMPARE(labelColumns.size(), 1);
     }
 
     void insetRadiusRowFollowsInset() {

@@ -206,6 +206,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("whole");
         QTest::newRow("short") << "/home/someone/Pictures" << true;
+        QTest::newRow("download folder") << "/home/someone/Downloads/" << true;
+        QTest::newRow("deeper download folder") << "/srv/home/someone/Downloads/" << true;
         QTest::newRow("long") << "/home/someone/Pictures/Screenshots/a-rather-long-folder-name-"
                                  "without-any-spaces/and-another-level/Tessarin-captures"
                               << false;
@@ -232,6 +234,8 @@ private Q_SLOTS:
         const QString shown =
             QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (whole) {
+            // It has the room it asked for, and so the whole path, however its letters round.
+            QCOMPARE(button->width(), button->sizeHint().width());
             QCOMPARE(shown, path);
             return;
         }
@@ -302,7 +306,11 @@ private Q_SLOTS:
         // Recording stores one combination under the name, whatever follows; clearing
         // removes it.
         ShortcutRecorder* code = recorders.at(3);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTest::mouseClick(code->editor(), Qt::LeftButton);
         QTest::keyClick(code->editor(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(code->editor(), Qt::LeftButton);
         QTest::keyClick(code->editor(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(m_defaults->value(QStringLiteral("captureCode")).toString(),
                  QStringLiteral("Ctrl+Alt+X"));
@@ -310,9 +318,29 @@ private Q_SLOTS:
         code->clearButton()->click();
         QVERIFY(!m_defaults->contains(QStringLiteral("captureCode")));
         QVERIFY(code->editor()->keySequence().isEmpty());
-        // No recorder takes focus by itself: only a click starts recording.
-        for (ShortcutRecorder* recorder : recorders)
-            QCOMPARE(recorder->editor()->focusPolicy(), Qt::ClickFocus);
+        // No recorder records by itself: Tab reaches it and goes on past it; a key other than
+        // Space or Return is not taken for a combination; Space starts a recording.
+        recorders.first()->editor()->setFocus(Qt::TabFocusReason);
+        for (ShortcutRecorder* recorder : recorders) {
+            QVERIFY(recorder->editor()->hasFocus());
+            QVERIFY(!recorder->isListening());
+            QTest::keyClick(recorder->editor(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+            QVERIFY(recorder->editor()->keySequence().isEmpty());
+            if (recorder == recorders.last()) break;
+            do // past its clear button, when that is enabled
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            while (qobject_cast<QToolButton*>(QApplication::focusWidget()));
+        }
+        for (int key : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+            ShortcutRecorder* last = recorders.last();
+            QTest::keyClick(last->editor(), Qt::Key(key));
+            QVERIFY(last->isListening());
+            QTest::keyClick(last->editor(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+            QVERIFY(!last->isListening());
+            QVERIFY(last->editor()->hasFocus()); // Tab goes on from here
+            QCOMPARE(last->editor()->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+            last->clearButton()->click();
+        }
     }
 
     // Only a combination that cannot be typed by accident is recorded: a bare key would be

@@ -1,47 +1,25 @@
 #include "annotation/core/DockItem.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 DockItem::DockItem(const QString& name, QSize size, Paint paint, std::function<void()> action,
                    QWidget* parent)
-    : QWidget(parent), m_paint(std::move(paint)), m_action(std::move(action)) {
+    : QAbstractButton(parent), m_paint(std::move(paint)) {
     setObjectName(name);
     setAccessibleName(name);
     setFixedSize(size);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
 void DockItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_paint) m_paint(p, QRectF(rect()));
-}
-
-void DockItem::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    event->accept();
-}
-
-void DockItem::mouseReleaseEvent(QMouseEvent* event) {
-    const bool pressed = std::exchange(m_pressed, false);
-    if (event->button() != Qt::LeftButton || !pressed) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    if (rect().contains(event->position().toPoint()) && m_action) {
-        const auto action = m_action;
-        action();
-    }
 }
 
 DockPopover::DockPopover(QWidget* anchor, std::function<void()> onDismissed)
@@ -60,7 +38,14 @@ void DockPopover::setSpacing(int spacing) {
 }
 
 void DockPopover::present() {
+    const bool fromKeyboard = m_anchor && m_anchor->hasFocus();
     popup(m_anchor);
+    if (!fromKeyboard) return;
+    for (QWidget* item : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (item->focusPolicy() & Qt::TabFocus) {
+            item->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 void DockPopover::hideEvent(QHideEvent* event) {

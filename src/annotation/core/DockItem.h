@@ -2,11 +2,13 @@
 
 #include "shared/PopoverFrame.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 #include <functional>
 
-// One tap target of the tool dock: a fixed-size picture that runs its action on a click.
-class DockItem : public QWidget {
+// One tap target of the tool dock: a fixed-size picture that runs its action when clicked,
+// or when Tab has reached it and Space or Return is pressed. A click leaves the keyboard
+// focus where it was (on the canvas, for its keys).
+class DockItem : public QAbstractButton {
     Q_OBJECT
 public:
     using Paint = std::function<void(QPainter&, const QRectF&)>;
@@ -15,13 +17,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Paint m_paint;
-    std::function<void()> m_action;
-    bool m_pressed = false;
 };
 
 // A popover of the dock: a popover under its anchor (above it near the screen's bottom) with
@@ -33,6 +31,8 @@ public:
     DockPopover(QWidget* anchor, std::function<void()> onDismissed);
     void addItem(QWidget* item);
     void setSpacing(int spacing);
+    // Opened from the keyboard (its anchor holds the focus), the first item takes the focus,
+    // so Tab goes round the items and Esc brings the focus back to the anchor.
     void present();
 
 protected:

@@ -8,17 +8,17 @@
 #include "document/ImagePaletteContext.h"
 #include "shared/ChangeAnimation.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 ToolDockColorPicker::ToolDockColorPicker(ImagePaletteContext* ctx, ToolbarState* state,
                                          QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_state(state) {
+    : QAbstractButton(parent), m_ctx(ctx), m_state(state) {
     setObjectName(QStringLiteral("colorButton"));
     setAccessibleName(tr("Colour"));
     setFixedSize(23, 23);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, &ToolDockColorPicker::openColorPopover);
     m_popover = new DockPopover(this, [this] {
         if (m_state) m_state->setShowColorPickerPopover(false);
     });
@@ -68,24 +68,12 @@ void ToolDockColorPicker::paintEvent(QPaintEvent*) {
     p.drawEllipse(inner.adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
-void ToolDockColorPicker::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void ToolDockColorPicker::mouseReleaseEvent(QMouseEvent* event) {
-    const bool pressed = std::exchange(m_pressed, false);
-    event->accept();
-    if (pressed && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()))
-        openColorPopover();
-}
-
 ToolbarColorPickButton::ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color,
                                                QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_color(color) {
+    : QAbstractButton(parent), m_ctx(ctx), m_color(color) {
     setFixedSize(24, 24);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, &ToolbarColorPickButton::pick);
     setAccessibleName(NamedColors::nameOf(color));
     setToolTip(accessibleName());
 }
@@ -102,13 +90,4 @@ void ToolbarColorPickButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0, 0, 0, 84), 1));
     p.setBrush(m_color);
     p.drawEllipse(disc.adjusted(-0.5, -0.5, 0.5, 0.5));
-}
-
-void ToolbarColorPickButton::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void ToolbarColorPickButton::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) pick();
 }

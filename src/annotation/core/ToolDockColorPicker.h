@@ -4,7 +4,7 @@
 
 #include <QColor>
 #include <QPointer>
-#include <QWidget>
+#include <QAbstractButton>
 
 class DockPopover;
 class ImagePaletteContext;
@@ -12,7 +12,7 @@ class ImagePaletteContext;
 // The dock's colour button: the current annotation colour on a rainbow disc. A press opens a
 // popover of thirteen swatches; a swatch recolours the selected shape (with undo) and becomes
 // the colour of new annotations. Picking leaves the popover open.
-class ToolDockColorPicker : public QWidget {
+class ToolDockColorPicker : public QAbstractButton {
     Q_OBJECT
 public:
     ToolDockColorPicker(ImagePaletteContext* ctx, ToolbarState* state, QWidget* parent = nullptr);
@@ -22,8 +22,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void syncPopover();
@@ -31,11 +29,10 @@ private:
     QPointer<ImagePaletteContext> m_ctx;
     QPointer<ToolbarState> m_state;
     DockPopover* m_popover = nullptr;
-    bool m_pressed = false;
 };
 
 // One swatch of the colour popover.
-class ToolbarColorPickButton : public QWidget {
+class ToolbarColorPickButton : public QAbstractButton {
     Q_OBJECT
 public:
     ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color,
@@ -46,8 +43,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QPointer<ImagePaletteContext> m_ctx;

@@ -1,0 +1,260 @@
+#include "shared/FocusRing.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+
+namespace {
+constexpr char kRootProperty[] = "tessarinShowsKeyboardFocus";
+// On a window: the control of it that last had a ring.
+constexpr char kRingedProperty[] = "tessarinRingedControl";
+
+// Whether a widget belongs to a marked root, following popups to the widget they open from.
+bool underMarkedRoot(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property(kRootProperty).toBool()) return true;
+    return false;
+}
+
+bool drawsOwnFocus(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget); // marks its current item
+}
+
+bool fromKeyboard(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+// The focus leaves for a popover or another window and comes back to where it was.
+bool awayAndBack(Qt::FocusReason reason) {
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
+bool isActivationKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Return on a focused control of a marked window does what Space or a click does. True when
+// the key was used.
+bool activateOnReturn(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        // A dialog's buttons and a window's default button take Return themselves.
+        if (auto* push = qobject_cast<QPushButton*>(button);
+            push && (push->autoDefault() || push->isDefault()))
+            return false;
+        if (!button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+    if (auto* list = qobject_cast<QComboBox*>(widget); list && !list->isEditable()) {
+        list->showPopup();
+        return true;
+    }
+    return false;
+}
+
+// One filter for the application: the focus and key events of every marked window pass
+// through it.
+class FocusWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    FocusRing* ring() const { return m_ring && m_ring->target() ? m_ring.data() : nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return isActivationKey(static_cast<QKeyEvent*>(event)) && widget->hasFocus() &&
+                   underMarkedRoot(widget) && activateOnReturn(widget);
+        case QEvent::FocusOut:
+            if (m_ring && m_ring->target() == widget) m_ring->setTarget(nullptr);
+            return false;
+        case QEvent::FocusIn:
+            break;
+        default:
+            return false;
+        }
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* window = widget->window();
+        // The focus coming back from a popover or another window brings the ring back to
+        // the control that had it; any other move but Tab's shows none.
+        const bool back = awayAndBack(reason) &&
+                          window->property(kRingedProperty).value<QObject*>() == widget;
+        const bool wanted = fromKeyboard(reason) || back;
+        if (!awayAndBack(reason)) window->setProperty(kRingedProperty, QVariant());
+        if (!wanted || drawsOwnFocus(widget) || widget->isWindow() || !underMarkedRoot(widget)) {
+            if (m_ring) m_ring->setTarget(nullptr);
+            return false;
+        }
+        window->setProperty(kRingedProperty, QVariant::fromValue<QObject*>(widget));
+        if (m_ring && m_ring->parentWidget() != widget->window()) delete m_ring;
+        if (!m_ring) m_ring = new FocusRing(widget->window());
+        m_ring->setTarget(widget);
+        return false;
+    }
+
+private:
+    // A child of the focused control's window: it goes with that window.
+    QPointer<FocusRing> m_ring;
+};
+
+FocusWatcher* watcher() {
+    static QPointer<FocusWatcher> instance;
+    if (!instance && QCoreApplication::instance()) {
+        instance = new FocusWatcher(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(instance);
+    }
+    return instance;
+}
+
+bool isTabStop(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+           w->isEnabled();
+}
+
+void addLayoutWidgets(const QLayout* layout, QList<QWidget*>& into) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            into << w;
+        else if (const QLayout* inner = item->layout())
+            addLayoutWidgets(inner, into);
+    }
+}
+
+// Every widget under `w` in layout order, `w` first; hidden ones and other windows left out.
+void inLayoutOrder(QWidget* w, QList<QWidget*>& into) {
+    into << w;
+    QList<QWidget*> children;
+    if (const QLayout* layout = w->layout()) addLayoutWidgets(layout, children);
+    for (QObject* child : w->children())
+        if (child->isWidgetType() && !children.contains(child))
+            children << static_cast<QWidget*>(child);
+    for (QWidget* child : std::as_const(children))
+        if (child->parentWidget() == w && !child->isWindow() && !child->isHidden())
+            inLayoutOrder(child, into);
+}
+} // namespace
+
+void showKeyboardFocus(QWidget* root) {
+    if (!root) return;
+    root->setProperty(kRootProperty, true);
+    watcher();
+}
+
+QList<QWidget*> tabStopsInLayoutOrder(QWidget* root) {
+    QList<QWidget*> all;
+    if (root) inLayoutOrder(root, all);
+    QList<QWidget*> stops;
+    for (QWidget* w : std::as_const(all))
+        if (isTabStop(w)) stops << w;
+    return stops;
+}
+
+bool focusNextInLayoutOrder(QWidget* root, bool next) {
+    if (!root) return false;
+    QList<QWidget*> all;
+    inLayoutOrder(root, all);
+    // Where the focus is now: the focused widget or the nearest parent of it in the order.
+    qsizetype at = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && at < 0; w = w->parentWidget())
+        at = all.indexOf(w);
+    const qsizetype n = all.size();
+    if (at < 0) at = next ? -1 : n;
+    for (qsizetype step = 1; step <= n; ++step) {
+        QWidget* candidate = all.at(((at + (next ? step : -step)) % n + n) % n);
+        if (!isTabStop(candidate)) continue;
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* w = candidate->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(candidate, 4, 4);
+        return true;
+    }
+    return false;
+}
+
+FocusRing::FocusRing(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+FocusRing* FocusRing::current() {
+    FocusWatcher* w = watcher();
+    return w ? w->ring() : nullptr;
+}
+
+void FocusRing::setTarget(QWidget* target) {
+    if (m_target == target) return;
+    watch(false);
+    m_target = target;
+    watch(true);
+    follow();
+}
+
+void FocusRing::watch(bool on) {
+    // The control and every parent up to the window: a move of any of them (a scroll, a
+    // relayout) moves the control on the window.
+    for (QWidget* w = m_target; w && w != parentWidget(); w = w->parentWidget()) {
+        if (on)
+            w->installEventFilter(this);
+        else
+            w->removeEventFilter(this);
+    }
+}
+
+void FocusRing::follow() {
+    if (!m_target || !m_target->isVisible() || !parentWidget()) {
+        hide();
+        return;
+    }
+    const QRect area(m_target->mapTo(parentWidget(), QPoint(0, 0)), m_target->size());
+    // Never past the window's edge, where a part of it would not be drawn.
+    setGeometry(area.adjusted(-outset, -outset, outset, outset) & parentWidget()->rect());
+    show();
+    raise();
+    update();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        follow();
+        break;
+    case QEvent::Destroy:
+        if (watched == m_target) hide();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ring = palette().color(QPalette::Highlight);
+    ring.setAlphaF(0.85f);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+}

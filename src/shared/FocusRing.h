@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+// Our windows draw many controls their own way (flat buttons, tiles, tabs on a frosted plate),
+// and most of them show nothing when they hold the keyboard. showKeyboardFocus(root) marks a
+// window (the palette, the guide, the settings window, a sheet):
+// - whenever Tab or Backtab moves the focus to a control in it, or in a popover that belongs
+//   to it, a ring in the highlight colour is drawn round that control. A click moves the focus
+//   without a ring, and the ring goes when the control loses the focus; it comes back when the
+//   focus returns from a popover or another window to the control that had it. Text fields
+//   show their own frame and get no ring.
+// - a focused button clicks on Return or Enter as it does on Space (push buttons that are a
+//   window's default already do), and a focused drop-down list opens.
+void showKeyboardFocus(QWidget* root);
+
+// The controls under `root` that Tab stops at, in the order their layouts place them (a
+// widget before its children; a layout's items in the layout's order, then children outside
+// any layout), skipping hidden and disabled ones, other windows, and widgets whose focus goes
+// to a proxy. Unlike Qt's focus chain (the order widgets were made in), this stays in reading
+// order when a row is inserted into a form later.
+QList<QWidget*> tabStopsInLayoutOrder(QWidget* root);
+
+// Moves the keyboard focus to the next (or previous) of those stops after the focused widget,
+// wrapping round, with the reason Tab (Backtab) gives, and scrolls it into view in any scroll
+// area it lies in. False when `root` has no stop.
+bool focusNextInLayoutOrder(QWidget* root, bool next);
+
+// The ring: a child of the control's window laid over the control (clicks go through), so
+// no parent of the control clips it, following the control as it or its parents move. It
+// stays inside the window: a control at the window's edge has that side of its ring drawn on
+// its own edge.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusRing(QWidget* window);
+
+    QWidget* target() const { return m_target; }
+    void setTarget(QWidget* target);
+
+    // The ring now shown in the application, if any.
+    static FocusRing* current();
+
+    static constexpr int outset = 3;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    void watch(bool on);
+
+    QPointer<QWidget> m_target;
+};
