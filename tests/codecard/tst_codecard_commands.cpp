@@ -102,8 +102,12 @@ private Q_SLOTS:
         QTest::newRow("one line of blanks") << QStringLiteral("   \t ") << QString();
         QTest::newRow("indented block")
             << QStringLiteral("    if (x)\n        y();") << QStringLiteral("if (x)\n    y();");
+        // Only white space would make an empty card.
         QTest::newRow("two blank lines of different widths")
-            << QStringLiteral("  \n    ") << QStringLiteral("\n  ");
+            << QStringLiteral("  \n    ") << QString();
+        QTest::newRow("tabs and line breaks") << QStringLiteral("\t\r\n\t \n") << QString();
+        QTest::newRow("code after a blank line")
+            << QStringLiteral("  \n    x") << QStringLiteral("\n  x");
     }
     void codeFromTheClipboard() {
         QFETCH(QString, clipboard);
