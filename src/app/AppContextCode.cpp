@@ -102,7 +102,7 @@ std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData& 
 } // namespace
 
 std::optional<QByteArray> fileNamedOnClipboard(const QMimeData& data) {
-    const QList<QUrl> urls = data.urls();
+    const QList<QUrl> urls = ClipboardReader::uriList(data);
     if (!urls.isEmpty()) return localFileName(urls.first());
     if (!data.hasText()) return std::nullopt;
     const QString text = data.text().trimmed();
