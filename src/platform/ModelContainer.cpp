@@ -22,17 +22,12 @@ namespace {
 
 QString quoted(const QString& identifier) { return u'"' + identifier + u'"'; }
 
-QString errorText(const QSqlError& error)
-{
-    QString text = error.text().trimmed();
+// The database's own words ("file is not a database", "database or disk is full"), without
+// the driver's note on which call failed.
+QString errorText(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-// The database's own words for a failed write ("database or disk is full"), without the
-// driver's note on which call failed.
-QString writeErrorText(const QSqlError& error) {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? errorText(error) : text;
 }
 
 } // namespace
@@ -466,7 +461,7 @@ std::optional<qint64> ModelContainer::insert(const QString& model, const QVarian
     for (const QVariant& v : bound)
         query.addBindValue(v);
     if (!query.exec()) {
-        *error = writeErrorText(query.lastError());
+        *error = errorText(query.lastError());
         qWarning().noquote() << "Could not store" << model << ':' << *error;
         return std::nullopt;
     }
@@ -510,7 +505,7 @@ bool ModelContainer::updateField(const QString& model, qint64 rowId, const QStri
     query.addBindValue(value);
     query.addBindValue(rowId);
     const bool ok = query.exec();
-    const QString error = ok ? QString() : writeErrorText(query.lastError());
+    const QString error = ok ? QString() : errorText(query.lastError());
     if (!ok) qWarning().noquote() << "Could not store" << model << column << ':' << error;
     noteWrite(ok, error);
     return ok;
@@ -524,6 +519,6 @@ bool ModelContainer::deleteRow(const QString& model, qint64 rowId)
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(model)));
     query.addBindValue(rowId);
     const bool ok = query.exec();
-    noteWrite(ok, ok ? QString() : writeErrorText(query.lastError()));
+    noteWrite(ok, ok ? QString() : errorText(query.lastError()));
     return ok;
 }
