@@ -28,15 +28,17 @@ QStringList windowsNamed(const QString& pattern) {
 const QString alertTitle = QStringLiteral("^Tessarin$");
 
 // Everything under a folder: each entry's kind and permissions, and a file's bytes (as a
-// digest). Read by another process: closing a file in this one would drop the locks this
-// process holds on it, since POSIX record locks belong to the process, not to the descriptor.
+// digest), but for a database's shared-memory index: while the database is open in another
+// program that file is their common working memory, where any reader marks its place. Read
+// by another process: closing a file in this one would drop the locks this process holds on
+// it, since POSIX record locks belong to the process, not to the descriptor.
 QString snapshot(const QString& folder) {
     QProcess list;
     list.setWorkingDirectory(folder);
-    list.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("find . -printf '%p %M\\n' | sort && "
-                                              "find . -type f -exec sha256sum {} + | sort")});
+    list.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("find . -printf '%p %M\\n' | sort && "
+                               "find . -type f ! -name '*-shm' -exec sha256sum {} + | sort")});
     if (!list.waitForFinished(10000) || list.exitCode() != 0) return QStringLiteral("unreadable");
     return QString::fromLocal8Bit(list.readAllStandardOutput());
 }
