@@ -1,22 +1,17 @@
 #include "app/AppContext.h"
 
 #include "app/AutoUpdateManager.h"
+#include "app/StartRefusal.h"
 #include "platform/ModelContainer.h"
 #include "shared/Config.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 std::unique_ptr<ModelContainer> makeSharedModelContainer()
 {
     QString error;
     auto container = ModelContainer::open(ModelContainer::defaultStorePath(), &error);
-    if (!container) {
-        const QByteArray message = "Could not create ModelContainer: " + error.toLocal8Bit() + '\n';
-        std::fputs(message.constData(), stderr);
-        std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
-    }
+    if (!container)
+        refuseStart(QStringLiteral("Could not create ModelContainer"),
+                    QStringLiteral("Tessarin could not open its settings store"), error);
     return container;
 }
 

@@ -82,8 +82,8 @@ private:
     std::unique_ptr<ModelContainer> m_container;
 };
 
-// The store every process uses; on failure prints "Could not create ModelContainer: <reason>"
-// and stops the process.
+// The store every process uses; on failure prints "Could not create ModelContainer: <reason>",
+// shows the reason in an alert where there is a screen, and stops the process (refuseStart).
 std::unique_ptr<ModelContainer> makeSharedModelContainer();
 
 // The text selected in whatever window has it: the X11 PRIMARY selection, handed to done on

@@ -2,7 +2,6 @@
 #include "app/AppContext.h"
 
 #include "code/CodeSource.h"
-#include "code/CommonIndentation.h"
 #include "document/Device.h"
 #include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
@@ -103,7 +102,7 @@ std::function<ImageCodecs::LoadedImage()> clipboardImageLoader(const QMimeData& 
 } // namespace
 
 std::optional<QByteArray> fileNamedOnClipboard(const QMimeData& data) {
-    const QList<QUrl> urls = data.urls();
+    const QList<QUrl> urls = ClipboardReader::uriList(data);
     if (!urls.isEmpty()) return localFileName(urls.first());
     if (!data.hasText()) return std::nullopt;
     const QString text = data.text().trimmed();
@@ -130,12 +129,12 @@ void AppContext::captureCode() {
     const QString informativeText = fromClipboard ? QStringLiteral("Please copy some code first")
                                                   : QStringLiteral("Please select some code first");
     auto open = [this, informativeText](const QString& text) {
-        const QString code = removeCommonIndentation(text);
-        if (code.isEmpty()) {
+        const std::optional<QString> code = codeForCard(text);
+        if (!code) {
             showAlert(QStringLiteral("No code found"), informativeText);
             return;
         }
-        openCodePalette(code);
+        openCodePalette(*code);
     };
     if (fromClipboard) {
         ClipboardReader::read(

@@ -17,6 +17,11 @@ bool isNewline(QChar c) {
 
 } // namespace
 
+std::optional<QString> codeForCard(const QString& text) {
+    if (leadingWhitespace(text).size() == text.size()) return std::nullopt;
+    return removeCommonIndentation(text);
+}
+
 CodeSource::CodeSource(const QString& text, QObject* parent)
     : Source(parent), m_text(text), m_highlighter(new SyntaxHighlighter(50, this)),
       m_mode(HighlightMode::automatic()), m_theme(HighlightTheme{defaultThemeName}),

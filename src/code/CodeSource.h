@@ -7,6 +7,12 @@
 #include <QFuture>
 #include <QSizeF>
 #include <QString>
+#include <optional>
+
+// The code a card is made of, from captured text: the text without the indentation its lines
+// share; nothing when there is no code in it, the text being empty or only white space
+// (blanks, tabs, line breaks), which would make an empty card.
+std::optional<QString> codeForCard(const QString& text);
 
 enum class CodeViewScheme { light, dark };
 

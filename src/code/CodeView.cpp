@@ -16,6 +16,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMutex>
 #include <QPainter>
@@ -27,6 +28,20 @@
 #include <vector>
 
 namespace {
+
+// The advance every printable ASCII character takes in a face whose columns line up (the
+// card counts such text by cells), or 0 in a face where they do not.
+double asciiCell(const QFontMetricsF& metrics) {
+    static const QString ascii = [] {
+        QString text;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            text.append(QChar(c));
+        return text;
+    }();
+    const double space = metrics.horizontalAdvance(QLatin1Char(' '));
+    return space > 0 && metrics.horizontalAdvance(ascii) == space * double(ascii.size()) ? space
+                                                                                         : 0;
+}
 
 bool isLineBreak(char16_t u) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
@@ -52,13 +67,8 @@ struct FontMeasure {
                           QFontMetricsF(styled(f, true, true))} {
         const double space = styles[0].horizontalAdvance(QLatin1Char(' '));
         tabStop = 4 * space;
-        QString ascii;
-        for (char16_t c = 0x20; c < 0x7f; ++c)
-            ascii.append(QChar(c));
-        const bool uniform = std::all_of(styles.begin(), styles.end(), [&](const auto& m) {
-            return m.horizontalAdvance(QLatin1Char(' ')) == space &&
-                   m.horizontalAdvance(ascii) == space * double(ascii.size());
-        });
+        const bool uniform = std::all_of(styles.begin(), styles.end(),
+                                         [&](const auto& m) { return asciiCell(m) == space; });
         cell = uniform ? space : 0;
     }
 
@@ -500,12 +510,42 @@ QImage cardBitmap(const CodeCardLook& look, const std::shared_ptr<const CardText
 
 } // namespace
 
-QFont codeCardFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+namespace {
+QFont cardFontOf(QFont font) {
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(13);
     // Unhinted, so the card has the same proportions on screen at any zoom and in a file.
     font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// The face "monospace" resolves to can have letters of several widths (a CJK face under a
+// Japanese locale, say, with no fontconfig rule of its own), and a card set in it loses its
+// columns. Then the card takes the first installed face that keeps them, fontconfig's
+// fixed-pitch faces first. Empty when the system's fixed font will do.
+QString replacementFamily() {
+    const QFont system = cardFontOf(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (asciiCell(QFontMetricsF(system)) > 0) return {};
+    QStringList fixed;
+    QStringList others;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        if (!QFontDatabase::isSmoothlyScalable(family)) continue;
+        (QFontDatabase::isFixedPitch(family) ? fixed : others) << family;
+    }
+    for (const QString& family : fixed + others) {
+        QFont face = system;
+        face.setFamilies({family});
+        if (QFontInfo(face).family() == family && asciiCell(QFontMetricsF(face)) > 0) return family;
+    }
+    return {};
+}
+} // namespace
+
+QFont codeCardFont() {
+    // Chosen once: every card of the run, and every export of one, uses the same face.
+    static const QString replacement = replacementFamily();
+    QFont font = cardFontOf(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (!replacement.isEmpty()) font.setFamilies({replacement});
     return font;
 }
 

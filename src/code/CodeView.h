@@ -40,7 +40,8 @@ struct CodeCardLook {
     static constexpr double shadowOffsetY = 10;
 };
 
-// The card's typeface: a monospaced face, 13 points.
+// The card's typeface: a monospaced face, 13 points; the system's fixed font when its letters
+// are all one width, else an installed face whose letters are.
 QFont codeCardFont();
 // The size the text takes on the card, one line per line break ("\r\n" is one break), tabs
 // every four columns. Measured from the characters alone, without laying a line out, and never

@@ -288,4 +288,16 @@ void read(Source source, const Chooser& choose, QObject* context,
     watcher->setFuture(QtConcurrent::run(fetchFromX11, source, choose));
 }
 
+QList<QUrl> uriList(const QMimeData& data) {
+    QList<QUrl> urls;
+    const QString format = QStringLiteral("text/uri-list");
+    if (!data.hasFormat(format)) return urls;
+    for (const QByteArray& line : data.data(format).split('\n')) {
+        const QByteArray address = line.trimmed();
+        if (address.isEmpty() || address.startsWith('#')) continue;
+        urls << QUrl::fromEncoded(address);
+    }
+    return urls;
+}
+
 } // namespace ClipboardReader

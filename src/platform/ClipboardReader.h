@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QMimeData;
@@ -32,5 +34,10 @@ using Chooser = std::function<QStringList(const QStringList& offered)>;
 // only during the call). Not called when context is destroyed first.
 void read(Source source, const Chooser& choose, QObject* context,
           std::function<void(const QMimeData&)> done);
+
+// The addresses of the "text/uri-list" offer, in order: one per line, with blank lines and
+// comment lines (those starting with "#", which the format allows) skipped. Empty when
+// nothing of the kind is offered.
+QList<QUrl> uriList(const QMimeData& data);
 
 } // namespace ClipboardReader

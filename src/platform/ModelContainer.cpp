@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,17 +22,12 @@ namespace {
 
 QString quoted(const QString& identifier) { return u'"' + identifier + u'"'; }
 
-QString errorText(const QSqlError& error)
-{
-    QString text = error.text().trimmed();
+// The database's own words ("file is not a database", "database or disk is full"), without
+// the driver's note on which call failed.
+QString errorText(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
-}
-
-// The database's own words for a failed write ("database or disk is full"), without the
-// driver's note on which call failed.
-QString writeErrorText(const QSqlError& error) {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? errorText(error) : text;
 }
 
 } // namespace
@@ -115,6 +111,11 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
     static QAtomicInteger<int> serial;
     const QString connection = QStringLiteral("tessarin-store-%1").arg(serial.fetchAndAddRelaxed(1));
     std::unique_ptr<ModelContainer> container(new ModelContainer(connection, path));
+    // SQLite's own words name no file; the user has to know which one is meant.
+    const auto refuse = [&](const QString& why) {
+        if (error) *error = QStringLiteral("the store %1 cannot be used: %2").arg(path, why);
+        return nullptr;
+    };
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -122,6 +123,20 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
             *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
         return nullptr;
     }
+    // Anything but a file there would fail later with words that do not say so, or, a FIFO,
+    // block the first read for ever.
+    struct stat node {};
+    if (::stat(QFile::encodeName(path).constData(), &node) == 0 && !S_ISREG(node.st_mode)) {
+        const QString kind = S_ISDIR(node.st_mode)    ? QStringLiteral("a folder")
+                             : S_ISFIFO(node.st_mode) ? QStringLiteral("a FIFO")
+                             : S_ISSOCK(node.st_mode) ? QStringLiteral("a socket")
+                                                      : QStringLiteral("a device");
+        return refuse(QStringLiteral("it is %1, not a file").arg(kind));
+    }
+    // The store keeps its log and shared memory beside it, so even an existing store needs a
+    // folder it can write.
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0)
+        return refuse(QStringLiteral("its folder %1 is read-only").arg(info.absolutePath()));
     if (container->refuseForeignLog(error)) return nullptr;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     if (!db.isValid()) {
@@ -130,25 +145,36 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
         return nullptr;
     }
     db.setDatabaseName(path);
-    if (!db.open()) {
-        if (error)
-            *error = errorText(db.lastError());
-        return nullptr;
-    }
-    // Another process opening the store at the same moment can hold the file, and SQLite then
-    // answers "busy" at once instead of waiting where waiting could deadlock (switching the
-    // journal, upgrading a read lock). The preparation is safe to repeat, so it is tried again
-    // for a while before the store is given up.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMs));
+    if (!db.open()) return refuse(errorText(db.lastError()));
+    // Another program holding the file locked gets a few seconds to let go. SQLite waits for
+    // it, but answers "busy" at once where waiting could deadlock (switching the journal,
+    // upgrading a read lock); the preparation is safe to repeat, so it is tried again until
+    // the same few seconds are up, and each try waits only for what is left of them.
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
         bool busy = false;
-        if (container->prepareSchema(error, &busy))
+        QString reason;
+        if (container->prepareSchema(&reason, &busy)) {
+            container->setLockWait(lockWaitMs);
             return container;
-        if (!busy || clock.hasExpired(10000))
+        }
+        if (!busy) {
+            // Our own reasons name the file already.
+            if (!reason.contains(path)) return refuse(reason);
+            if (error) *error = reason;
             return nullptr;
-        QThread::msleep(10 + 7 * (attempt % 5));
+        }
+        const qint64 left = lockWaitMs - clock.elapsed();
+        if (left <= 0) return refuse(QStringLiteral("another program holds it locked"));
+        QThread::msleep(std::min<qint64>(left, 10 + 7 * (attempt % 5)));
+        container->setLockWait(int(std::max<qint64>(0, lockWaitMs - clock.elapsed())));
     }
+}
+
+void ModelContainer::setLockWait(int ms) {
+    QSqlQuery(database()).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
 }
 
 bool ModelContainer::prepareSchema(QString* error, bool* busy)
@@ -435,7 +461,7 @@ std::optional<qint64> ModelContainer::insert(const QString& model, const QVarian
     for (const QVariant& v : bound)
         query.addBindValue(v);
     if (!query.exec()) {
-        *error = writeErrorText(query.lastError());
+        *error = errorText(query.lastError());
         qWarning().noquote() << "Could not store" << model << ':' << *error;
         return std::nullopt;
     }
@@ -479,7 +505,7 @@ bool ModelContainer::updateField(const QString& model, qint64 rowId, const QStri
     query.addBindValue(value);
     query.addBindValue(rowId);
     const bool ok = query.exec();
-    const QString error = ok ? QString() : writeErrorText(query.lastError());
+    const QString error = ok ? QString() : errorText(query.lastError());
     if (!ok) qWarning().noquote() << "Could not store" << model << column << ':' << error;
     noteWrite(ok, error);
     return ok;
@@ -493,6 +519,6 @@ bool ModelContainer::deleteRow(const QString& model, qint64 rowId)
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(model)));
     query.addBindValue(rowId);
     const bool ok = query.exec();
-    noteWrite(ok, ok ? QString() : writeErrorText(query.lastError()));
+    noteWrite(ok, ok ? QString() : errorText(query.lastError()));
     return ok;
 }

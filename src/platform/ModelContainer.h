@@ -38,7 +38,9 @@ public:
     // program's tables, our tables without our columns, or another schema version is refused
     // and not written to, nor is a write-ahead log beside it folded in (such a file is looked
     // at read-only and immutable first). On failure returns null and fills error with a
-    // human-readable reason.
+    // human-readable reason that names the file. A file another program holds locked is
+    // waited for, lockWaitMs at most, before it is given up; later writes wait as long.
+    static constexpr int lockWaitMs = 4000;
     static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
     ~ModelContainer() override;
 
@@ -76,6 +78,8 @@ private:
     enum class FileKind { Empty, Ours, OtherVersion, Foreign, Unreadable };
     // busy is set when SQLite answered "busy" or "locked": another process holds the file.
     bool prepareSchema(QString* error, bool* busy);
+    // How long SQLite waits for another program's lock before answering "busy".
+    void setLockWait(int ms);
     // What the file behind db already is; reason says why when it is not usable.
     FileKind inspectFile(const QSqlDatabase& db, QString* reason) const;
     // Refuses, before any connection that could write has touched it, a file in WAL mode or

@@ -100,3 +100,25 @@ bool X11Connection::compositorRunning() {
         xcb_get_selection_owner_reply(m_connection, cookie, nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
+
+bool windowSystemReachable(int argc, char** argv) {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    QByteArray display = qgetenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "-platform" || option == "--platform") platforms = argv[i + 1];
+        if (option == "-display" || option == "--display") display = argv[i + 1];
+    }
+    if (platforms.isEmpty())
+        platforms = qgetenv("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+    for (const QByteArray& entry : platforms.split(';')) {
+        // A platform's options follow its name after a colon.
+        const QByteArray name = entry.split(':').first().trimmed();
+        if (!name.isEmpty() && name != "xcb") return true;
+    }
+    xcb_connection_t* probe =
+        xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    const bool reachable = probe && !xcb_connection_has_error(probe);
+    if (probe) xcb_disconnect(probe);
+    return reachable;
+}

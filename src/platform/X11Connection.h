@@ -50,3 +50,9 @@ private:
     std::mutex m_atomMutex;
     QList<QPair<QByteArray, uint32_t>> m_atoms;
 };
+
+// Whether the interface can come up at all, as far as that can be told before Qt tries (Qt
+// ends the process when no platform starts): false only when Qt would use X11 alone, by
+// QT_QPA_PLATFORM, a -platform argument or its default outside a Wayland session, and no X
+// server answers on the display it would use (-display or DISPLAY).
+bool windowSystemReachable(int argc, char** argv);

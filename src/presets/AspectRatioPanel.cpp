@@ -6,6 +6,7 @@
 #include "platform/UndoManager.h"
 #include "presets/SocialMediaSizes.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/NumberText.h"
 #include "shared/PopoverFrame.h"
 
 #include <QEvent>
@@ -16,10 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
 void selectAspectRatio(ImagePaletteContext* ctx, const AspectRatio& ratio) {
     if (!ctx) return;
@@ -38,17 +36,6 @@ void swapAspectRatio(ImagePaletteContext* ctx) {
 }
 
 namespace {
-// The whole piece as one C-locale number, whatever locale the process runs in.
-std::optional<double> parseNumber(const QString& piece) {
-    const QByteArray bytes = piece.toUtf8();
-    if (bytes.isEmpty() || std::isspace(static_cast<unsigned char>(bytes.front()))) return {};
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    char* end = nullptr;
-    const double value = strtod_l(bytes.constData(), &end, cLocale);
-    if (end != bytes.constData() + bytes.size()) return {};
-    return value;
-}
-
 // Beyond the signed 64-bit range the text form has no meaning.
 bool hasTextForm(double v) { return v < 9.2e18; }
 } // namespace
@@ -56,8 +43,8 @@ bool hasTextForm(double v) { return v < 9.2e18; }
 std::optional<AspectRatio> parseAspectRatioText(const QString& text) {
     const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (pieces.size() == 2) {
-        const auto w = parseNumber(pieces[0]);
-        const auto h = parseNumber(pieces[1]);
+        const auto w = parseDecimal(pieces[0]);
+        const auto h = parseDecimal(pieces[1]);
         if (!w || !h) return std::nullopt;
         const AspectRatio ratio = AspectRatio::custom(*w, *h);
         if (ratio.isUsable() && hasTextForm(*w) && hasTextForm(*h)) return ratio;

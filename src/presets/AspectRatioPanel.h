@@ -22,10 +22,10 @@ void selectAspectRatio(ImagePaletteContext* ctx, const AspectRatio& ratio);
 void swapAspectRatio(ImagePaletteContext* ctx);
 
 // What a typed ratio means: "w:h" with any extra colons around or between the two numbers
-// (C-locale numbers, no blanks), or the whole text "auto" in any letter case. Nothing for
-// anything else, and also for numbers the canvas cannot be held to (zero, negative, not
-// finite, one side more than AspectRatio::maxProportion times the other, or too large for
-// the text form).
+// (numbers as parseDecimal reads them: the user's locale, no blanks), or the whole text "auto" in
+// any letter case. Nothing for anything else, and also for numbers the canvas cannot be held to
+// (zero, negative, not finite, one side more than AspectRatio::maxProportion times the other, or
+// too large for the text form).
 std::optional<AspectRatio> parseAspectRatioText(const QString& text);
 
 // The ratio text of the padding row ("Auto", "16:9", ...) with its popover of a custom entry,

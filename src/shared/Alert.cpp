@@ -7,14 +7,16 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QPointer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 AlertHandler& alertHandler()
@@ -23,16 +25,20 @@ AlertHandler& alertHandler()
     return handler;
 }
 
-// The widest run of text without a space: a file path must not be broken in the middle.
+// The width the label needs for its widest run of text without a space: a file path must not
+// be broken in the middle. The run's exact advance, rounded up, and the label's own margins
+// (the message box indents its texts): a whole-pixel measure falls short and breaks the path.
 int widestWord(const QLabel* label)
 {
     if (!label)
         return 0;
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    int widest = 0;
+    const QFontMetricsF metrics(label->font(), label);
+    qreal widest = 0;
     for (const QString& word : label->text().split(space, Qt::SkipEmptyParts))
-        widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
-    return widest;
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    const QMargins margins = label->contentsMargins();
+    return int(std::ceil(widest)) + margins.left() + margins.right() + 2 * label->margin();
 }
 
 // The window an alert is about: the active one, else our window in front of all others.
@@ -53,6 +59,17 @@ QWidget* frontWindow()
         }
     }
     return front;
+}
+
+// The text with its lines broken only at spaces: a line may otherwise break after any "/" or
+// "-", and a file path that does not fit after the words before it is split at a folder. A
+// word joiner after each (it has no width) keeps such a run whole.
+QString unbroken(QString text) {
+    for (qsizetype i = text.size() - 2; i >= 0; --i) {
+        if ((text[i] == u'/' || text[i] == u'-') && !text[i + 1].isSpace())
+            text.insert(i + 1, QChar(0x2060));
+    }
+    return text;
 }
 
 // Above every window of ours (the guide and pinned palettes float), centred on the window
@@ -110,8 +127,8 @@ void showAlert(const QString& message, const QString& informativeText)
     box.setIconPixmap(Logo::pixmap(48, box.devicePixelRatioF()));
     box.setWindowTitle(QStringLiteral("Tessarin"));
     box.setTextFormat(Qt::PlainText);
-    box.setText(message);
-    box.setInformativeText(informativeText);
+    box.setText(unbroken(message));
+    box.setInformativeText(unbroken(informativeText));
     // The message is the headline, the informative text explains it below.
     if (auto* headline = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = headline->font();

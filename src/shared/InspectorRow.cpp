@@ -83,27 +83,14 @@ void wheelOnlyWithFocus(QWidget* control) {
     control->installEventFilter(filter);
 }
 
-QString formatDecimal(double value) {
-    if (!std::isfinite(value)) return QString::number(value);
-    QString text = QString::number(value, 'f', 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    }
-    if (text == QLatin1String("-0")) text = QStringLiteral("0");
-    return text;
-}
-
-std::optional<double> parseDecimal(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    bool ok = false;
-    double value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok) value = QLocale().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+namespace {
+// What a field takes from typed text: a finite number around which the user may leave spaces.
+std::optional<double> typedNumber(const QString& text) {
+    const std::optional<double> value = parseDecimal(text.trimmed());
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
+} // namespace
 
 NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
     // No bounds: out-of-range values reach the row, which clamps them its own way.
@@ -145,7 +132,7 @@ void NumberField::stepBy(int steps) {
 void NumberField::finishTyping() {
     const std::optional<QString> typed = std::exchange(m_typed, std::nullopt);
     if (!typed) return;
-    if (parseDecimal(*typed)) {
+    if (typedNumber(*typed)) {
         Q_EMIT committed(value());
         return;
     }
@@ -172,14 +159,17 @@ QString NumberField::textFromValue(double value) const {
 }
 
 double NumberField::valueFromText(const QString& text) const {
-    return parseDecimal(text).value_or(value());
+    return typedNumber(text).value_or(value());
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("."))
+    // What a number starts with, in the user's way or the C way.
+    const QLocale locale;
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String(".") ||
+        t == locale.negativeSign() || t == locale.decimalPoint())
         return QValidator::Intermediate;
-    return parseDecimal(t) ? QValidator::Acceptable : QValidator::Invalid;
+    return typedNumber(t) ? QValidator::Acceptable : QValidator::Invalid;
 }
 
 InspectorSlider::InspectorSlider(double minimum, double maximum, QWidget* parent)

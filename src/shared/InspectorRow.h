@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/NumberText.h"
+
 #include <QDoubleSpinBox>
 #include <QSlider>
 #include <QWidget>
@@ -13,12 +15,6 @@ class QLabel;
 class QPainter;
 class QVBoxLayout;
 
-// Numbers as the inspector shows them: decimal, at most three fraction digits, no grouping
-// separator, trailing zeros dropped ("12.5", "300", "0.333").
-QString formatDecimal(double value);
-// The inverse; no value for text that is not a number.
-std::optional<double> parseDecimal(const QString& text);
-
 // Lets the wheel over `control` scroll whatever holds it (the inspector's column) unless the
 // control has the keyboard focus: a user scrolling the column past a slider must not change
 // it. Focus comes from a click or Tab, never from the wheel.
@@ -28,7 +24,8 @@ void wheelOnlyWithFocus(QWidget* control);
 // not fit, thin, without arrow buttons.
 void useThinScrollBars(QAbstractScrollArea* area);
 
-// The inspector's number field. Typing commits on Return or when the field loses focus, even
+// The inspector's number field, reading and showing numbers as formatDecimal and
+// parseDecimal do (the user's locale). Typing commits on Return or when the field loses focus, even
 // when the typed number equals the one shown (the shown one may be rounded); text that is not
 // a number leaves the value alone. It steps by 1 without bounds (arrow keys, or a Stepper
 // beside it). Values shown by the program never come back as a commit. Its frame shows while

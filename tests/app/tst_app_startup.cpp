@@ -190,6 +190,51 @@ private Q_SLOTS:
         QVERIFY2(message.contains("not a regular file"), qPrintable(message));
     }
 
+    // With no display at all the app cannot run, but a file that refuses the start is still
+    // told on stderr, and the process ends with status 1 rather than Qt's abort.
+    void refusalWithoutDisplayReachesStderr_data() {
+        QTest::addColumn<QString>("file"); // under the profile
+        QTest::addColumn<QString>("line");
+        QTest::newRow("store of random bytes")
+            << "data/Tessarin/default.store"
+            << "Could not create ModelContainer: the store %1 cannot be used: file is not a "
+               "database";
+        QTest::newRow("settings file that is a FIFO")
+            << "config/Tessarin/Tessarin.conf"
+            << "Could not read the settings: the settings file %1 is a FIFO";
+        QTest::newRow("usable files") << QString() << "Tessarin: could not connect to a display";
+    }
+    void refusalWithoutDisplayReachesStderr() {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        PrivateProfile home;
+        QVERIFY(home.create());
+        if (!file.isEmpty()) {
+            const QString path = home.filePath(file);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (file.endsWith(".conf")) {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else {
+                QFile store(path);
+                QVERIFY(store.open(QIODevice::WriteOnly));
+                store.write(QByteArray(4096, 'x'));
+            }
+            line = line.arg(path);
+        }
+        QProcessEnvironment env = home.environment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(tessarinBinary(), {});
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QString message = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(message.contains(line), qPrintable(message));
+    }
+
     // The store refusing writes (here a read-only handle; a full disk answers the same way):
     // the control goes back to what is stored, the menu icon stays, and one alert tells the
     // user, however often the control is tried, until a write gets through again.

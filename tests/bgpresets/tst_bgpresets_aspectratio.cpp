@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QLocale>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,42 +26,88 @@ class TestAspectRatio : public QObject {
 private Q_SLOTS:
     void initTestCase() { setSpringAnimationsEnabled(false); }
 
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
+    // Numbers are read as every number field reads them: in the user's locale, and by the C
+    // rules where that locale cannot read them (these rows: the C locale, then German).
     void parsing_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<AspectRatio>>("expected");
         const std::optional<AspectRatio> refused;
-        QTest::newRow("plain") << "16:9" << std::optional(AspectRatio::custom(16, 9));
+        QTest::newRow("plain") << "C"
+                               << "16:9" << std::optional(AspectRatio::custom(16, 9));
         QTest::newRow("not reduced")
+            << "C"
             << "1920:1080" << std::optional(AspectRatio::custom(1920, 1080));
-        QTest::newRow("extra colons") << ":4::3:" << std::optional(AspectRatio::custom(4, 3));
-        QTest::newRow("fraction") << "1.5:1" << std::optional(AspectRatio::custom(1.5, 1));
-        QTest::newRow("exponent and sign") << "+1e1:5" << std::optional(AspectRatio::custom(10, 5));
-        QTest::newRow("hexadecimal") << "0x10:9" << std::optional(AspectRatio::custom(16, 9));
-        QTest::newRow("auto capitals") << "AUTO" << std::optional(AspectRatio());
-        QTest::newRow("auto mixed") << "Auto" << std::optional(AspectRatio());
-        QTest::newRow("auto with colon") << "auto:" << refused;
-        QTest::newRow("auto with space") << " auto" << refused;
-        QTest::newRow("three pieces") << "4:3:2" << refused;
-        QTest::newRow("letters") << "a:b" << refused;
-        QTest::newRow("spaces") << "4 : 3" << refused;
-        QTest::newRow("empty") << "" << refused;
-        QTest::newRow("one number") << "4" << refused;
-        QTest::newRow("comma decimal") << "1,5:1" << refused;
+        QTest::newRow("extra colons") << "C"
+                                      << ":4::3:" << std::optional(AspectRatio::custom(4, 3));
+        QTest::newRow("fraction") << "C"
+                                  << "1.5:1" << std::optional(AspectRatio::custom(1.5, 1));
+        QTest::newRow("exponent and sign") << "C"
+                                           << "+1e1:5" << std::optional(AspectRatio::custom(10, 5));
+        QTest::newRow("hexadecimal") << "C"
+                                     << "0x10:9" << std::optional(AspectRatio::custom(16, 9));
+        QTest::newRow("auto capitals") << "C"
+                                       << "AUTO" << std::optional(AspectRatio());
+        QTest::newRow("auto mixed") << "C"
+                                    << "Auto" << std::optional(AspectRatio());
+        QTest::newRow("auto with colon") << "C"
+                                         << "auto:" << refused;
+        QTest::newRow("auto with space") << "C"
+                                         << " auto" << refused;
+        QTest::newRow("three pieces") << "C"
+                                      << "4:3:2" << refused;
+        QTest::newRow("letters") << "C"
+                                 << "a:b" << refused;
+        QTest::newRow("spaces") << "C"
+                                << "4 : 3" << refused;
+        QTest::newRow("empty") << "C"
+                               << "" << refused;
+        QTest::newRow("one number") << "C"
+                                    << "4" << refused;
+        QTest::newRow("comma decimal") << "C"
+                                       << "1,5:1" << refused;
         // Numbers the canvas cannot be held to are refused like other unusable text.
-        QTest::newRow("zero") << "0:1" << refused;
-        QTest::newRow("negative") << "-3:2" << refused;
-        QTest::newRow("infinity") << "inf:1" << refused;
-        QTest::newRow("nan") << "1:NaN" << refused;
-        QTest::newRow("beyond 64 bits") << "1e19:1e19" << refused;
-        QTest::newRow("a thousand to one") << "1000:1" << std::optional(AspectRatio::custom(1000, 1));
-        QTest::newRow("one to a thousand") << "1:1000" << std::optional(AspectRatio::custom(1, 1000));
-        QTest::newRow("past a thousand") << "1000.5:1" << refused;
-        QTest::newRow("tiny height") << "1:1e-17" << refused;
-        QTest::newRow("huge width") << "1e18:1" << refused;
+        QTest::newRow("zero") << "C"
+                              << "0:1" << refused;
+        QTest::newRow("negative") << "C"
+                                  << "-3:2" << refused;
+        QTest::newRow("infinity") << "C"
+                                  << "inf:1" << refused;
+        QTest::newRow("nan") << "C"
+                             << "1:NaN" << refused;
+        QTest::newRow("beyond 64 bits") << "C"
+                                        << "1e19:1e19" << refused;
+        QTest::newRow("a thousand to one")
+            << "C"
+            << "1000:1" << std::optional(AspectRatio::custom(1000, 1));
+        QTest::newRow("one to a thousand")
+            << "C"
+            << "1:1000" << std::optional(AspectRatio::custom(1, 1000));
+        QTest::newRow("past a thousand") << "C"
+                                         << "1000.5:1" << refused;
+        QTest::newRow("tiny height") << "C"
+                                     << "1:1e-17" << refused;
+        QTest::newRow("huge width") << "C"
+                                    << "1e18:1" << refused;
+        QTest::newRow("German decimal comma")
+            << "de_DE"
+            << "16,5:9" << std::optional(AspectRatio::custom(16.5, 9));
+        QTest::newRow("German, decimal point")
+            << "de_DE"
+            << "1.5:1" << std::optional(AspectRatio::custom(1.5, 1));
+        QTest::newRow("German grouped thousands")
+            << "de_DE"
+            << "1.000:1" << std::optional(AspectRatio::custom(1000, 1));
+        QTest::newRow("German, spaces") << "de_DE"
+                                        << "4 : 3" << refused;
     }
     void parsing() {
+        QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(std::optional<AspectRatio>, expected);
+        QLocale::setDefault(QLocale(locale));
         const std::optional<AspectRatio> parsed = parseAspectRatioText(text);
         QCOMPARE(parsed.has_value(), expected.has_value());
         if (expected) QVERIFY(*parsed == *expected);

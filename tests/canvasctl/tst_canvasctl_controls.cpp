@@ -7,6 +7,7 @@
 #include "shared/InspectorRow.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QtTest>
 
 namespace {
@@ -22,19 +23,54 @@ void drag(SliderRow& row, std::initializer_list<double> positions) {
 class TestControls : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // --- Number formatting shared by every field.
+    // --- Numbers as every field shows and reads them: in the user's locale.
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
     void decimalText_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 300.0 << "300";
-        QTest::newRow("fraction") << 12.5 << "12.5";
-        QTest::newRow("three decimals") << 1.0 / 3 << "0.333";
-        QTest::newRow("no grouping") << 12345.0 << "12345";
-        QTest::newRow("negative zero") << -0.0001 << "0";
+        QTest::newRow("whole") << "C" << 300.0 << "300";
+        QTest::newRow("fraction") << "C" << 12.5 << "12.5";
+        QTest::newRow("three decimals") << "C" << 1.0 / 3 << "0.333";
+        QTest::newRow("no grouping") << "C" << 12345.0 << "12345";
+        QTest::newRow("negative zero") << "C" << -0.0001 << "0";
+        QTest::newRow("German fraction") << "de_DE" << 12.5 << "12,5";
+        QTest::newRow("German three decimals") << "de_DE" << 1.0 / 3 << "0,333";
+        QTest::newRow("German, no grouping") << "de_DE" << 12345.0 << "12345";
+        QTest::newRow("German whole") << "de_DE" << 300.0 << "300";
+        QTest::newRow("German negative zero") << "de_DE" << -0.0001 << "0";
     }
     void decimalText() {
+        QFETCH(QString, locale);
         QFETCH(double, value);
+        QLocale::setDefault(QLocale(locale));
         QTEST(formatDecimal(value), "text");
+    }
+
+    // A German user types a decimal comma; a point typed out of habit is still a decimal
+    // point, since German cannot read "1.5" otherwise. Read as 1250, "1,250" was clamped to
+    // the radius limit.
+    void numbersTypedInTheUsersLocale_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma before three digits") << "1,250" << 1.25 << "1,25";
+        QTest::newRow("decimal comma") << "2,5" << 2.5 << "2,5";
+        QTest::newRow("decimal point") << "1.5" << 1.5 << "1,5";
+        QTest::newRow("grouped thousands") << "1.250" << 200.0 << "200";
+        QTest::newRow("spaces around") << " 7,5 " << 7.5 << "7,5";
+    }
+    void numbersTypedInTheUsersLocale() {
+        QFETCH(QString, typed);
+        QFETCH(double, radius);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto ctx = makePalette();
+        SliderRow row(SliderRows::radius, ctx.get());
+        row.field()->commitText(typed);
+        endEvent(*ctx);
+        QCOMPARE(ctx->device()->topLeadingRadius(), radius);
+        QTEST(row.field()->text(), "shown");
     }
 
     void fieldIgnoresText_data() {

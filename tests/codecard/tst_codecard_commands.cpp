@@ -102,8 +102,12 @@ private Q_SLOTS:
         QTest::newRow("one line of blanks") << QStringLiteral("   \t ") << QString();
         QTest::newRow("indented block")
             << QStringLiteral("    if (x)\n        y();") << QStringLiteral("if (x)\n    y();");
+        // Only white space would make an empty card.
         QTest::newRow("two blank lines of different widths")
-            << QStringLiteral("  \n    ") << QStringLiteral("\n  ");
+            << QStringLiteral("  \n    ") << QString();
+        QTest::newRow("tabs and line breaks") << QStringLiteral("\t\r\n\t \n") << QString();
+        QTest::newRow("code after a blank line")
+            << QStringLiteral("  \n    x") << QStringLiteral("\n  x");
     }
     void codeFromTheClipboard() {
         QFETCH(QString, clipboard);
@@ -338,6 +342,13 @@ private Q_SLOTS:
             << "file";
         QTest::newRow("UTF-8 name, address list") << QByteArray("caf\xc3\xa9.png") << list
                                                   << QByteArray("file://@/caf%C3%A9.png") << "file";
+        // The format allows comment lines; a file manager may put one first.
+        QTest::newRow("address list with comments")
+            << QByteArray("shot.png") << list
+            << QByteArray("# copied\r\n#file://@/gone.png\r\nfile://@/shot.png\r\n# end\r\n")
+            << "file";
+        QTest::newRow("address list of comments only")
+            << QByteArray() << list << QByteArray("# nothing here\r\n") << "picture";
         QTest::newRow("path as text")
             << QByteArray("shot.png") << text << QByteArray("@/shot.png\n") << "file";
         QTest::newRow("path with blanks as text")

@@ -53,8 +53,22 @@ private Q_SLOTS:
         delete palettes().first();
     }
 
-    void emptySelectionShowsTheAlert() {
-        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    // A selection with nothing but white space in it would open an empty card.
+    void selectionWithoutCodeShowsTheAlert_data() {
+        QTest::addColumn<QString>("selection"); // null: nothing selected
+        QTest::newRow("nothing selected") << QString();
+        QTest::newRow("spaces") << QStringLiteral("    ");
+        QTest::newRow("tabs and line breaks") << QStringLiteral("\t\n \t\r\n\n");
+        QTest::newRow("blank lines of different widths") << QStringLiteral("  \n    \n");
+        QTest::newRow("ideographic and no-break spaces") << QStringLiteral("\u3000\n\u00a0");
+    }
+    void selectionWithoutCodeShowsTheAlert() {
+        QFETCH(QString, selection);
+        m_alerts.clear();
+        if (selection.isNull())
+            QGuiApplication::clipboard()->clear(QClipboard::Selection);
+        else
+            QGuiApplication::clipboard()->setText(selection, QClipboard::Selection);
         AppContext app(nullptr, nullptr);
         app.captureCode();
         QTRY_COMPARE(m_alerts,
