@@ -16,82 +16,76 @@ double deviceScale(const QPainter& painter) {
     return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
 }
 
-// One area to draw blurred: where it lies on the painter and in the content's pixels, and
-// the deviation of its blur in those pixels.
-struct Patch {
-    QRectF onPainter;
-    QRectF inPixels;
-    double sigma = 0;
-};
+void paintSharp(QPainter& painter, const Content& content, const QImage& pixels,
+                const QPainterPath& clip) {
+    painter.save();
+    painter.setClipPath(clip, Qt::IntersectClip);
+    if (content.paintSharp)
+        content.paintSharp(painter);
+    else
+        painter.drawImage(content.target, pixels);
+    painter.restore();
+}
 
 } // namespace
 
 void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
            const QTransform& toPainter) {
-    const QPainterPath hidden = content.clip.intersected(region(areas, toPainter));
-
-    // The sharp content never reaches under an area: were it drawn first and the blurred copy
-    // over it, any transparency in the copy (a shot with alpha, the faded rim of a blur) would
-    // let it through.
-    painter.save();
-    painter.setClipPath(hidden.isEmpty() ? content.clip : content.clip.subtracted(hidden),
-                        Qt::IntersectClip);
-    if (content.paintSharp)
-        content.paintSharp(painter);
-    else if (!content.pixels.isNull())
-        painter.drawImage(content.target, content.pixels);
-    painter.restore();
-    if (hidden.isEmpty() || content.pixels.isNull() || content.target.isEmpty()) return;
-
+    if (content.pixels.isNull() || content.target.isEmpty()) {
+        if (content.paintSharp || !content.pixels.isNull())
+            paintSharp(painter, content, content.pixels, content.clip);
+        return;
+    }
     const double ppx = content.pixels.width() / content.target.width();
     const double ppy = content.pixels.height() / content.target.height();
     const double pixelsPerPoint = std::max((ppx + ppy) / 2, content.pixelsPerPoint);
-    QList<Patch> patches;
+    const auto toPixels = [&](const QRectF& onPainter) {
+        return QRectF((onPainter.x() - content.target.x()) * ppx,
+                      (onPainter.y() - content.target.y()) * ppy, onPainter.width() * ppx,
+                      onPainter.height() * ppy);
+    };
+    // Content drawn sharp beside its bitmap (vector text) keeps a device pixel off an area:
+    // a glyph's antialiased edge, and its place snapped to the pixel grid, reach that far.
+    const double widen = content.paintSharp ? 1 / deviceScale(painter) : 0;
+    QList<GaussianBlur::Hidden> hidden;
     for (const QRectF& area : areas) {
         if (area.isEmpty()) continue;
-        Patch patch;
-        patch.onPainter = toPainter.mapRect(area);
-        patch.inPixels = QRectF((patch.onPainter.x() - content.target.x()) * ppx,
-                                (patch.onPainter.y() - content.target.y()) * ppy,
-                                patch.onPainter.width() * ppx, patch.onPainter.height() * ppy);
-        const double shorter = std::min(patch.inPixels.width(), patch.inPixels.height());
-        patch.sigma = sigmaForBlurRadius(radiusFor(shorter, minimumRadius * pixelsPerPoint));
-        patches << patch;
+        const QRectF onPainter = toPainter.mapRect(area);
+        const QRectF inPixels = toPixels(onPainter);
+        const double shorter = std::min(inPixels.width(), inPixels.height());
+        const double sigma = sigmaForBlurRadius(radiusFor(shorter, minimumRadius * pixelsPerPoint));
+        // Every pixel the area touches is hidden. A shot drawn alone is hidden half a pixel
+        // further: shown enlarged it is scaled smoothly, which blends each pixel into the next
+        // over that distance, and a patch edged with sharp pixels would not hide an area.
+        const double reach = content.paintSharp ? 0 : 0.5;
+        const QRect pixels = toPixels(onPainter.adjusted(-widen, -widen, widen, widen))
+                                 .adjusted(-reach, -reach, reach, reach)
+                                 .toAlignedRect() &
+                             content.pixels.rect();
+        if (!pixels.isEmpty()) hidden << GaussianBlur::Hidden{pixels, sigma};
     }
-    // Where areas overlap the strongest blur is drawn last and shows.
-    std::stable_sort(patches.begin(), patches.end(),
-                     [](const Patch& a, const Patch& b) { return a.sigma < b.sigma; });
-
-    // The blurred copy reaches one device pixel past the area, over the sharp content's
-    // antialiased edge, so no seam of whatever lies behind shows along the border.
-    // Where areas overlap only the last one draws: a blurred copy with transparency drawn
-    // twice would darken the overlap.
-    const double seam = 1 / deviceScale(painter);
-    for (qsizetype i = 0; i < patches.size(); ++i) {
-        const Patch& patch = patches.at(i);
-        QPainterPath area;
-        area.addRect(patch.onPainter.adjusted(-seam, -seam, seam, seam));
-        QPainterPath shown = content.clip.intersected(area);
-        QList<QRectF> later;
-        for (qsizetype j = i + 1; j < patches.size(); ++j)
-            later << patches.at(j).onPainter;
-        if (!later.isEmpty()) shown = shown.subtracted(region(later, QTransform()));
-        if (shown.isEmpty()) continue;
-        const QRect wanted =
-            patch.inPixels
-                .adjusted(-seam * ppx - 1, -seam * ppy - 1, seam * ppx + 1, seam * ppy + 1)
-                .toAlignedRect();
-        const GaussianBlur::Part part =
-            GaussianBlur::cachedBlurredPart(content.pixels, wanted, patch.sigma);
-        if (part.image.isNull()) continue;
-        const QRectF at(content.target.x() + part.source.x() / ppx,
-                        content.target.y() + part.source.y() / ppy, part.source.width() / ppx,
-                        part.source.height() / ppy);
-        painter.save();
-        painter.setClipPath(shown, Qt::IntersectClip);
-        painter.drawImage(at, part.image);
-        painter.restore();
+    if (hidden.isEmpty()) {
+        paintSharp(painter, content, content.pixels, content.clip);
+        return;
     }
+    // Drawn from a copy in which nothing under an area is left, so no smooth scaling, no
+    // antialiased edge and no transparency can carry a hidden pixel into the picture.
+    const QImage redacted = GaussianBlur::redacted(content.pixels, hidden);
+    if (!content.paintSharp) {
+        paintSharp(painter, content, redacted, content.clip);
+        return;
+    }
+    QList<QRectF> covered;
+    for (const GaussianBlur::Hidden& h : std::as_const(hidden))
+        covered << QRectF(content.target.x() + h.pixels.x() / ppx,
+                          content.target.y() + h.pixels.y() / ppy, h.pixels.width() / ppx,
+                          h.pixels.height() / ppy);
+    const QPainterPath patches = region(covered, QTransform());
+    paintSharp(painter, content, content.pixels, content.clip.subtracted(patches));
+    painter.save();
+    painter.setClipPath(content.clip.intersected(patches), Qt::IntersectClip);
+    painter.drawImage(content.target, redacted);
+    painter.restore();
 }
 
 } // namespace BlurRegion

@@ -29,9 +29,11 @@ struct Content {
     std::function<void(QPainter&)> paintSharp;
 };
 
-// Draws the content with the areas (mapped to the painter by `toPainter`) hidden: under an
-// area only blurred pixels are drawn, never the sharp content, whatever its transparency;
-// elsewhere the content as it is. The blurred pixels show exactly where the content does.
+// Draws the content with the areas (mapped to the painter by `toPainter`) hidden: every pixel
+// of `pixels` an area touches shows a blurred patch made from the pixels outside all areas
+// only, so nothing drawn anywhere depends on what an area covers. Vector content
+// (`paintSharp`) is drawn up to the patches and never under them. Outside the areas the content
+// is drawn as it is.
 void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
            const QTransform& toPainter);
 

@@ -608,7 +608,11 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     // The card cuts its own rounded shape; a clip on its very edge would fade the rim twice.
     content.clip.addRect(content.target.adjusted(-1, -1, 1, 1));
     content.paintSharp = [&](QPainter& p) {
-        if (const QImage small = smallCard(p, look, card, size, deviceScale); !small.isNull()) {
+        // The small card's bitmap, scaled smoothly, would blend a pixel under an area into the
+        // one beside it; with areas the lines are drawn as strokes, each pixel its own.
+        const QImage small =
+            look.blurAreas.isEmpty() ? smallCard(p, look, card, size, deviceScale) : QImage();
+        if (!small.isNull()) {
             p.drawImage(content.target, small);
         } else {
             p.save();

@@ -3,10 +3,13 @@
 #include "platform/ProcessMemory.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace GaussianBlur {
@@ -156,36 +159,346 @@ QImage cachedBlur(const QImage& source, double sigma, Edges edges) {
     return result;
 }
 
-Part cachedBlurredPart(const QImage& source, const QRect& part, double sigma) {
-    const QRect wanted = part & source.rect();
-    if (wanted.isEmpty()) return {};
-    // Beyond three sigmas the kernel adds nothing a pixel value can hold.
-    const int margin = sigma > 0 ? int(std::ceil(3 * sigma)) : 0;
-    const QRect region = wanted.adjusted(-margin, -margin, margin, margin) & source.rect();
-    const Key key{source.cacheKey(), qint64(std::llround(sigma * 1000)), int(Edges::opaque),
-                  region};
-    if (QImage hit = cache().object(key); !hit.isNull()) return {hit, region};
+namespace {
 
-    QImage pixels = source.copy(region);
-    // Averaging whole steps of pixels first loses nothing a Gaussian four pixels wide keeps.
-    const int step = std::max(1, int(std::floor(sigma / 4)));
-    double sigmaX = sigma, sigmaY = sigma;
-    if (step > 1) {
-        const QSize coarse(std::max(1, (region.width() + step - 1) / step),
-                           std::max(1, (region.height() + step - 1) / step));
-        pixels = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                     .scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        sigmaX = sigma * coarse.width() / region.width();
-        sigmaY = sigma * coarse.height() / region.height();
+using Channels = std::array<float, 4>; // premultiplied, 0..255, in the order of ARGB32's bits
+
+// Colours on a grid of cells, each with the share of it that is known.
+struct Cells {
+    int width = 0;
+    int height = 0;
+    std::vector<Channels> colour;
+    std::vector<float> weight;
+
+    Channels& at(int x, int y) { return colour[size_t(y) * size_t(width) + size_t(x)]; }
+    float& weightAt(int x, int y) { return weight[size_t(y) * size_t(width) + size_t(x)]; }
+    bool anyKnown() const {
+        return std::any_of(weight.begin(), weight.end(), [](float w) { return w > 0; });
     }
-    QImage result = blur(pixels, std::min(sigmaX, sigmaY), Edges::opaque);
-    result.setDevicePixelRatio(1);
-    cache().insert(key, result);
-    return {result, region};
+};
+
+// The known pixels of a region (those in no hidden rectangle) averaged over cells of
+// step x step pixels: each cell's mean over its known pixels, and the share of its pixels
+// that are known. A large cell is read on a lattice of about four by four pixels: it is
+// blurred over some forty cells after, which evens out what the lattice skips.
+Cells knownCells(const QImage& image, const QRect& region, int step, const QList<QRect>& hidden) {
+    Cells cells;
+    cells.width = (region.width() + step - 1) / step;
+    cells.height = (region.height() + step - 1) / step;
+    cells.colour.assign(size_t(cells.width) * size_t(cells.height), Channels{});
+    cells.weight.assign(cells.colour.size(), 0);
+    const int every = std::max(1, step / 4);
+    QList<QRect> near;
+    for (const QRect& r : hidden)
+        if (r.intersects(region)) near << r.intersected(region).translated(-region.topLeft());
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    forRowBlocks(cells.height, [&](int from, int to) {
+        std::vector<quint8> known(size_t(region.width()));
+        std::vector<std::array<quint64, 4>> sums(size_t(cells.width));
+        std::vector<int> counts(size_t(cells.width)), samples(size_t(cells.width));
+        for (int cy = from; cy < to; ++cy) {
+            std::fill(sums.begin(), sums.end(), std::array<quint64, 4>{});
+            std::fill(counts.begin(), counts.end(), 0);
+            std::fill(samples.begin(), samples.end(), 0);
+            const int y1 = std::min(region.height(), (cy + 1) * step);
+            for (int y = cy * step + every / 2; y < y1; y += every) {
+                std::fill(known.begin(), known.end(), quint8(1));
+                for (const QRect& r : near)
+                    if (y >= r.top() && y <= r.bottom())
+                        std::fill(known.begin() + r.left(), known.begin() + r.right() + 1,
+                                  quint8(0));
+                const auto* row =
+                    reinterpret_cast<const quint32*>(bits + qsizetype(region.top() + y) * stride) +
+                    region.left();
+                for (int cx = 0; cx < cells.width; ++cx) {
+                    const int x1 = std::min(region.width(), (cx + 1) * step);
+                    std::array<quint64, 4>& sum = sums[size_t(cx)];
+                    for (int x = cx * step + every / 2; x < x1; x += every) {
+                        ++samples[size_t(cx)];
+                        if (!known[size_t(x)]) continue;
+                        const quint32 p = row[x];
+                        sum[0] += p & 0xff;
+                        sum[1] += (p >> 8) & 0xff;
+                        sum[2] += (p >> 16) & 0xff;
+                        sum[3] += p >> 24;
+                        ++counts[size_t(cx)];
+                    }
+                }
+            }
+            for (int cx = 0; cx < cells.width; ++cx) {
+                const int count = counts[size_t(cx)];
+                if (count == 0) continue;
+                cells.weightAt(cx, cy) = float(count) / float(samples[size_t(cx)]);
+                Channels& c = cells.at(cx, cy);
+                for (size_t k = 0; k < 4; ++k)
+                    c[k] = float(double(sums[size_t(cx)][k]) / count);
+            }
+        }
+    });
+    return cells;
+}
+
+// The colour of `cells` at a point in cell units (cell centres at whole numbers), linearly
+// between the four nearest cells.
+Channels sample(const Cells& cells, float x, float y) {
+    x = std::clamp(x, 0.0f, float(cells.width - 1));
+    y = std::clamp(y, 0.0f, float(cells.height - 1));
+    const int x0 = int(x), y0 = int(y);
+    const int x1 = std::min(x0 + 1, cells.width - 1), y1 = std::min(y0 + 1, cells.height - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const auto cell = [&](int cx, int cy) {
+        return cells.colour[size_t(cy) * size_t(cells.width) + size_t(cx)];
+    };
+    Channels out{};
+    for (size_t k = 0; k < 4; ++k) {
+        const float top = cell(x0, y0)[k] + (cell(x1, y0)[k] - cell(x0, y0)[k]) * fx;
+        const float bottom = cell(x0, y1)[k] + (cell(x1, y1)[k] - cell(x0, y1)[k]) * fx;
+        out[k] = top + (bottom - top) * fy;
+    }
+    return out;
+}
+
+// Fills the cells nothing is known of, and tops up those partly known, from ever coarser
+// averages of the known ones (push-pull): a hole takes the colours around it, smoothly.
+void pushPull(Cells& cells) {
+    if (cells.width <= 1 && cells.height <= 1) return;
+    Cells coarse;
+    coarse.width = (cells.width + 1) / 2;
+    coarse.height = (cells.height + 1) / 2;
+    coarse.colour.assign(size_t(coarse.width) * size_t(coarse.height), Channels{});
+    coarse.weight.assign(coarse.colour.size(), 0);
+    for (int cy = 0; cy < coarse.height; ++cy)
+        for (int cx = 0; cx < coarse.width; ++cx) {
+            float total = 0;
+            Channels sum{};
+            for (int y = 2 * cy; y < std::min(cells.height, 2 * cy + 2); ++y)
+                for (int x = 2 * cx; x < std::min(cells.width, 2 * cx + 2); ++x) {
+                    const float w = cells.weightAt(x, y);
+                    total += w;
+                    for (size_t k = 0; k < 4; ++k)
+                        sum[k] += w * cells.at(x, y)[k];
+                }
+            if (total <= 0) continue;
+            for (size_t k = 0; k < 4; ++k)
+                coarse.at(cx, cy)[k] = sum[k] / total;
+            coarse.weightAt(cx, cy) = std::min(1.0f, total);
+        }
+    pushPull(coarse);
+    for (int y = 0; y < cells.height; ++y)
+        for (int x = 0; x < cells.width; ++x) {
+            const float w = cells.weightAt(x, y);
+            if (w >= 1) continue;
+            const Channels around = sample(coarse, (float(x) - 0.5f) / 2, (float(y) - 0.5f) / 2);
+            Channels& c = cells.at(x, y);
+            for (size_t k = 0; k < 4; ++k)
+                c[k] = w * c[k] + (1 - w) * around[k];
+            cells.weightAt(x, y) = 1;
+        }
+}
+
+QImage toImage(const Cells& cells) {
+    QImage image(cells.width, cells.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < cells.height; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < cells.width; ++x) {
+            const Channels& c = cells.colour[size_t(y) * size_t(cells.width) + size_t(x)];
+            const int a = std::clamp(int(std::lround(c[3])), 0, 255);
+            quint32 p = quint32(a) << 24;
+            for (size_t k = 0; k < 3; ++k)
+                p |= quint32(std::clamp(int(std::lround(c[k])), 0, a)) << (8 * k);
+            row[x] = p;
+        }
+    }
+    return image;
+}
+
+// The premultiplied pixel `t` / 256 of the way from a to b, two channels at a time.
+inline quint32 interpolate(quint32 a, quint32 b, int t) {
+    const quint32 u = quint32(256 - t), v = quint32(t);
+    const quint32 redBlue = (((a & 0xff00ff) * u + (b & 0xff00ff) * v) >> 8) & 0xff00ff;
+    const quint32 alphaGreen = (((a >> 8) & 0xff00ff) * u + ((b >> 8) & 0xff00ff) * v) & 0xff00ff00;
+    return redBlue | alphaGreen;
+}
+
+// Writes the patch for the pixels of `area` into `into`: the known pixels of `image` within
+// three sigmas of it, spread into every hidden one and blurred. A strong blur is worked out
+// on coarse cells, which it cannot show the difference of.
+void fill(QImage& into, const QImage& image, const QRect& area, double sigma,
+          const QList<QRect>& hidden) {
+    const int step = std::max(1, int(std::floor(sigma / 4)));
+    const int margin = int(std::ceil(3 * std::max(sigma, 0.0))) + step;
+    QRect region = area.adjusted(-margin, -margin, margin, margin) & image.rect();
+    Cells cells = knownCells(image, region, step, hidden);
+    if (!cells.anyKnown()) {
+        // Nothing near is outside the areas: take what there is anywhere.
+        region = image.rect();
+        cells = knownCells(image, region, step, hidden);
+    }
+    pushPull(cells);
+    const QImage coarse = blur(toImage(cells), sigma / step, Edges::opaque);
+
+    // Back to pixels, each taken linearly between the four nearest cell centres.
+    std::vector<int> x0(size_t(area.width())), x1(size_t(area.width()));
+    std::vector<int> fx(size_t(area.width()));
+    const auto place = [&](int pixel, int cellsCount, int& lo, int& hi, int& frac) {
+        const double at = std::clamp((pixel + 0.5) / step - 0.5, 0.0, double(cellsCount - 1));
+        lo = int(at);
+        hi = std::min(lo + 1, cellsCount - 1);
+        frac = int(std::lround((at - lo) * 256));
+    };
+    for (int x = 0; x < area.width(); ++x)
+        place(area.left() + x - region.left(), coarse.width(), x0[size_t(x)], x1[size_t(x)],
+              fx[size_t(x)]);
+    uchar* out = into.bits() + qsizetype(area.left()) * 4;
+    const qsizetype outStride = into.bytesPerLine();
+    forRowBlocks(area.height(), [&](int from, int to) {
+        std::vector<quint32> between(size_t(coarse.width()));
+        for (int y = from; y < to; ++y) {
+            int y0 = 0, y1 = 0, fy = 0;
+            place(area.top() + y - region.top(), coarse.height(), y0, y1, fy);
+            const auto* top = reinterpret_cast<const quint32*>(coarse.constScanLine(y0));
+            const auto* bottom = reinterpret_cast<const quint32*>(coarse.constScanLine(y1));
+            for (int x = 0; x < coarse.width(); ++x)
+                between[size_t(x)] = interpolate(top[x], bottom[x], fy);
+            auto* row = reinterpret_cast<quint32*>(out + qsizetype(area.top() + y) * outStride);
+            for (int x = 0; x < area.width(); ++x) {
+                const size_t i = size_t(x);
+                row[x] = interpolate(between[size_t(x0[i])], between[size_t(x1[i])], fx[i]);
+            }
+        }
+    });
+}
+
+// The last redactions made, each the source's key, its hidden rectangles and the result.
+// A drag changes one area at every frame; the previous frame's picture, once nobody else
+// holds it, takes the next one's pixels instead of a fresh copy of the whole shot.
+class Redactions {
+public:
+    struct Entry {
+        qint64 source = 0;
+        QList<Hidden> hidden;
+        QImage image;
+    };
+
+    Redactions() {
+        m_handle = ProcessMemory::addIdleRelease([this] { clear(); });
+    }
+    ~Redactions() { ProcessMemory::removeIdleRelease(m_handle); }
+
+    // The entry for this source, taken out (empty when there is none).
+    Entry take(qint64 source) {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->source == source) {
+                Entry entry = std::move(*it);
+                m_entries.erase(it);
+                return entry;
+            }
+        return {};
+    }
+
+    void put(Entry entry) {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->source == entry.source) {
+                m_entries.erase(it);
+                break;
+            }
+        m_entries.insert(m_entries.begin(), std::move(entry));
+        // A few shots' worth: the palettes open at once, each keeping its own.
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < qsizetype(m_entries.size()); ++i) {
+            bytes += m_entries[size_t(i)].image.sizeInBytes();
+            if (i > 0 && bytes > maxBytes) {
+                m_entries.resize(size_t(i));
+                break;
+            }
+        }
+    }
+
+    void clear() {
+        QMutexLocker lock(&m_mutex);
+        m_entries.clear();
+    }
+
+private:
+    static constexpr qsizetype maxBytes = qsizetype(160) * 1024 * 1024;
+    QMutex m_mutex;
+    std::vector<Entry> m_entries;
+    int m_handle = 0;
+};
+
+Redactions& redactions() {
+    static Redactions instance;
+    return instance;
+}
+
+void copyRect(QImage& to, const QImage& from, const QRect& fromRect, QPoint at) {
+    uchar* out = to.bits();
+    const qsizetype outStride = to.bytesPerLine();
+    for (int y = 0; y < fromRect.height(); ++y)
+        std::memcpy(out + qsizetype(at.y() + y) * outStride + qsizetype(at.x()) * 4,
+                    from.constScanLine(fromRect.top() + y) + qsizetype(fromRect.left()) * 4,
+                    size_t(fromRect.width()) * 4);
+}
+
+} // namespace
+
+QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
+    QList<Hidden> areas;
+    for (const Hidden& h : hidden)
+        if (const QRect r = h.pixels & source.rect(); !r.isEmpty()) areas << Hidden{r, h.sigma};
+    if (areas.isEmpty()) return source;
+    // The strongest blur is pasted last, so it is the one that shows where areas overlap.
+    std::stable_sort(areas.begin(), areas.end(),
+                     [](const Hidden& a, const Hidden& b) { return a.sigma < b.sigma; });
+
+    const qint64 key = source.cacheKey();
+    Redactions::Entry last = redactions().take(key);
+    if (last.hidden == areas && !last.image.isNull()) {
+        QImage image = last.image;
+        redactions().put(std::move(last));
+        return image;
+    }
+    // A shot in another format is converted once, not at every frame of a drag.
+    QImage pixels = source;
+    if (source.format() != QImage::Format_ARGB32_Premultiplied) {
+        const Key converted{key, 0, -1, QRect()};
+        pixels = cache().object(converted);
+        if (pixels.isNull()) {
+            pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            cache().insert(converted, pixels);
+        }
+    }
+    QList<QRect> rects;
+    for (const Hidden& area : areas)
+        rects << area.pixels;
+
+    QImage image;
+    if (!last.image.isNull() && last.image.isDetached()) {
+        image = std::move(last.image);
+        // Only what is no longer hidden goes back to the shot's pixels; the rest is filled anew.
+        QRegion uncovered;
+        for (const Hidden& was : std::as_const(last.hidden))
+            uncovered += was.pixels;
+        for (const QRect& now : std::as_const(rects))
+            uncovered -= now;
+        for (const QRect& r : uncovered)
+            copyRect(image, pixels, r, r.topLeft());
+    } else {
+        image = pixels.copy();
+    }
+    image.setDevicePixelRatio(1);
+    for (const Hidden& area : std::as_const(areas))
+        fill(image, pixels, area.pixels, area.sigma, rects);
+    redactions().put({key, areas, image});
+    return image;
 }
 
 void clearCache() {
     cache().clear();
+    redactions().clear();
 }
 
 } // namespace GaussianBlur

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -28,17 +29,20 @@ QImage blur(const QImage& source, double sigma, Edges edges);
 // (a repaint, a zoom step, a save) does not blur the same shot again.
 QImage cachedBlur(const QImage& source, double sigma, Edges edges);
 
-// The pixels of `part` (a rectangle of the source's pixels) as a blur of the whole source
-// with opaque edges gives them, worked out from the part and three sigmas around it only, so
-// a small area of a large shot costs little however often it changes. A strong blur is worked
-// out at a coarser resolution, which it cannot show the difference of. `source` is the
-// rectangle of source pixels the image covers (it may have fewer pixels than that). Cached
-// like cachedBlur.
-struct Part {
-    QImage image;
-    QRect source;
+// A copy of `source` in which every pixel inside a hidden rectangle (in the source's pixels)
+// is replaced by a patch made from the pixels outside all of them only: their colours are
+// spread inwards (coarsely from far, finely from near, alpha included) and the result blurred
+// with the rectangle's sigma. A patch thus reads as a blur of what surrounds it, and what lay
+// under it cannot be recovered from it, by any matching, at any blur strength. Pixels outside
+// every rectangle are the source's. Where rectangles overlap, the larger sigma shows. With no
+// pixel outside them at all, the patch is transparent. Premultiplied ARGB32; the result for
+// the last sets of rectangles over a source is kept, and reused as the next one's buffer.
+struct Hidden {
+    QRect pixels;
+    double sigma = 0;
+    bool operator==(const Hidden&) const = default;
 };
-Part cachedBlurredPart(const QImage& source, const QRect& part, double sigma);
+QImage redacted(const QImage& source, const QList<Hidden>& hidden);
 
 void clearCache();
 

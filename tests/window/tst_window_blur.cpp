@@ -1,9 +1,12 @@
 #include "platform/GaussianBlur.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 using GaussianBlur::Edges;
+
+Q_DECLARE_METATYPE(QList<GaussianBlur::Hidden>)
 
 class TestBlur : public QObject {
     Q_OBJECT
@@ -70,6 +73,74 @@ private Q_SLOTS:
         QCOMPARE(again.cacheKey(), first.cacheKey());
         QCOMPARE(first, GaussianBlur::blur(flat, 4, Edges::opaque));
         QVERIFY(GaussianBlur::cachedBlur(flat, 5, Edges::opaque).cacheKey() != first.cacheKey());
+    }
+
+    void redactedDependsOnlyOnPixelsOutside_data() {
+        QTest::addColumn<QColor>("surround");
+        QTest::addColumn<bool>("striped");
+        QTest::addColumn<QList<GaussianBlur::Hidden>>("hidden");
+        const QColor blue(30, 140, 200);
+        QTest::newRow("one area") << blue << false
+                                  << QList<GaussianBlur::Hidden>{{QRect(40, 30, 60, 40), 8}};
+        QTest::newRow("overlapping areas, the weaker drawn after")
+            << blue << false
+            << QList<GaussianBlur::Hidden>{{QRect(50, 40, 70, 50), 12}, {QRect(20, 20, 60, 40), 6}};
+        QTest::newRow("past the corner")
+            << blue << false << QList<GaussianBlur::Hidden>{{QRect(-20, -10, 60, 50), 8}};
+        QTest::newRow("half transparent surround")
+            << QColor(200, 100, 0, 128) << false
+            << QList<GaussianBlur::Hidden>{{QRect(40, 30, 60, 40), 8}};
+        QTest::newRow("transparent surround")
+            << QColor(Qt::transparent) << false
+            << QList<GaussianBlur::Hidden>{{QRect(40, 30, 60, 40), 8}};
+        QTest::newRow("striped surround, strong blur")
+            << blue << true << QList<GaussianBlur::Hidden>{{QRect(30, 20, 90, 70), 30}};
+    }
+
+    // What a hidden rectangle shows is made from the pixels outside every rectangle only:
+    // two pictures that differ only under them redact to the same pixels. Outside them the
+    // picture is untouched, and a plain surround gives a plain patch of its colour and alpha.
+    void redactedDependsOnlyOnPixelsOutside() {
+        QFETCH(QColor, surround);
+        QFETCH(bool, striped);
+        QFETCH(QList<GaussianBlur::Hidden>, hidden);
+        QImage base(160, 120, QImage::Format_ARGB32_Premultiplied);
+        base.fill(surround);
+        if (striped)
+            for (int y = 0; y < base.height(); y += 6)
+                for (int x = 0; x < base.width(); ++x)
+                    base.setPixel(x, y, qRgb(250, 250, 40));
+        const auto secret = [&](bool inverted) {
+            QImage image = base.copy();
+            for (const GaussianBlur::Hidden& h : hidden)
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (h.pixels.contains(x, y))
+                            image.setPixel(x, y,
+                                           ((x / 3 + y / 3) % 2 == 0) != inverted ? 0xff000000
+                                                                                  : 0xffffffff);
+            return image;
+        };
+        const QImage one = GaussianBlur::redacted(secret(false), hidden);
+        const QImage other = GaussianBlur::redacted(secret(true), hidden);
+        QCOMPARE(one, other);
+
+        const QRgb plain = base.pixel(0, 1);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x) {
+                const bool under = std::any_of(hidden.begin(), hidden.end(), [&](const auto& h) {
+                    return h.pixels.contains(x, y);
+                });
+                const QRgb p = one.pixel(x, y);
+                if (!under) {
+                    QCOMPARE(p, base.pixel(x, y));
+                } else if (!striped) {
+                    for (int shift : {0, 8, 16, 24})
+                        QVERIFY2(
+                            std::abs(int((p >> shift) & 0xff) - int((plain >> shift) & 0xff)) <= 1,
+                            qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(p, 8, 16)));
+                }
+            }
     }
 };
 

@@ -76,6 +76,10 @@ const QString codeText = QStringLiteral("API_KEY = \"sk-live-4711-SECRET-0123456
                                         "    items = client.fetch(\"/v1/items?limit=100\")\n"
                                         "    return [item.name for item in items]\n");
 
+// The same card with another key: what the area over the first line must not let out.
+const QString otherCodeText = QString(codeText).replace(
+    QStringLiteral("4711-SECRET-0123456789abcdef"), QStringLiteral("8356-SECRET-fedcba9876543210"));
+
 struct Palette {
     std::unique_ptr<ImagePaletteContext> ctx;
     Fixture fixture = Fixture::checker;
@@ -83,7 +87,7 @@ struct Palette {
     ShapePtr mark;
 };
 
-Palette makePalette(Fixture fixture) {
+Palette makePalette(Fixture fixture, bool otherCode = false) {
     Palette palette;
     palette.fixture = fixture;
     Source* source = nullptr;
@@ -98,7 +102,7 @@ Palette makePalette(Fixture fixture) {
         source = new ImageSource(largeTextImage());
         break;
     case Fixture::code:
-        source = new CodeSource(codeText);
+        source = new CodeSource(otherCode ? otherCodeText : codeText);
         break;
     }
     palette.ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("canvas redaction"), source,
@@ -144,10 +148,16 @@ QRect toPixels(const QRectF& r) {
 
 // The picture in grey as it shows over black: a transparent shot's secrets are in its alpha.
 QImage flattened(const QImage& image) {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::black);
-    QPainter(&flat).drawImage(0, 0, image);
-    return flat.convertToFormat(QImage::Format_Grayscale8);
+    // A premultiplied pixel is its colour over black already.
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage flat(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        uchar* out = flat.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uchar(qGray(in[x]));
+    }
+    return flat;
 }
 
 int grey(const QImage& image, int x, int y) {
@@ -168,25 +178,27 @@ int localContrast(const QImage& image, QPoint p, int window) {
     return hi - lo;
 }
 
-QImage renderExport(const ImagePaletteContext& ctx) {
-    return flattened(CanvasRenderer::renderImage(&ctx, renderScale).image);
-}
-
-// The canvas as the palette's own view draws it, crop mode included.
-QImage renderScreen(const ImagePaletteContext& ctx) {
+// The canvas as the palette's own view draws it at `scale`, crop mode included, and with
+// `overlays` the selection's marks.
+QImage renderView(const ImagePaletteContext& ctx, double scale, bool overlays) {
     const CanvasManager* canvas = ctx.canvasManager();
-    QImage image(int(std::lround(canvas->canvasWidth() * renderScale)),
-                 int(std::lround(canvas->canvasHeight() * renderScale)),
+    QImage image(int(std::lround(canvas->canvasWidth() * scale)),
+                 int(std::lround(canvas->canvasHeight() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.scale(renderScale, renderScale);
+    painter.scale(scale, scale);
     CanvasRenderer::Options options;
     options.cropping = canvas->isCropping();
+    options.overlays = overlays;
     CanvasRenderer::render(painter, &ctx, options);
     painter.end();
-    return flattened(image);
+    return image;
 }
+
+// A zoom at which the shot's pixels fall between the screen's, so smooth scaling blends
+// neighbours: a pixel beside an area is drawn from pixels under it too, unless none is left.
+constexpr double viewZoom = 1.37;
 
 void endEvent(ImagePaletteContext& ctx) {
     QCoreApplication::processEvents();
@@ -310,12 +322,61 @@ QList<QRectF> blurAreasOnCanvas(const ImagePaletteContext& ctx) {
     return areas;
 }
 
+// A picture that differs from the fixture's everywhere.
+QImage otherPicture(Fixture fixture) {
+    if (fixture == Fixture::largeText) {
+        QImage image = largeTextImage();
+        image.invertPixels();
+        return image;
+    }
+    return checkerImage(fixture == Fixture::transparentChecker, true);
+}
+
+// The shot with every pixel an area touches taken from `other`: what lies outside the areas
+// is the same.
+QImage withOtherUnderAreas(const ImagePaletteContext& ctx, const QImage& shot,
+                           const QImage& other) {
+    QImage spliced = shot;
+    const double pixelsPerPoint = shot.width() / ctx.source()->width();
+    for (const QRectF& area : blurAreasOnCanvas(ctx)) {
+        const QRectF r = inShot(ctx, area);
+        // Off the area's very edge by a hair, so rounding cannot make a touching pixel out
+        // of one the area only meets.
+        const QRect pixels = QRectF(r.topLeft() * pixelsPerPoint, r.size() * pixelsPerPoint)
+                                 .adjusted(0.01, 0.01, -0.01, -0.01)
+                                 .toAlignedRect() &
+                             shot.rect();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                spliced.setPixel(x, y, other.pixel(x, y));
+    }
+    return spliced;
+}
+
+// Empty when the two pictures are the same to the pixel.
+QString difference(const QImage& one, const QImage& other) {
+    if (one.size() != other.size() || one.format() != other.format())
+        return QStringLiteral("the pictures differ in size or format");
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < one.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+        for (int x = 0; x < one.width(); ++x)
+            if (a[x] != b[x] && count++ == 0) first = QPoint(x, y);
+    }
+    if (count == 0) return {};
+    return QStringLiteral("%1 pixels differ, the first at %2,%3")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y());
+}
+
 // Every pixel under an area must not depend on what the area covers: rendered over the
-// inverted checker, the picture there is the same. `render` draws the palette.
-QString checkerLeak(Palette& palette, const std::function<QImage()>& render) {
+// inverted checker, the picture there is the same. `one` is the palette as `render` draws it.
+QString checkerLeak(Palette& palette, const QImage& one, const std::function<QImage()>& render) {
     auto* shot = qobject_cast<ImageSource*>(palette.ctx->source());
     const QImage original = shot->bitmap();
-    const QImage one = render();
     shot->setImage(checkerImage(palette.fixture == Fixture::transparentChecker, true));
     const QImage other = render();
     shot->setImage(original);
@@ -380,6 +441,83 @@ QString contrastLeak(Palette& palette, const QImage& image) {
     return QStringLiteral("the content outside the areas is not sharp");
 }
 
+// The rows, each in one group. A group is a test function of its own, so that the time a
+// test function may take is spent on one group of rows, not on every row.
+enum class Rows { frames, layouts, transparency, largeText, undoMoves, undoOthers, corners, code };
+
+void addRows(Rows wanted) {
+    QTest::addColumn<Fixture>("fixture");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("operations");
+    const QString overlapping = QStringLiteral("overlapping");
+    const auto row = [&](Rows group, const char* name, Fixture fixture, const QString& layout,
+                         const QStringList& operations) {
+        if (group == wanted) QTest::newRow(name) << fixture << layout << operations;
+    };
+    const Fixture checker = Fixture::checker;
+    row(Rows::frames, "overlapping blur areas", checker, overlapping, {});
+    row(Rows::frames, "crop mode on", checker, overlapping, {"crop mode"});
+    row(Rows::frames, "laptop and back, inset 0", checker, overlapping, {"laptop", "none"});
+    row(Rows::frames, "laptop and back, inset 15", checker, overlapping,
+        {"inset 15", "laptop", "none"});
+    row(Rows::frames, "laptop, cropping", checker, overlapping, {"crop mode", "laptop"});
+    row(Rows::frames, "laptop with ratio", checker, overlapping, {"ratio 16:9", "laptop"});
+    row(Rows::layouts, "inset, padding, ratio", checker, overlapping,
+        {"inset 15", "padding 40", "ratio 9:16", "inset 0"});
+    row(Rows::layouts, "inset with radii and shadow", checker, overlapping,
+        {"inset 15", "frame radii and shadow"});
+    row(Rows::layouts, "preset", checker, overlapping, {"preset"});
+    row(Rows::layouts, "preset then crop mode", checker, overlapping,
+        {"padding 5", "preset", "crop mode"});
+
+    // A shot with transparency: its sharp pixels never blend into the blurred ones.
+    row(Rows::transparency, "transparent shot", Fixture::transparentChecker, overlapping, {});
+    row(Rows::transparency, "transparent shot on the laptop", Fixture::transparentChecker,
+        overlapping, {"inset 15", "laptop"});
+    row(Rows::transparency, "transparent shot, crop mode", Fixture::transparentChecker, overlapping,
+        {"crop mode"});
+
+    // Lettering wider than the smallest blur.
+    row(Rows::largeText, "large text", Fixture::largeText, QStringLiteral("first line"), {});
+    row(Rows::largeText, "large text on the laptop", Fixture::largeText,
+        QStringLiteral("first line"), {"laptop"});
+    row(Rows::largeText, "large text, crop mode", Fixture::largeText, QStringLiteral("first line"),
+        {"padding 20", "crop mode"});
+
+    // Undo and redo across a change of frame, which is no step of its own.
+    row(Rows::undoMoves, "move, laptop, undo", checker, overlapping,
+        {"move area", "laptop", "undo"});
+    row(Rows::undoMoves, "laptop, move, none, undo", checker, overlapping,
+        {"laptop", "move area", "none", "undo"});
+    row(Rows::undoMoves, "move, delete, laptop, undo", checker, overlapping,
+        {"move area", "delete area", "laptop", "undo"});
+    row(Rows::undoMoves, "laptop, delete, none, undo", checker, overlapping,
+        {"laptop", "delete area", "none", "undo"});
+    row(Rows::undoOthers, "draw, undo, laptop, redo", checker, overlapping,
+        {"draw area", "undo", "laptop", "redo"});
+    row(Rows::undoOthers, "laptop, draw, undo, none, redo", checker, overlapping,
+        {"laptop", "draw area", "undo", "none", "redo"});
+    row(Rows::undoOthers, "nudge, laptop, undo", checker, overlapping, {"nudge", "laptop", "undo"});
+    row(Rows::undoOthers, "laptop, nudge, none, undo", checker, overlapping,
+        {"laptop", "nudge", "none", "undo"});
+    row(Rows::undoOthers, "inset, laptop, undo", checker, overlapping,
+        {"inset 15", "laptop", "undo"});
+    row(Rows::undoOthers, "inset, undo, laptop, redo", checker, overlapping,
+        {"inset 15", "undo", "laptop", "redo"});
+
+    // Areas over the corners of the laptop's screen, whatever radii the frame holds.
+    const QString corners = QStringLiteral("corners");
+    row(Rows::corners, "corners on the laptop, radius 10", checker, corners, {"laptop"});
+    row(Rows::corners, "corners on the laptop, radius 40", checker, corners,
+        {"laptop", "radii 40"});
+    row(Rows::corners, "corners, radius 40, crop mode", checker, corners,
+        {"radii 40", "crop mode"});
+
+    // The code card's first line, at the card's edge.
+    row(Rows::code, "code card, inset 0", Fixture::code, QStringLiteral("first line"), {"inset 0"});
+    row(Rows::code, "code card, inset 5", Fixture::code, QStringLiteral("first line"), {"inset 5"});
+}
+
 } // namespace
 
 class TestRedaction : public QObject {
@@ -388,84 +526,47 @@ class TestRedaction : public QObject {
 private Q_SLOTS:
     void initTestCase() { setSpringAnimationsEnabled(false); }
 
-    void exportAndScreenKeepRedactionsAndAnnotationsOnTheShot_data() {
-        QTest::addColumn<Fixture>("fixture");
-        QTest::addColumn<QString>("layout");
-        QTest::addColumn<QStringList>("operations");
-        const QString overlapping = QStringLiteral("overlapping");
-        const auto row = [&](const char* name, Fixture fixture, const QString& layout,
-                             const QStringList& operations) {
-            QTest::newRow(name) << fixture << layout << operations;
-        };
-        const Fixture checker = Fixture::checker;
-        row("overlapping blur areas", checker, overlapping, {});
-        row("crop mode on", checker, overlapping, {"crop mode"});
-        row("laptop and back, inset 0", checker, overlapping, {"laptop", "none"});
-        row("laptop and back, inset 15", checker, overlapping, {"inset 15", "laptop", "none"});
-        row("laptop, cropping", checker, overlapping, {"crop mode", "laptop"});
-        row("laptop with ratio", checker, overlapping, {"ratio 16:9", "laptop"});
-        row("inset, padding, ratio", checker, overlapping,
-            {"inset 15", "padding 40", "ratio 9:16", "inset 0"});
-        row("inset with radii and shadow", checker, overlapping,
-            {"inset 15", "frame radii and shadow"});
-        row("preset", checker, overlapping, {"preset"});
-        row("preset then crop mode", checker, overlapping, {"padding 5", "preset", "crop mode"});
+    void acrossFramesAndCropMode_data() { addRows(Rows::frames); }
+    void acrossFramesAndCropMode() { keepsRedactionsAndAnnotations(); }
+    void acrossInsetPaddingRatioAndPresets_data() { addRows(Rows::layouts); }
+    void acrossInsetPaddingRatioAndPresets() { keepsRedactionsAndAnnotations(); }
+    void overTransparentShots_data() { addRows(Rows::transparency); }
+    void overTransparentShots() { keepsRedactionsAndAnnotations(); }
+    void overLargeText_data() { addRows(Rows::largeText); }
+    void overLargeText() { keepsRedactionsAndAnnotations(); }
+    void undoOfMovesAcrossFrames_data() { addRows(Rows::undoMoves); }
+    void undoOfMovesAcrossFrames() { keepsRedactionsAndAnnotations(); }
+    void undoOfDrawingNudgingAndInsetAcrossFrames_data() { addRows(Rows::undoOthers); }
+    void undoOfDrawingNudgingAndInsetAcrossFrames() { keepsRedactionsAndAnnotations(); }
+    void overLaptopCorners_data() { addRows(Rows::corners); }
+    void overLaptopCorners() { keepsRedactionsAndAnnotations(); }
+    void overCodeCards_data() { addRows(Rows::code); }
+    void overCodeCards() { keepsRedactionsAndAnnotations(); }
 
-        // A shot with transparency: its sharp pixels never blend into the blurred ones.
-        row("transparent shot", Fixture::transparentChecker, overlapping, {});
-        row("transparent shot on the laptop", Fixture::transparentChecker, overlapping,
-            {"inset 15", "laptop"});
-        row("transparent shot, crop mode", Fixture::transparentChecker, overlapping, {"crop mode"});
-
-        // Lettering wider than the smallest blur.
-        row("large text", Fixture::largeText, QStringLiteral("first line"), {});
-        row("large text on the laptop", Fixture::largeText, QStringLiteral("first line"),
-            {"laptop"});
-        row("large text, crop mode", Fixture::largeText, QStringLiteral("first line"),
-            {"padding 20", "crop mode"});
-
-        // Undo and redo across a change of frame, which is no step of its own.
-        row("move, laptop, undo", checker, overlapping, {"move area", "laptop", "undo"});
-        row("laptop, move, none, undo", checker, overlapping,
-            {"laptop", "move area", "none", "undo"});
-        row("move, delete, laptop, undo", checker, overlapping,
-            {"move area", "delete area", "laptop", "undo"});
-        row("laptop, delete, none, undo", checker, overlapping,
-            {"laptop", "delete area", "none", "undo"});
-        row("draw, undo, laptop, redo", checker, overlapping,
-            {"draw area", "undo", "laptop", "redo"});
-        row("laptop, draw, undo, none, redo", checker, overlapping,
-            {"laptop", "draw area", "undo", "none", "redo"});
-        row("nudge, laptop, undo", checker, overlapping, {"nudge", "laptop", "undo"});
-        row("laptop, nudge, none, undo", checker, overlapping, {"laptop", "nudge", "none", "undo"});
-        row("inset, laptop, undo", checker, overlapping, {"inset 15", "laptop", "undo"});
-        row("inset, undo, laptop, redo", checker, overlapping,
-            {"inset 15", "undo", "laptop", "redo"});
-
-        // Areas over the corners of the laptop's screen, whatever radii the frame holds.
-        const QString corners = QStringLiteral("corners");
-        row("corners on the laptop, radius 10", checker, corners, {"laptop"});
-        row("corners on the laptop, radius 40", checker, corners, {"laptop", "radii 40"});
-        row("corners, radius 40, crop mode", checker, corners, {"radii 40", "crop mode"});
-
-        // The code card's first line, at the card's edge.
-        row("code card, inset 0", Fixture::code, QStringLiteral("first line"), {"inset 0"});
-        row("code card, inset 5", Fixture::code, QStringLiteral("first line"), {"inset 5"});
-    }
-    void exportAndScreenKeepRedactionsAndAnnotationsOnTheShot() {
+private:
+    // Draws the row's palette after its sequence, after undoing it all and after redoing it all.
+    void keepsRedactionsAndAnnotations() {
         QFETCH(Fixture, fixture);
         QFETCH(QString, layout);
         QFETCH(QStringList, operations);
         Palette palette = makePalette(fixture);
         ImagePaletteContext& ctx = *palette.ctx;
-        if (isCode(palette)) {
-            // Being shown starts the highlighting, as the palette's view does when it appears.
-            CanvasRenderer::previewShown(ctx.canvasManager()->device());
-            const auto* code = qobject_cast<const CodeSource*>(ctx.source());
-            QVERIFY(QTest::qWaitFor([&] { return !code->attributedText().isEmpty(); }, 60000));
+        // A card with another key under its area goes through the same steps beside it; a
+        // shot gets other pixels under its areas when it is drawn.
+        Palette twin;
+        if (isCode(palette)) twin = makePalette(fixture, true);
+        for (Palette* p : {&palette, &twin}) {
+            if (!p->ctx) continue;
+            if (isCode(*p)) {
+                // Being shown starts the highlighting, as the palette's view does when it
+                // appears.
+                CanvasRenderer::previewShown(p->ctx->canvasManager()->device());
+                const auto* code = qobject_cast<const CodeSource*>(p->ctx->source());
+                QVERIFY(QTest::qWaitFor([&] { return !code->attributedText().isEmpty(); }, 60000));
+            }
+            placeShapes(*p, layout);
+            if (QTest::currentTestFailed()) return;
         }
-        placeShapes(palette, layout);
-        if (QTest::currentTestFailed()) return;
 
         // Where each shape lies on the shot after each step of the history; a change of frame
         // is no step and moves nothing off the shot.
@@ -474,6 +575,7 @@ private Q_SLOTS:
         for (const QString& op : operations) {
             const int steps = ctx.undoManager()->undoCount();
             apply(palette, op);
+            if (twin.ctx) apply(twin, op);
             if (QTest::currentTestFailed()) return;
             if (op == QLatin1String("undo")) {
                 --current;
@@ -507,34 +609,78 @@ private Q_SLOTS:
 
             const bool checker =
                 fixture == Fixture::checker || fixture == Fixture::transparentChecker;
+            using Draw = std::function<QImage(const ImagePaletteContext&)>;
+            const Draw file = [](const ImagePaletteContext& c) {
+                return CanvasRenderer::renderImage(&c, renderScale).image;
+            };
+            const Draw screen = [](const ImagePaletteContext& c) {
+                return renderView(c, renderScale, false);
+            };
+            const Draw zoomed = [](const ImagePaletteContext& c) {
+                return renderView(c, viewZoom, true);
+            };
+            // The palette as it is, drawn once for every check that reads it.
+            const QImage fileNow = file(ctx);
+
             // The screen draws as a file does but in crop mode.
-            QList<std::pair<const char*, std::function<QImage()>>> renders{
-                {"export", [&] { return renderExport(ctx); }}};
+            QList<std::tuple<const char*, Draw, QImage>> leakChecks{{"export", file, fileNow}};
             if (ctx.canvasManager()->isCropping())
-                renders.append({"screen", [&] { return renderScreen(ctx); }});
-            for (const auto& [name, render] : renders) {
-                const QString leak =
-                    checker ? checkerLeak(palette, render) : contrastLeak(palette, render());
+                leakChecks.append({"screen", screen, screen(ctx)});
+            for (const auto& [name, draw, now] : leakChecks) {
+                const QString leak = checker ? checkerLeak(palette, flattened(now),
+                                                           [&] { return flattened(draw(ctx)); })
+                                             : contrastLeak(palette, flattened(now));
                 QVERIFY2(leak.isEmpty(),
                          qPrintable(stage + QStringLiteral(", ") + QLatin1String(name) +
                                     QStringLiteral(": ") + leak));
             }
+
+            // Exactly: drawn over other content under the areas, the file and the screen
+            // are the same to the pixel, inside the areas and out.
+            const QList<std::tuple<const char*, Draw, QImage>> exactChecks{
+                {"export", file, fileNow}, {"screen", zoomed, zoomed(ctx)}};
+            for (const auto& [name, draw, now] : exactChecks) {
+                QImage other;
+                if (twin.ctx) {
+                    other = draw(*twin.ctx);
+                } else {
+                    auto* shot = qobject_cast<ImageSource*>(ctx.source());
+                    const QImage original = shot->bitmap();
+                    shot->setImage(withOtherUnderAreas(ctx, original, otherPicture(fixture)));
+                    other = draw(ctx);
+                    shot->setImage(original);
+                }
+                const QString differs = difference(now, other);
+                QVERIFY2(differs.isEmpty(),
+                         qPrintable(stage + QStringLiteral(", ") + QLatin1String(name) +
+                                    QStringLiteral(" over other content under the areas: ") +
+                                    differs));
+            }
             if (ctx.shapeManager()->shapeSet().contains(palette.mark->id())) {
                 const QColor marked =
-                    CanvasRenderer::renderImage(&ctx, renderScale)
-                        .image.pixelColor((palette.mark->rect().center() * renderScale).toPoint());
+                    fileNow.pixelColor((palette.mark->rect().center() * renderScale).toPoint());
                 QVERIFY2(marked.red() > 200 && marked.green() < 60, when);
             }
         };
 
         check("after the sequence", history.at(current));
         if (QTest::currentTestFailed()) return;
-        while (ctx.undoManager()->canUndo())
-            ctx.undoManager()->undo();
+        const auto undoAll = [](Palette& p) {
+            if (!p.ctx) return;
+            while (p.ctx->undoManager()->canUndo())
+                p.ctx->undoManager()->undo();
+        };
+        const auto redoAll = [](Palette& p) {
+            if (!p.ctx) return;
+            while (p.ctx->undoManager()->canRedo())
+                p.ctx->undoManager()->redo();
+        };
+        undoAll(palette);
+        undoAll(twin);
         check("after undo", history.first());
         if (QTest::currentTestFailed()) return;
-        while (ctx.undoManager()->canRedo())
-            ctx.undoManager()->redo();
+        redoAll(palette);
+        redoAll(twin);
         check("after redo", history.last());
     }
 };
