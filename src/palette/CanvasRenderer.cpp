@@ -136,6 +136,9 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {{}, QStringLiteral("There is not enough memory to render the canvas.")};
+    // Set while the image has one owner: changing it later would copy every pixel.
+    image.setDotsPerMeterX(ImageCodecs::dotsPerMeter(scale));
+    image.setDotsPerMeterY(ImageCodecs::dotsPerMeter(scale));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(image.width() / canvasManager->canvasWidth(),

@@ -49,8 +49,8 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
 
 // The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels: exactly the
 // composed canvas, whatever the palette's mode or selection (no overlays, no selection marks).
-// A null image with a reason when the canvas cannot be rendered (empty, or too large to
-// allocate).
+// The image states its scale as its resolution (ImageCodecs::dotsPerMeter). A null image with
+// a reason when the canvas cannot be rendered (empty, or too large to allocate).
 struct Rendering {
     QImage image;
     QString error;

@@ -125,7 +125,7 @@ void ImageCanvas::onDownloadCanvas() {
             Q_EMIT saveFailed(outcome.error);
         finish(outcome.ok, title, outcome.error);
     });
-    watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image));
+    watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image, rendering.scale));
 }
 
 void ImageCanvas::onCopyCanvas() {
@@ -167,5 +167,7 @@ void ImageCanvas::onCopyCanvas() {
                 Q_EMIT copied();
                 finish(true, title, {});
             });
-    watcher->setFuture(QtConcurrent::run([image] { return ImageCodecs::encodePNG(image); }));
+    const double scale = rendering.scale;
+    watcher->setFuture(
+        QtConcurrent::run([image, scale] { return ImageCodecs::encodePNG(image, scale); }));
 }
