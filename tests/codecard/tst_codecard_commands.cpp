@@ -8,6 +8,8 @@
 #include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
 #include "palette/CanvasRenderer.h"
+#include "palette/ImageCanvas.h"
+#include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
@@ -229,6 +231,44 @@ private Q_SLOTS:
         // Drawn to its end: the card's bottom margin, below the last line.
         const QPoint probe = (bottomMargin * scale).toPoint();
         QCOMPARE(QColor(image.pixel(probe)), background);
+    }
+
+    // The palette answers while a long card is drawn for a save, and a change that arrives
+    // meanwhile (here the shadow taken away) is in the file as a whole: never half the card
+    // with its shadow and half without.
+    void longCardChangedWhileSavedIsSavedAsChanged() {
+        QTemporaryDir folder;
+        useClipboardForCode();
+        m_app->config()->setStorageLocation(folder.path());
+        m_app->setImageConfig(new ImageConfig(m_app.get()));
+        QString code;
+        for (int i = 0; i < 2000; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        QGuiApplication::clipboard()->setText(code);
+        captureCode();
+        QCOMPARE(palettes().size(), 1);
+        QPointer<CanvasPanel> window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > 2000, kLongWorkBudget);
+        QVERIFY(ctx->device()->shadowRadius() > 0);
+
+        bool changedWhileBusy = false;
+        QTimer::singleShot(0, ctx, [&] {
+            changedWhileBusy =
+                window && window->findChild<ImagePalette*>()->imageView()->canvas()->isBusy();
+            ctx->device()->setShadowRadius(0);
+        });
+        ctx->downloadCanvas();
+        QTRY_VERIFY(changedWhileBusy || !window);
+        QVERIFY(changedWhileBusy);
+        const CanvasRenderer::Rendering expected = CanvasRenderer::renderExport(ctx);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
+        const QImage image = exported(false, folder.path());
+        QCOMPARE(image.size(), expected.image.size());
+        QVERIFY(image.convertToFormat(QImage::Format_ARGB32) ==
+                expected.image.convertToFormat(QImage::Format_ARGB32));
     }
 
     void codeFromTheSelection_data() {
