@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
                    {"JPEG", ImageCodecs::Format::jpeg},
                    {"WebP", ImageCodecs::Format::webp}};
     for (const auto& f : formats) {
-        const qint64 bare = bestOf(3, [&] { ImageCodecs::encode(rendered, f.format); });
+        const qint64 bare = bestOf(3, [&] { ImageCodecs::encode(rendered, f.format, 2); });
         const qint64 full = bestOf(3, [&] {
             const QImage image = CanvasRenderer::renderImage(&ctx, 2).image;
-            ImageCodecs::encode(image, f.format);
+            ImageCodecs::encode(image, f.format, 2);
         });
         std::printf("%-4s bare encoder %5lld ms, render + encode %5lld ms, ratio %.2f\n", f.name,
                     static_cast<long long>(bare), static_cast<long long>(full),

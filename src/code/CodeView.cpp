@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -268,15 +269,14 @@ QColor plainTextColor(const QColor& background) {
     return background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-// What the painter can reach, in its own coordinates: its device, within its clip. Empty
-// when unknown.
-QRectF paintedArea(const QPainter& painter) {
-    QRectF area;
-    if (const QPaintDevice* device = painter.device()) {
-        const double dpr = device->devicePixelRatioF();
-        area = painter.deviceTransform().inverted().mapRect(
-            QRectF(0, 0, device->width() * dpr, device->height() * dpr));
-    }
+// What the painter can reach, in its own coordinates: its device, within its clip. Nothing
+// when unknown; empty when nothing can be reached (a strip of an export beside the card).
+std::optional<QRectF> paintedArea(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return std::nullopt;
+    const double dpr = device->devicePixelRatioF();
+    QRectF area = painter.deviceTransform().inverted().mapRect(
+        QRectF(0, 0, device->width() * dpr, device->height() * dpr));
     if (painter.hasClipping()) area &= painter.clipBoundingRect();
     return area;
 }
@@ -340,13 +340,15 @@ void paintCard(QPainter& painter, const CodeCardLook& look,
     const QColor plain = plainTextColor(look.background);
     painter.setPen(plain);
     const double step = lineHeight();
-    const QRectF visible = paintedArea(painter);
+    const std::optional<QRectF> visible = paintedArea(painter);
     const qsizetype count = card->lineCount();
     qsizetype first = 0, last = count;
-    if (!visible.isEmpty() && step > 0) {
-        first = qsizetype(std::clamp((visible.top() - look.inset) / step - 1, 0.0, double(count)));
+    if (visible && visible->isEmpty()) {
+        last = 0;
+    } else if (visible && step > 0) {
+        first = qsizetype(std::clamp((visible->top() - look.inset) / step - 1, 0.0, double(count)));
         last =
-            qsizetype(std::clamp((visible.bottom() - look.inset) / step + 1, 0.0, double(count)));
+            qsizetype(std::clamp((visible->bottom() - look.inset) / step + 1, 0.0, double(count)));
     }
     if (step * painterScale(painter) < strokedLinePixels) {
         for (qsizetype i = first; i < last; ++i)
@@ -412,18 +414,60 @@ Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double top, do
     return {soft.image, soft.target.translated(0, top + CodeCardLook::shadowOffsetY)};
 }
 
-// The stretch of a card `height` points tall whose shadow reaches the painted area: all of
-// it unless the card is taller than a few screens at this scale, else whole chunks of it
-// around the area, so scrolling reuses the bitmaps. Far enough past the area that the
-// shadow's fading edge at the stretch's ends stays out of view.
-std::pair<double, double> shadowBand(const QRectF& painted, double height, double sigma,
-                                     double deviceScale) {
-    const double chunk = 2048 / deviceScale;
-    if (painted.isEmpty() || height <= 2 * chunk) return {0, height};
-    const double reach = 3 * sigma + CodeCardLook::shadowOffsetY;
-    const double top = std::floor((painted.top() - reach) / chunk) * chunk;
-    const double bottom = std::ceil((painted.bottom() + reach) / chunk) * chunk;
-    return {std::clamp(top, 0.0, height), std::clamp(bottom, 0.0, height)};
+// The shadow of a card taller than a few screens at this scale, drawn in chunks of its height
+// so that no bitmap of the whole card's shadow is ever made (gigabytes for a long snippet at a
+// readable scale), and only the chunks that reach the painted area are drawn.
+//
+// A chunk's bitmap is blurred from the card's shape a little past both its ends, so it is
+// exact over its own rows, and it is drawn over exactly those rows (the first and the last
+// chunk also over the shadow beyond the card's ends): each pixel of the shadow comes from one
+// chunk, whatever else is painted, and a picture drawn in strips is the picture drawn at once.
+// The chunks between the ends are straight sides top to bottom: they share one bitmap.
+void paintTallShadow(QPainter& painter, const CodeCardLook& look, const QSizeF& size,
+                     const QPointF& topLeft, double chunk, double deviceScale) {
+    const double sigma = sigmaForBlurRadius(look.shadowRadius);
+    const double offset = CodeCardLook::shadowOffsetY;
+    const double reach = 3 * sigma + offset;
+    const double pad = std::ceil(3 * sigma) + 1;
+    const double corners =
+        std::max({look.topLeading, look.topTrailing, look.btmTrailing, look.btmLeading, 0.0});
+    const int count = int(std::ceil(size.height() / chunk));
+    int first = 0, last = count - 1;
+    if (const std::optional<QRectF> area = paintedArea(painter)) {
+        if (area->isEmpty()) return;
+        const QRectF painted = area->translated(-topLeft);
+        first = std::clamp(int(std::floor((painted.top() - reach) / chunk)), 0, count - 1);
+        last = std::clamp(int(std::floor((painted.bottom() + reach) / chunk)), first, count - 1);
+    }
+    const auto isMiddle = [&](int k) {
+        return k * chunk - pad >= corners && (k + 1) * chunk + pad <= size.height() - corners;
+    };
+    // Whole rows, each from one chunk: edges snapped to pixels, not blended.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int k = first; k <= last; ++k) {
+        const double top = k * chunk;
+        const double bottom = std::min((k + 1) * chunk, size.height());
+        // A middle chunk draws the first middle chunk's bitmap, moved down to its place.
+        const int made = isMiddle(k) && isMiddle(1) ? 1 : k;
+        const double shift = (k - made) * chunk;
+        const double madeTop = made * chunk;
+        const double madeBottom = std::min((made + 1) * chunk, size.height());
+        const Bitmap shadow =
+            shadowBitmap(look, size, std::max(0.0, madeTop - pad),
+                         std::min(size.height(), madeBottom + pad), deviceScale);
+        if (shadow.image.isNull()) continue;
+        const QRectF bitmap = shadow.target.translated(0, shift);
+        const double from = k == 0 ? bitmap.top() : top + offset;
+        const double to = k == count - 1 ? bitmap.bottom() : bottom + offset;
+        if (!(to > from)) continue;
+        const double pixelsPerPoint = shadow.image.height() / shadow.target.height();
+        const QRectF source(0, (from - bitmap.top()) * pixelsPerPoint, shadow.image.width(),
+                            (to - from) * pixelsPerPoint);
+        painter.drawImage(QRectF(bitmap.left(), from, bitmap.width(), to - from).translated(topLeft),
+                          shadow.image, source);
+    }
+    painter.restore();
 }
 
 // The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
@@ -596,12 +640,14 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (look.shadowRadius > 0 && size.width() > 0 && size.height() > 0) {
-        const auto [top, bottom] =
-            shadowBand(paintedArea(painter).translated(-topLeft), size.height(),
-                       sigmaForBlurRadius(look.shadowRadius), deviceScale);
-        const Bitmap shadow = shadowBitmap(look, size, top, bottom, deviceScale);
-        if (!shadow.image.isNull())
-            painter.drawImage(shadow.target.translated(topLeft), shadow.image);
+        const double chunk = 1024 / deviceScale;
+        if (size.height() > 2 * chunk) {
+            paintTallShadow(painter, look, size, topLeft, chunk, deviceScale);
+        } else {
+            const Bitmap shadow = shadowBitmap(look, size, 0, size.height(), deviceScale);
+            if (!shadow.image.isNull())
+                painter.drawImage(shadow.target.translated(topLeft), shadow.image);
+        }
     }
     BlurRegion::Content content;
     content.target = QRectF(topLeft, size);

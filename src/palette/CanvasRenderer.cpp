@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace CanvasRenderer {
@@ -123,7 +124,7 @@ bool fitsAt(QSizeF canvas, double scale)
 
 } // namespace
 
-Rendering renderImage(const ImagePaletteContext* ctx, double scale)
+Rendering blankImage(const ImagePaletteContext* ctx, double scale)
 {
     const CanvasManager* canvasManager = ctx->canvasManager();
     const double w = canvasManager->canvasWidth() * scale;
@@ -136,13 +137,36 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {{}, QStringLiteral("There is not enough memory to render the canvas.")};
-    image.fill(Qt::transparent);
+    // Set while the image has one owner: changing it later would copy every pixel.
+    image.setDotsPerMeterX(ImageCodecs::dotsPerMeter(scale));
+    image.setDotsPerMeterY(ImageCodecs::dotsPerMeter(scale));
+    return {image, {}, scale};
+}
+
+void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom)
+{
+    top = std::clamp(top, 0, image.height());
+    bottom = std::clamp(bottom, top, image.height());
+    const CanvasManager* canvasManager = ctx->canvasManager();
+    if (top == bottom || !(canvasManager->canvasWidth() > 0) || !(canvasManager->canvasHeight() > 0))
+        return;
+    for (int y = top; y < bottom; ++y)
+        std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
     QPainter painter(&image);
+    // Every piece, the whole image included, is drawn through a clip of its rows on the same
+    // device with the same transform: a scaled bitmap is then sampled at the same points
+    // whichever piece a pixel is in.
+    painter.setClipRect(QRect(0, top, image.width(), bottom - top));
     painter.scale(image.width() / canvasManager->canvasWidth(),
                   image.height() / canvasManager->canvasHeight());
     render(painter, ctx, Options{});
-    painter.end();
-    return {image, {}, scale};
+}
+
+Rendering renderImage(const ImagePaletteContext* ctx, double scale)
+{
+    Rendering rendering = blankImage(ctx, scale);
+    renderRows(rendering.image, ctx, 0, rendering.image.height());
+    return rendering;
 }
 
 std::optional<double> exportScale(QSizeF canvas, double sourceScale)
@@ -168,7 +192,7 @@ std::optional<double> exportScale(QSizeF canvas, double sourceScale)
     return fraction;
 }
 
-Rendering renderExport(const ImagePaletteContext* ctx)
+Rendering blankExport(const ImagePaletteContext* ctx)
 {
     const CanvasManager* canvasManager = ctx->canvasManager();
     const QSizeF canvas(canvasManager->canvasWidth(), canvasManager->canvasHeight());
@@ -179,7 +203,14 @@ Rendering renderExport(const ImagePaletteContext* ctx)
                 tooLarge(canvas.width() * minimumExportScale,
                          canvas.height() * minimumExportScale,
                          QStringLiteral(", even at the smallest scale"))};
-    return renderImage(ctx, *scale);
+    return blankImage(ctx, *scale);
+}
+
+Rendering renderExport(const ImagePaletteContext* ctx)
+{
+    Rendering rendering = blankExport(ctx);
+    renderRows(rendering.image, ctx, 0, rendering.image.height());
+    return rendering;
 }
 
 Geometry Geometry::of(const ImagePaletteContext* ctx)

@@ -49,14 +49,21 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
 
 // The canvas as a bitmap of canvasWidth x scale by canvasHeight x scale pixels: exactly the
 // composed canvas, whatever the palette's mode or selection (no overlays, no selection marks).
-// A null image with a reason when the canvas cannot be rendered (empty, or too large to
-// allocate).
+// The image states its scale as its resolution (ImageCodecs::dotsPerMeter). A null image with
+// a reason when the canvas cannot be rendered (empty, or too large to allocate).
 struct Rendering {
     QImage image;
     QString error;
     double scale = 0; // pixels per point of the image
 };
 Rendering renderImage(const ImagePaletteContext* ctx, double scale);
+
+// renderImage in pieces. blankImage makes the bitmap without drawing anything (its pixels are
+// undefined until drawn); renderRows draws the rows [top, bottom) of it, clearing them first.
+// What a pixel becomes never depends on the other rows drawn with it, so drawing every row
+// once, in any pieces and any order, gives renderImage's pixels.
+Rendering blankImage(const ImagePaletteContext* ctx, double scale);
+void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom);
 
 // Below half a pixel per point the card's 13-point text and thin annotation strokes stop
 // being legible: no save or copy goes smaller.
@@ -72,6 +79,8 @@ std::optional<double> exportScale(QSizeF canvas, double sourceScale);
 
 // What Save and Copy write: the palette's canvas rendered at exportScale for its source.
 Rendering renderExport(const ImagePaletteContext* ctx);
+// The same, not drawn yet: blankImage at that scale, or why there is none.
+Rendering blankExport(const ImagePaletteContext* ctx);
 
 // Kinds of content that other parts of the palette draw register here (the annotations
 // register theirs with ShapePainters).

@@ -6,6 +6,7 @@
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
+#include "palette/CanvasExport.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
@@ -89,6 +90,11 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
     });
 }
 
+void ImageCanvas::exportThen(const std::function<void(CanvasRenderer::Rendering)>& use) {
+    setBusy(true);
+    new CanvasExport(m_ctx, use, this);
+}
+
 void ImageCanvas::onDownloadCanvas() {
     if (!m_ctx || !m_ctx->isSaving() || m_busy) return;
     holdWindowOpen();
@@ -105,27 +111,28 @@ void ImageCanvas::onDownloadCanvas() {
         finish(false, title, reason);
         return;
     }
-    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderExport(m_ctx);
-    if (rendering.image.isNull()) {
-        Q_EMIT saveFailed(rendering.error);
-        finish(false, title, rendering.error);
-        return;
-    }
+    // The file is named for the moment of the save, however long the drawing takes.
     const ImageStorageFormat format = imageConfig->formatOnStorage();
     const QString path = config->screenshotPath(format);
-
-    setBusy(true);
-    auto* watcher = new QFutureWatcher<SaveOutcome>(this);
-    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, title] {
-        const SaveOutcome outcome = watcher->result();
-        watcher->deleteLater();
-        if (outcome.ok)
-            Q_EMIT saved(outcome.path);
-        else
-            Q_EMIT saveFailed(outcome.error);
-        finish(outcome.ok, title, outcome.error);
+    exportThen([this, title, format, path](CanvasRenderer::Rendering rendering) {
+        if (rendering.image.isNull()) {
+            Q_EMIT saveFailed(rendering.error);
+            finish(false, title, rendering.error);
+            return;
+        }
+        auto* watcher = new QFutureWatcher<SaveOutcome>(this);
+        connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, title] {
+            const SaveOutcome outcome = watcher->result();
+            watcher->deleteLater();
+            if (outcome.ok)
+                Q_EMIT saved(outcome.path);
+            else
+                Q_EMIT saveFailed(outcome.error);
+            finish(outcome.ok, title, outcome.error);
+        });
+        watcher->setFuture(
+            ImageSaver::saveAsync(path, format, std::move(rendering.image), rendering.scale));
     });
-    watcher->setFuture(ImageSaver::saveAsync(path, format, rendering.image));
 }
 
 void ImageCanvas::onCopyCanvas() {
@@ -136,36 +143,38 @@ void ImageCanvas::onCopyCanvas() {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    const CanvasRenderer::Rendering rendering = CanvasRenderer::renderExport(m_ctx);
-    if (rendering.image.isNull()) {
-        Q_EMIT copyFailed(rendering.error);
-        finish(false, title, rendering.error);
-        return;
-    }
-    // The canvas size in points is the bitmap's size over the scale it was rendered at
-    // (never below 1).
-    QImage image = rendering.image;
-    image.setDevicePixelRatio(std::max(1.0, rendering.scale));
+    exportThen([this, title](CanvasRenderer::Rendering rendering) {
+        if (rendering.image.isNull()) {
+            Q_EMIT copyFailed(rendering.error);
+            finish(false, title, rendering.error);
+            return;
+        }
+        // The canvas size in points is the bitmap's size over the scale it was rendered at
+        // (never below 1). Set while the bitmap has one owner, so no pixel is copied.
+        QImage image = std::move(rendering.image);
+        image.setDevicePixelRatio(std::max(1.0, rendering.scale));
+        const double scale = rendering.scale;
 
-    // Encode off the GUI thread, then offer the PNG bytes as they are: pasting a large image
-    // elsewhere then costs no encoding while the other application waits.
-    setBusy(true);
-    auto* watcher = new QFutureWatcher<ImageCodecs::Encoded>(this);
-    connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this,
-            [this, watcher, image, title] {
-                const ImageCodecs::Encoded png = watcher->result();
-                watcher->deleteLater();
-                if (!png.ok()) {
-                    Q_EMIT copyFailed(png.error);
-                    finish(false, title, png.error);
-                    return;
-                }
-                auto* mime = new QMimeData;
-                mime->setData(QStringLiteral("image/png"), png.data);
-                mime->setImageData(image);
-                QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-                Q_EMIT copied();
-                finish(true, title, {});
-            });
-    watcher->setFuture(QtConcurrent::run([image] { return ImageCodecs::encodePNG(image); }));
+        // Encode off the GUI thread, then offer the PNG bytes as they are: pasting a large
+        // image elsewhere then costs no encoding while the other application waits.
+        auto* watcher = new QFutureWatcher<ImageCodecs::Encoded>(this);
+        connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this,
+                [this, watcher, image, title] {
+                    const ImageCodecs::Encoded png = watcher->result();
+                    watcher->deleteLater();
+                    if (!png.ok()) {
+                        Q_EMIT copyFailed(png.error);
+                        finish(false, title, png.error);
+                        return;
+                    }
+                    auto* mime = new QMimeData;
+                    mime->setData(QStringLiteral("image/png"), png.data);
+                    mime->setImageData(image);
+                    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+                    Q_EMIT copied();
+                    finish(true, title, {});
+                });
+        watcher->setFuture(
+            QtConcurrent::run([image, scale] { return ImageCodecs::encodePNG(image, scale); }));
+    });
 }

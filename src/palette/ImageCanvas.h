@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class AnnotationLayer;
 class ImagePaletteContext;
@@ -17,10 +18,11 @@ class QWidget;
 // its own: the canvas-level tap and drag of a drawing tool, and the save and copy its palette
 // posts. It paints at canvas size in canvas points; the image view places, scales and moves it.
 //
-// Save and copy act only while the palette's isSaving is true. The palette closes once the
-// file is really written or the clipboard really filled; until then, and after a failure
-// (reported in an alert), the palette window refuses to close, so the user's work is never
-// lost.
+// Save and copy act only while the palette's isSaving is true. The canvas is drawn in strips
+// between events and encoded on a worker, so the palette answers input meanwhile. The palette
+// closes once the file is really written or the clipboard really filled; until then, and after
+// a failure (reported in an alert), the palette window refuses to close, so the user's work is
+// never lost.
 class ImageCanvas : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,8 @@ protected:
 private:
     void onDownloadCanvas();
     void onCopyCanvas();
+    // Draws the export (CanvasExport) while the palette stays responsive, then hands it on.
+    void exportThen(const std::function<void(CanvasRenderer::Rendering)>& use);
     void setBusy(bool busy);
     void finish(bool ok, const QString& title, const QString& reason);
     void closePalette();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -98,6 +99,30 @@ QString failure(const QString& path, const QString& why) {
     return QStringLiteral("Could not save “%1”: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
+// Makes a file that did not exist, as any program of the user makes one: mode 0666 less the
+// user's umask (or as the folder's default ACL says), never through a link or over a name
+// already there. A descriptor, or -1 with errno set.
+int createNewFile(const QByteArray& path) {
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// A new temporary file of our name pattern in `folder`; its name is left in `path`.
+int createTemporaryFile(const QString& folder, QByteArray* path) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString random;
+        for (int i = 0; i < temporaryRandomChars; ++i)
+            random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+        *path = QFile::encodeName(joinPath(folder, QString::fromLatin1(temporaryPrefix) + random +
+                                                       QString::fromLatin1(temporarySuffix)));
+        const int fd = createNewFile(*path);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool writeAll(int fd, const QByteArray& data, int* error) {
     const char* p = data.constData();
     qsizetype left = data.size();
@@ -136,8 +161,7 @@ int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray
     if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return error;
 
     // No hard links either (FAT and friends): create the name exclusively and copy.
-    const int fd =
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = createNewFile(target);
     if (fd < 0) return errno;
     int writeError = 0;
     const bool ok = writeAll(fd, data, &writeError);
@@ -159,13 +183,9 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
     if (!folderProblem.isEmpty()) return {false, {}, failure(path, folderProblem)};
     removeStaleTemporaries(folder);
 
-    QByteArray temp = QFile::encodeName(
-        joinPath(folder, QString::fromLatin1(temporaryPrefix) + QString(temporaryRandomChars, u'X') +
-                             QString::fromLatin1(temporarySuffix)));
-    const int fd = ::mkostemps(temp.data(), int(std::strlen(temporarySuffix)), O_CLOEXEC);
+    QByteArray temp;
+    const int fd = createTemporaryFile(folder, &temp);
     if (fd < 0) return {false, {}, failure(path, reason(errno))};
-    // mkstemp makes the file private; a saved picture is an ordinary document.
-    ::fchmod(fd, 0644);
     int error = 0;
     const bool written = writeAll(fd, data, &error);
     if (::close(fd) != 0 && written) error = errno;
@@ -195,7 +215,7 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
 }
 
 SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat format,
-                                   const QImage& image) {
+                                   const QImage& image, double scale) {
     ImageCodecs::Format codec = ImageCodecs::Format::png;
     switch (format) {
     case ImageStorageFormat::png:
@@ -208,21 +228,21 @@ SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat forma
         codec = ImageCodecs::Format::webp;
         break;
     }
-    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec);
+    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec, scale);
     if (!encoded.ok()) return {false, {}, failure(path, encoded.error)};
     return writeNewFile(path, encoded.data);
 }
 
-SaveOutcome ImageSaver::writePNG(const QImage& image, const QString& path) {
-    return writeImage(path, ImageStorageFormat::png, image);
+SaveOutcome ImageSaver::writePNG(const QImage& image, double scale, const QString& path) {
+    return writeImage(path, ImageStorageFormat::png, image, scale);
 }
 
 SaveOutcome ImageSaver::writeWebP(const QImage& image, const QString& path) {
-    return writeImage(path, ImageStorageFormat::webp, image);
+    return writeImage(path, ImageStorageFormat::webp, image, 1);
 }
 
 QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageFormat format,
-                                           const QImage& image) {
+                                           const QImage& image, double scale) {
     static const bool hooked = [] {
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app,
@@ -231,7 +251,7 @@ QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageForm
     }();
     Q_UNUSED(hooked);
     return QtConcurrent::run(writerPool(),
-                             [path, format, image] { return writeImage(path, format, image); });
+                             [path, format, image, scale] { return writeImage(path, format, image, scale); });
 }
 
 void ImageSaver::waitForPendingWrites() {

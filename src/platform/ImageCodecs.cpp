@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +19,12 @@ namespace ImageCodecs {
 
 namespace {
 
-Encoded encodeWithWriter(QImage image, const char* format) {
+Encoded encodeWithWriter(QImage image, const char* format, double scale) {
     if (image.isNull()) return {{}, QStringLiteral("There is no image to encode.")};
-    image.setDotsPerMeterX(dotsPerMeter144Dpi);
-    image.setDotsPerMeterY(dotsPerMeter144Dpi);
+    // Changing the density of a shared image copies its pixels: an image that already states
+    // it (a rendering does) is written as it is.
+    image.setDotsPerMeterX(dotsPerMeter(scale));
+    image.setDotsPerMeterY(dotsPerMeter(scale));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -143,6 +146,11 @@ int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
 
 } // namespace
 
+int dotsPerMeter(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    return int(std::lround(std::min(scale, 1e6) * 72 / 0.0254));
+}
+
 bool fitsImageLimit(double width, double height) {
     return width <= maxImageSide && height <= maxImageSide &&
            width * height * 4 <= double(maxImageBytes);
@@ -184,12 +192,12 @@ LoadedImage fromDecoded(const QImage& image) {
     return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image)};
 }
 
-Encoded encodePNG(const QImage& image) {
-    return encodeWithWriter(image, "png");
+Encoded encodePNG(const QImage& image, double scale) {
+    return encodeWithWriter(image, "png", scale);
 }
 
-Encoded encodeJPEG(const QImage& image) {
-    return encodeWithWriter(image, "jpeg");
+Encoded encodeJPEG(const QImage& image, double scale) {
+    return encodeWithWriter(image, "jpeg", scale);
 }
 
 Encoded encodeWebP(const QImage& image) {
@@ -222,12 +230,12 @@ Encoded encodeWebP(const QImage& image) {
     return {out, {}};
 }
 
-Encoded encode(const QImage& image, Format format) {
+Encoded encode(const QImage& image, Format format, double scale) {
     switch (format) {
     case Format::png:
-        return encodePNG(image);
+        return encodePNG(image, scale);
     case Format::jpeg:
-        return encodeJPEG(image);
+        return encodeJPEG(image, scale);
     case Format::webp:
         return encodeWebP(image);
     }

@@ -42,6 +42,10 @@ LoadedImage fromDecoded(const QImage& image);
 
 // 144 DPI expressed the way QImage stores resolution.
 inline constexpr int dotsPerMeter144Dpi = 5669;
+// The resolution that pixels drawn at `scale` pixels per point have, in dots per metre: a point
+// is 1/72 inch, so 72 DPI a pixel per point (144 DPI at 2, 72 at 1). What a file we write states,
+// and what decodeImage turns back into the same scale.
+int dotsPerMeter(double scale);
 
 enum class Format { png, jpeg, webp };
 
@@ -51,13 +55,16 @@ struct Encoded {
     bool ok() const { return error.isEmpty(); }
 };
 
-// PNG with a pHYs chunk of 144 DPI in both directions.
-Encoded encodePNG(const QImage& image);
-// JPEG with a JFIF density of 144 DPI and the writer's default quality; alpha is dropped.
-Encoded encodeJPEG(const QImage& image);
-// WebP through libwebp with method 0 (fastest) and quality 100, lossy.
+// `scale` is the pixels per point the image was drawn at: the file states that resolution.
+// PNG with a pHYs chunk of dotsPerMeter(scale) in both directions.
+Encoded encodePNG(const QImage& image, double scale);
+// JPEG with a JFIF density of dotsPerMeter(scale) (whole DPI) and the writer's default
+// quality; alpha is dropped.
+Encoded encodeJPEG(const QImage& image, double scale);
+// WebP through libwebp with method 0 (fastest) and quality 100, lossy. A WebP file states no
+// resolution.
 Encoded encodeWebP(const QImage& image);
-Encoded encode(const QImage& image, Format format);
+Encoded encode(const QImage& image, Format format, double scale);
 
 // The WebP bytes of an image, or nothing when libwebp refuses it.
 std::optional<QByteArray> webPData(const QImage& image);

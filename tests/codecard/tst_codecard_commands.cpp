@@ -7,6 +7,9 @@
 #include "document/Device.h"
 #include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
+#include "palette/CanvasRenderer.h"
+#include "palette/ImageCanvas.h"
+#include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
@@ -23,12 +26,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Highlighting and saving a long card: far more than either takes on a machine busy with the
+// whole suite. A wait ends as soon as what it waits for happens.
+constexpr int kLongWorkBudget = 120000;
 
 using TestPalettes::palettes;
 using TestPalettes::ctxOf;
@@ -66,6 +74,19 @@ class TestCodeCardCommands : public QObject {
         return QTest::qWaitFor([this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); },
                                5000) &&
                quick;
+    }
+
+    // What a save wrote into `folder`, or a copy put on the clipboard, as a bitmap.
+    static QImage exported(bool copy, const QString& folder) {
+        QImage image;
+        if (copy) {
+            const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+            if (mime && mime->hasFormat(QStringLiteral("image/png")))
+                image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
+            return image;
+        }
+        const QStringList written = QDir(folder).entryList(QDir::Files);
+        return written.size() == 1 ? QImage(QDir(folder).filePath(written[0])) : image;
     }
 
     // The text is read once the clipboard answers: the command returns first.
@@ -167,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(source);
         QVERIFY(ctx->canvasManager()->canvasScale() < 0.1);
         if (fits) // highlighted: a run for each keyword, number and string, not one plain run
-            QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > lines, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > lines, kLongWorkBudget);
         const QSizeF canvas(ctx->canvasManager()->canvasWidth(),
                             ctx->canvasManager()->canvasHeight());
         QVERIFY(canvas.height() > 16.0 * lines);
@@ -177,6 +198,9 @@ private Q_SLOTS:
         const QPointF bottomMargin(canvas.width() / 2,
                                    (canvas.height() + cardHeight - ctx->device()->inset()) / 2);
 
+        // What the renderer draws of it in one go: the file must be that, pixel for pixel.
+        const CanvasRenderer::Rendering expected =
+            fits ? CanvasRenderer::renderExport(ctx) : CanvasRenderer::Rendering{};
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         if (copy)
             ctx->copyCanvas();
@@ -194,30 +218,61 @@ private Q_SLOTS:
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
         QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
         QVERIFY(!window);
-        QImage image;
-        if (copy) {
-            const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-            QVERIFY(mime && mime->hasFormat(QStringLiteral("image/png")));
-            QVERIFY(image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG"));
-        } else {
-            const QStringList written = QDir(folder.path()).entryList(QDir::Files);
-            QCOMPARE(written.size(), 1);
-            image = QImage(folder.filePath(written[0]));
-        }
+        const QImage image = exported(copy, folder.path());
         // The whole canvas at one scale, 3 and 2 being too large: 1 when it fits, else the
         // largest fraction, whose height is the limit itself.
-        const double scale = image.width() / canvas.width();
-        QVERIFY2(scale <= 1 + 1 / canvas.width() && scale >= 0.5,
-                 qPrintable(QString::number(scale)));
-        QVERIFY(std::abs(image.height() - canvas.height() * scale) <= 1);
-        QVERIFY(image.width() == qRound(canvas.width()) || image.height() == 32767);
-        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
+        const double scale = expected.scale;
+        QVERIFY2(scale <= 1 && scale >= 0.5, qPrintable(QString::number(scale)));
+        QVERIFY(expected.image.width() == qRound(canvas.width()) ||
+                expected.image.height() == 32767);
+        QCOMPARE(image.size(), expected.image.size());
+        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+        QVERIFY(image.convertToFormat(QImage::Format_ARGB32) ==
+                expected.image.convertToFormat(QImage::Format_ARGB32));
         // Drawn to its end: the card's bottom margin, below the last line.
         const QPoint probe = (bottomMargin * scale).toPoint();
         QCOMPARE(QColor(image.pixel(probe)), background);
+    }
+
+    // The palette answers while a long card is drawn for a save, and a change that arrives
+    // meanwhile (here the shadow taken away) is in the file as a whole: never half the card
+    // with its shadow and half without.
+    void longCardChangedWhileSavedIsSavedAsChanged() {
+        QTemporaryDir folder;
+        useClipboardForCode();
+        m_app->config()->setStorageLocation(folder.path());
+        m_app->setImageConfig(new ImageConfig(m_app.get()));
+        QString code;
+        for (int i = 0; i < 2000; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        QGuiApplication::clipboard()->setText(code);
+        captureCode();
+        QCOMPARE(palettes().size(), 1);
+        QPointer<CanvasPanel> window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > 2000, kLongWorkBudget);
+        QVERIFY(ctx->device()->shadowRadius() > 0);
+
+        bool changedWhileBusy = false;
+        QTimer::singleShot(0, ctx, [&] {
+            changedWhileBusy =
+                window && window->findChild<ImagePalette*>()->imageView()->canvas()->isBusy();
+            ctx->device()->setShadowRadius(0);
+        });
+        ctx->downloadCanvas();
+        QTRY_VERIFY(changedWhileBusy || !window);
+        QVERIFY(changedWhileBusy);
+        const CanvasRenderer::Rendering expected = CanvasRenderer::renderExport(ctx);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
+        const QImage image = exported(false, folder.path());
+        QCOMPARE(image.size(), expected.image.size());
+        QVERIFY(image.convertToFormat(QImage::Format_ARGB32) ==
+                expected.image.convertToFormat(QImage::Format_ARGB32));
     }
 
     void codeFromTheSelection_data() {
@@ -387,6 +442,11 @@ private Q_SLOTS:
             QCOMPARE(::write(fd, png.constData(), png.size()), png.size());
             ::close(fd);
         }
+        // Removed by its bytes: the temporary folder's own clean-up goes by decoded names,
+        // which cannot name a file that is not UTF-8, and would leave it and the folder.
+        const auto removeFile = qScopeGuard([&] {
+            if (!fileName.isEmpty()) ::unlink((folder + '/' + fileName).constData());
+        });
         auto* data = new QMimeData;
         data->setData(format, offered.replace('@', QUrl::toPercentEncoding(dir.path(), "/")));
         QImage other(8, 8, QImage::Format_ARGB32);

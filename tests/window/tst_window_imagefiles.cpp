@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ImageStorageFormat)
@@ -48,6 +49,8 @@ QImage noise(int w, int h) {
 }
 
 constexpr QSize slowSaveSize(4000, 3000);
+// What the child of savesInFlightFinishOnTerminationSignals may take for each of its steps.
+constexpr int childBudgetMs = 240000;
 
 // The child of savesInFlightFinishOnTerminationSignals: the app's signal handling, one slow
 // save started, and the event loop running until a signal ends it.
@@ -57,7 +60,7 @@ int slowSaveChild(int argc, char* argv[]) {
     const QString path = QString::fromLocal8Bit(argv[2]);
     QTimer::singleShot(0, &app, [path] {
         ImageSaver::saveAsync(path, ImageStorageFormat::png,
-                              noise(slowSaveSize.width(), slowSaveSize.height()));
+                              noise(slowSaveSize.width(), slowSaveSize.height()), 2);
         std::puts("saving");
         std::fflush(stdout);
     });
@@ -83,7 +86,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.path() + "/Tessarin-2026-01-02 03.04.05." + extension(format);
 
-        const SaveOutcome outcome = ImageSaver::writeImage(path, format, sample(800, 600));
+        const SaveOutcome outcome = ImageSaver::writeImage(path, format, sample(800, 600), 2);
         QVERIFY2(outcome.ok, qPrintable(outcome.error));
         QCOMPARE(outcome.path, path);
         QCOMPARE(visibleFiles(dir.path()), QStringList{QFileInfo(path).fileName()});
@@ -110,6 +113,66 @@ private Q_SLOTS:
         const int tolerance = format == ImageStorageFormat::png ? 0 : 12;
         QVERIFY2(near(want, got, tolerance, PixelChannels::rgb),
                  qPrintable(QString::number(got, 16)));
+    }
+
+    // A file states the resolution of its own pixels, 72 DPI for each pixel per point, so
+    // that it opens again at the scale it was drawn at. Below 72 DPI it opens at 1.
+    void filesStateTheResolutionOfTheirPixels_data() {
+        QTest::addColumn<ImageStorageFormat>("format");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("reopensAt");
+        for (const ImageStorageFormat format : {ImageStorageFormat::png, ImageStorageFormat::jpg}) {
+            const QByteArray name = extension(format).toLatin1();
+            QTest::newRow(name + ", 2x") << format << 2.0 << 144 << 2.0;
+            QTest::newRow(name + ", 1x") << format << 1.0 << 72 << 1.0;
+            QTest::newRow(name + ", 3x") << format << 3.0 << 216 << 3.0;
+            QTest::newRow(name + ", a fraction") << format << 0.75 << 54 << 1.0;
+        }
+    }
+    void filesStateTheResolutionOfTheirPixels() {
+        QFETCH(ImageStorageFormat, format);
+        QFETCH(double, scale);
+        QFETCH(int, dpi);
+        QFETCH(double, reopensAt);
+        QTemporaryDir dir;
+        const SaveOutcome outcome = ImageSaver::writeImage(
+            dir.filePath("shot." + extension(format)), format, sample(120, 80), scale);
+        QVERIFY2(outcome.ok, qPrintable(outcome.error));
+        const QImage back = QImageReader(outcome.path).read();
+        QCOMPARE(std::lround(back.dotsPerMeterX() * 0.0254), long(dpi));
+        QCOMPARE(std::lround(back.dotsPerMeterY() * 0.0254), long(dpi));
+        const ImageCodecs::LoadedImage reopened = ImageCodecs::readImageFile(outcome.path);
+        QCOMPARE(reopened.image.size(), QSize(120, 80));
+        QCOMPARE(reopened.scale, reopensAt);
+    }
+
+    // A saved picture is an ordinary new file of the user's: 0666 less the umask, like the
+    // settings and the store.
+    void savedFilesTakeTheUsersUmask_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("077") << 077;
+        QTest::newRow("022") << 022;
+        QTest::newRow("002") << 002;
+    }
+    void savedFilesTakeTheUsersUmask() {
+        QFETCH(int, mask);
+        QTemporaryDir dir;
+        const mode_t old = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([old] { ::umask(old); });
+        QStringList written;
+        for (const ImageStorageFormat format :
+             {ImageStorageFormat::png, ImageStorageFormat::jpg, ImageStorageFormat::webp}) {
+            const SaveOutcome outcome = ImageSaver::writeImage(
+                dir.filePath("shot." + extension(format)), format, sample(), 2);
+            QVERIFY2(outcome.ok, qPrintable(outcome.error));
+            written << outcome.path;
+        }
+        for (const QString& path : std::as_const(written)) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0666 & ~mask);
+        }
     }
 
     void takenNamesGetANumberBeforeTheExtension() {
@@ -153,7 +216,7 @@ private Q_SLOTS:
     void failuresAreReportedWithAReason() {
         QTemporaryDir dir;
         SaveOutcome missing = ImageSaver::writeImage(dir.path() + "/gone/shot.png",
-                                                     ImageStorageFormat::png, sample());
+                                                     ImageStorageFormat::png, sample(), 2);
         QVERIFY(!missing.ok);
         QVERIFY2(missing.error.contains("does not exist"), qPrintable(missing.error));
 
@@ -174,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!notAFolder.error.isEmpty());
 
         SaveOutcome empty =
-            ImageSaver::writeImage(dir.path() + "/shot.webp", ImageStorageFormat::webp, QImage());
+            ImageSaver::writeImage(dir.path() + "/shot.webp", ImageStorageFormat::webp, QImage(), 2);
         QVERIFY(!empty.ok);
         QVERIFY(!QFileInfo::exists(dir.path() + "/shot.webp"));
 
@@ -264,14 +327,14 @@ private Q_SLOTS:
         QCOMPARE(config.storageLocation(), home.path() + "/Downloads/");
         const QString path = config.screenshotPath(ImageStorageFormat::png);
         QVERIFY2(!path.contains("//"), qPrintable(path));
-        const SaveOutcome saved = ImageSaver::writeImage(path, ImageStorageFormat::png, sample());
+        const SaveOutcome saved = ImageSaver::writeImage(path, ImageStorageFormat::png, sample(), 2);
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QCOMPARE(saved.path, path);
         QVERIFY(QFileInfo(path).isFile());
 
         config.setStorageLocation(home.filePath("Chosen"));
         const SaveOutcome gone = ImageSaver::writeImage(config.screenshotPath(ImageStorageFormat::png),
-                                                        ImageStorageFormat::png, sample());
+                                                        ImageStorageFormat::png, sample(), 2);
         QVERIFY(!gone.ok);
         QVERIFY2(gone.error.contains("does not exist"), qPrintable(gone.error));
         QVERIFY(!QFileInfo::exists(home.filePath("Chosen")));
@@ -282,7 +345,7 @@ private Q_SLOTS:
         QList<QFuture<SaveOutcome>> futures;
         for (int i = 0; i < 4; ++i)
             futures << ImageSaver::saveAsync(dir.path() + "/same.png", ImageStorageFormat::png,
-                                             sample(1200, 900));
+                                             sample(1200, 900), 2);
         ImageSaver::waitForPendingWrites();
         QSet<QString> paths;
         for (auto& f : futures) {
@@ -310,10 +373,12 @@ private Q_SLOTS:
         child.start(QCoreApplication::applicationFilePath(), {"--slow-save", path});
         QVERIFY(child.waitForStarted());
         while (!child.readAllStandardOutput().contains("saving"))
-            QVERIFY2(child.waitForReadyRead(30000), "the child never started its save");
+            QVERIFY2(child.waitForReadyRead(childBudgetMs), "the child never started its save");
         QVERIFY(!QFileInfo::exists(path)); // still being written
         QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-        QVERIFY(child.waitForFinished(60000));
+        // Ends when the child does; the limit is only for a child that never would, and is
+        // far beyond what the write takes on a machine busy with the whole suite.
+        QVERIFY2(child.waitForFinished(childBudgetMs), "the child never ended");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
@@ -329,7 +394,7 @@ private Q_SLOTS:
         QFuture<SaveOutcome> future;
         QTimer::singleShot(0, [&] {
             future = ImageSaver::saveAsync(dir.path() + "/late.png", ImageStorageFormat::png,
-                                           sample(3000, 2000));
+                                           sample(3000, 2000), 2);
             QCoreApplication::quit();
         });
         QCoreApplication::exec();

@@ -240,6 +240,45 @@ private Q_SLOTS:
                  qPrintable(refused.error));
     }
 
+    // A save draws its bitmap in strips between events. Whatever the strips, the pixels are
+    // those of one drawing: shadow, rounded corners, a gradient and a blur area across seams.
+    void stripsGiveThePixelsOfOneDrawing_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<int>>("strips"); // heights in rows, repeated to the end
+        QTest::addColumn<bool>("blurArea");
+        QTest::newRow("one row at a time, 2x") << 2.0 << QList<int>{1} << true;
+        QTest::newRow("uneven, 2x") << 2.0 << QList<int>{7, 64, 3, 129} << true;
+        QTest::newRow("uneven, 1x") << 1.0 << QList<int>{5, 50, 1} << true;
+        QTest::newRow("uneven, a fraction") << 0.73 << QList<int>{5, 50, 1} << false;
+    }
+    void stripsGiveThePixelsOfOneDrawing() {
+        QFETCH(double, scale);
+        QFETCH(QList<int>, strips);
+        QFETCH(bool, blurArea);
+        QImage pattern(400, 200, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                pattern.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 256));
+        Palette p({200, 100}, pattern);
+        p.selectBackground("7");
+        p.device()->setInset(12);
+        if (blurArea)
+            p.ctx->addShape(std::make_shared<DrawableBlur>(p.ctx->undoManager(),
+                                                           QRectF(130, 110, 60, 45), nullptr));
+        const CanvasRenderer::Rendering whole = CanvasRenderer::renderImage(p.ctx.get(), scale);
+        CanvasRenderer::Rendering pieces = CanvasRenderer::blankImage(p.ctx.get(), scale);
+        QCOMPARE(pieces.image.size(), whole.image.size());
+        pieces.image.fill(Qt::red); // whatever was there: a strip clears its rows first
+        int row = 0;
+        for (int i = 0; row < pieces.image.height(); ++i) {
+            const int height = strips[i % strips.size()];
+            CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height);
+            row += height;
+        }
+        QVERIFY(pieces.image == whole.image);
+        QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+    }
+
     void unrenderableCanvasesSayWhy() {
         Palette p;
         const auto huge = CanvasRenderer::renderImage(p.ctx.get(), 200);

@@ -1,6 +1,6 @@
 // The main road on a real X server: the area shortcut, a drag and a double click in the mask,
-// the save button of the palette, and one PNG of (area + 2 x padding) x scale pixels at
-// 144 DPI in the storage folder.
+// the save button of the palette, and one PNG of (area + 2 x padding) x scale pixels in the
+// storage folder, stating 72 DPI for each pixel per point.
 #include "app/AppContext.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
@@ -122,8 +122,8 @@ private Q_SLOTS:
         const QImage image = reader.read();
         const double scale = QGuiApplication::primaryScreen()->devicePixelRatio();
         QCOMPARE(image.size(), QSize(qRound((160 + 200) * scale), qRound((90 + 200) * scale)));
-        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter144Dpi);
-        QCOMPARE(image.dotsPerMeterY(), ImageCodecs::dotsPerMeter144Dpi);
+        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+        QCOMPARE(image.dotsPerMeterY(), ImageCodecs::dotsPerMeter(scale));
     }
 
     // Palettes show on every workspace until unpinned; pinning brings that back.

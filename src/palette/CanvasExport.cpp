@@ -1,0 +1,162 @@
+#include "palette/CanvasExport.h"
+
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableShape.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
+#include "palette/ImageSaver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaMethod>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// How long the interface thread draws before it lets waiting events through.
+constexpr qint64 stepBudgetNs = 16'000'000;
+constexpr int minimumStripRows = 8;
+
+QList<CanvasExport*>& liveExports() {
+    static QList<CanvasExport*> exports;
+    return exports;
+}
+
+// Signals of the document that concern only the palette's view of it: nothing an export
+// draws changes with them.
+bool concernsOnlyTheView(const QByteArray& signal) {
+    static const QSet<QByteArray> names = {
+        "canvasScaleChanged",    "canvasScaleAnchorChanged", "xformChanged",
+        "draggableTransformChanged", "canMoveCanvasChanged", "isCroppingChanged",
+        "selectedShapeChanged",  "canMoveShapeChanged",      "isPinnedChanged",
+        "isSavingChanged",       "windowIDChanged",          "paletteSizeChanged",
+        "captureTimeChanged",    "downloadCanvasRequested",  "copyCanvasRequested",
+        "closeRequested"};
+    return names.contains(signal);
+}
+
+} // namespace
+
+CanvasExport::CanvasExport(ImagePaletteContext* ctx, Done done, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_done(std::move(done)) {
+    static const bool hooked = [] {
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+                finishAll();
+                ImageSaver::waitForPendingWrites();
+            });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+    liveExports().append(this);
+    begin();
+}
+
+CanvasExport::~CanvasExport() {
+    liveExports().removeOne(this);
+}
+
+void CanvasExport::begin() {
+    m_changed = false;
+    m_row = 0;
+    m_rendering = {}; // the old bitmap goes before the new one is made
+    if (!m_ctx) {
+        deliver({{}, QStringLiteral("The palette has closed."), 0});
+        return;
+    }
+    m_rendering = CanvasRenderer::blankExport(m_ctx);
+    if (m_rendering.image.isNull()) {
+        deliver(std::exchange(m_rendering, {}));
+        return;
+    }
+    watch();
+    QTimer::singleShot(0, this, &CanvasExport::step);
+}
+
+void CanvasExport::drawRows(int count) {
+    m_drawing = true;
+    CanvasRenderer::renderRows(m_rendering.image, m_ctx, m_row, m_row + count);
+    m_drawing = false;
+    m_row += count;
+}
+
+void CanvasExport::step() {
+    if (!m_done) return;
+    if (m_changed || !m_ctx) {
+        begin();
+        return;
+    }
+    const int height = m_rendering.image.height();
+    QElapsedTimer clock;
+    clock.start();
+    while (m_row < height && clock.nsecsElapsed() < stepBudgetNs) {
+        const qint64 before = clock.nsecsElapsed();
+        const int rows = std::min(m_rowsPerStrip, height - m_row);
+        drawRows(rows);
+        // Strips of about half a step: grown by at most twice after a quick one, cut after
+        // a slow one (a shadow or a blur made for the first time), never so thin that
+        // setting up each one costs more than drawing it.
+        const double took = double(std::max<qint64>(clock.nsecsElapsed() - before, 1000));
+        const double factor = std::min(2.0, double(stepBudgetNs) / 2 / took);
+        m_rowsPerStrip = std::clamp(int(rows * factor), minimumStripRows, std::max(1, height));
+    }
+    if (m_row < height) {
+        QTimer::singleShot(0, this, &CanvasExport::step);
+        return;
+    }
+    for (const auto& c : std::as_const(m_watched))
+        disconnect(c);
+    m_watched.clear();
+    deliver(std::exchange(m_rendering, {}));
+}
+
+void CanvasExport::watch() {
+    for (const auto& c : std::as_const(m_watched))
+        disconnect(c);
+    m_watched.clear();
+    const CanvasManager* canvas = m_ctx->canvasManager();
+    const Device* device = canvas->device();
+    QList<const QObject*> drawn = {m_ctx.data(), canvas, canvas->backgroundManager(), device,
+                                   device ? device->source() : nullptr, m_ctx->shapeManager()};
+    for (const ShapePtr& shape : m_ctx->shapeManager()->shapesInDrawingOrder())
+        drawn << shape.get();
+    if (const ShapePtr drawing = m_ctx->shapeManager()->drawingShape()) drawn << drawing.get();
+
+    const QMetaMethod changed =
+        metaObject()->method(metaObject()->indexOfSlot("documentChanged()"));
+    for (const QObject* object : std::as_const(drawn)) {
+        if (!object) continue;
+        const QMetaObject* meta = object->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.methodType() == QMetaMethod::Signal && !concernsOnlyTheView(m.name()))
+                m_watched << connect(object, m, this, changed);
+        }
+    }
+}
+
+void CanvasExport::documentChanged() {
+    // Drawing may touch the models' lazy state; only a change from outside counts.
+    if (!m_drawing) m_changed = true;
+}
+
+void CanvasExport::deliver(CanvasRenderer::Rendering rendering) {
+    liveExports().removeOne(this);
+    deleteLater();
+    if (Done done = std::exchange(m_done, nullptr)) done(std::move(rendering));
+}
+
+void CanvasExport::finishAll() {
+    const QList<CanvasExport*> exports = liveExports();
+    for (CanvasExport* e : exports) {
+        QPointer<CanvasExport> alive(e);
+        while (alive && alive->m_done)
+            alive->step();
+    }
+}

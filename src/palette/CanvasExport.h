@@ -1,0 +1,54 @@
+#pragma once
+
+#include "palette/CanvasRenderer.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class ImagePaletteContext;
+
+// Draws a palette's canvas for a save or a copy (CanvasRenderer::renderExport) a strip of rows
+// at a time on the GUI thread, with the event loop running between strips, so the palette
+// answers input while a long canvas is drawn. The models are only ever read on their own
+// thread, and the bitmap is the one the renderer draws in one go, pixel for pixel.
+//
+// The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
+// that arrives) starts the drawing again, so no file holds half of one state and half of
+// another. Zooming, panning and selecting change nothing drawn and go on freely.
+//
+// At quit the strips left are drawn at once and `done` runs before the event loop ends, so a
+// save the user asked for still reaches the saver, which then waits for its writes.
+class CanvasExport : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(CanvasRenderer::Rendering)>;
+
+    // Starts at once; `done` gets the bitmap, or the reason there is none, exactly once,
+    // unless the export is destroyed first (with its parent). The bitmap has no other owner.
+    // The export deletes itself once it has delivered.
+    CanvasExport(ImagePaletteContext* ctx, Done done, QObject* parent);
+    ~CanvasExport() override;
+
+private Q_SLOTS:
+    void documentChanged();
+
+private:
+    void begin();
+    void step();
+    void drawRows(int count);
+    void watch();
+    void deliver(CanvasRenderer::Rendering rendering);
+    static void finishAll();
+
+    QPointer<ImagePaletteContext> m_ctx;
+    Done m_done;
+    CanvasRenderer::Rendering m_rendering;
+    int m_row = 0;
+    int m_rowsPerStrip = 32;
+    bool m_changed = false;
+    bool m_drawing = false;
+    QList<QMetaObject::Connection> m_watched;
+};
