@@ -4,7 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 cd build
-# A test that fails is run once more before the run fails: the X11 tests share one machine
-# with the rest of the suite, and a window manager starved of time has been seen to misplace a
-# window once in many runs. A test that fails twice fails the run.
-ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
+# No test is run again: a test that fails once fails the run, so a fault that shows only now
+# and then is seen rather than passed over.
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -110,7 +110,7 @@ public:
         const QList<uint32_t> current = values(c, id, m_atoms.desktop, XCB_ATOM_CARDINAL);
         if (!current.isEmpty() && (current.first() == desktop || current.first() == kAllDesktops))
             return;
-        if (managed) {
+        if (managed || window->isVisible()) {
             ask(id, m_atoms.desktop, {desktop, kFromApplication});
         } else if (!current.isEmpty()) {
             // A hidden window that still carries an old workspace would be mapped there.
@@ -164,9 +164,13 @@ private:
         const bool desktopHolds = !desktop.isEmpty() && desktop.first() == wish->desktop;
         const bool aboveHolds = state.contains(m_atoms.above) == above;
 
-        if (!managed) {
-            // Not the window manager's yet (or any more): it reads these when it takes the
-            // window on. It also erases them when it lets a window go, so write them again.
+        // A window not shown carries the request itself: the window manager reads these
+        // properties when it takes the window on, and erases them when it lets a window go,
+        // so they are written again. Once the window is shown they are the window manager's
+        // alone, managed or not yet: it may have read them already and never reads them again,
+        // so a late write would only leave them saying what the window manager did not do
+        // (and a later request for what it did do would then change nothing).
+        if (!managed && !window->isVisible()) {
             if (!desktopHolds)
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_atoms.desktop,
                                     XCB_ATOM_CARDINAL, 32, 1, &wish->desktop);
@@ -180,10 +184,10 @@ private:
                                     uint32_t(next.size()), next.constData());
             }
         }
-        // A shown window may be managed by the time the messages arrive even when it is not
-        // yet, so a new request is always sent; a window manager ignores them for windows it
-        // does not manage. Once managed, the window manager owns the properties, and only
-        // its report that differs from the request is answered.
+        // A shown window is managed by the time the messages arrive even when it is not yet
+        // (its map came first), so a new request is always sent; a window manager ignores them
+        // for windows it does not manage. Once managed, only its report that differs from the
+        // request is answered.
         const bool differs = managed && !(desktopHolds && aboveHolds);
         // Counted per stretch of disagreement: a window the window manager lets go and takes
         // on again, or one that came to hold, starts over.

@@ -7,8 +7,8 @@ class QWidget;
 // the current workspace. Nothing happens off X11 or before the window has a native handle.
 //
 // A request holds for as long as the window lives, whatever the window manager is doing
-// with it: an unmanaged window carries it in its own _NET_WM_DESKTOP and _NET_WM_STATE,
-// which the window manager reads when it takes the window on; a managed window is asked with
+// with it: a window not shown carries it in its own _NET_WM_DESKTOP and _NET_WM_STATE,
+// which the window manager reads when it takes the window on; a shown window is asked with
 // the EWMH client messages; and whenever the window manager (re)manages the window and
 // reports something else, the request is sent again. The stay-on-top state that the
 // window's Qt::WindowStaysOnTopHint asks for is kept the same way for such a window, since

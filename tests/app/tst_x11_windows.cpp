@@ -34,6 +34,7 @@
 #include "../common/Pixels.h"
 #include "../common/X11WaitBudget.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -66,9 +67,32 @@ qsizetype stackIndex(const QWidget* window) {
     return stackingOrder().indexOf(quint32(nativeId(window)));
 }
 
-// Switches the workspace the user is on, as a pager or a key of the window manager would.
-void switchToWorkspace(int number) {
+// The workspace the window manager says the user is on; -1 when it says none.
+long currentWorkspace() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11->display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long workspace = -1;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_CURRENT_DESKTOP", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        workspace = *reinterpret_cast<const long*>(data);
+    if (data) XFree(data);
+    return workspace;
+}
+
+// Switches the workspace the user is on, as a pager or a key of the window manager would, and
+// returns once the window manager is there: a user acts on a workspace only after seeing it,
+// and a window presented while the switch is still on its way is presented to the workspace
+// being left.
+bool switchToWorkspace(int number) {
     xdotool({QStringLiteral("set_desktop"), QString::number(number)});
+    return QTest::qWaitFor([number] { return currentWorkspace() == number; },
+                           kWindowManagerBudget);
 }
 
 // Where the window and its frame are on the screen, as the X server and the window manager
@@ -172,8 +196,8 @@ private Q_SLOTS:
         // The sheet shows wherever the guide does, so the user on another workspace finds
         // the pair there and Return still reaches the sheet.
         QTRY_COMPARE(WindowBehavior::workspaceOf(sheet), -1L);
-        switchToWorkspace(2);
         const auto back = qScopeGuard([] { switchToWorkspace(0); });
+        QVERIFY(switchToWorkspace(2));
         QTest::qWait(200);
         QTRY_VERIFY(isMapped(panel) && isMapped(sheet));
         QTRY_VERIFY((frameCentre(sheet) - frameCentre(panel)).manhattanLength() < 40);
@@ -308,7 +332,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!isMapped(&window));
         }
 
-        switchToWorkspace(3);
+        QVERIFY(switchToWorkspace(3));
         if (kind != QLatin1String("every")) QTRY_VERIFY(!isMapped(&window));
         presentWindow(&window);
         QTRY_VERIFY(isMapped(&window));

@@ -221,16 +221,29 @@ private Q_SLOTS:
         QVERIFY(!manager.timer()->isActive());
     }
 
+    // A failed periodic check leaves the flag false and the timer running; one that fails
+    // after a check found an update clears the flag it set.
     void periodicFailureClearsFlag()
     {
         ReplyServer server;
         server.body = "garbage";
         AutoUpdateManager manager(server.url());
+        QSignalSpy flag(&manager, &AutoUpdateManager::hasAvailableUpdateChanged);
         manager.start();
         QTRY_COMPARE_WITH_TIMEOUT(server.requests, 1, 5000);
         QTest::qWait(50);
         QVERIFY(!manager.hasAvailableUpdate());
         QVERIFY(manager.timer()->isActive());
+
+        server.body = R"({"version":"99.0"})";
+        QMetaObject::invokeMethod(manager.timer(), "timeout", Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.hasAvailableUpdate(), 5000);
+
+        server.body = "garbage";
+        QMetaObject::invokeMethod(manager.timer(), "timeout", Qt::DirectConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests, 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasAvailableUpdate(), 5000);
+        QCOMPARE(flag.size(), 2);
     }
 };
 

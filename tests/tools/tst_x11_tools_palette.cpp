@@ -9,6 +9,7 @@
 #include "document/Source.h"
 #include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
+#include "platform/ModelContainer.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "shared/Alert.h"
@@ -17,12 +18,14 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 #include "../common/X11WaitBudget.h"
 
 class TestToolsPalette : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
     std::unique_ptr<AppContext> m_app;
     QPointer<QWidget> m_window;
     ImagePaletteContext* m_ctx = nullptr;
@@ -50,7 +53,9 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_app = std::make_unique<AppContext>();
+        m_app = std::make_unique<AppContext>(
+            ModelContainer::open(m_dir.filePath(QStringLiteral("tools.store")), nullptr), nullptr);
+        QVERIFY(m_app->sharedModelContainer());
         m_app->setConfig(new Config(m_app.get()));
         m_app->setImageConfig(new ImageConfig(m_app.get()));
         QImage pixels(500, 360, QImage::Format_ARGB32_Premultiplied);
