@@ -10,6 +10,8 @@
 #include "shared/Logo.h"
 #include "shared/Panels.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -133,6 +135,16 @@ void Guide::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The sheet comes over the guide once it is on screen.
     if (!m_sheetPresented) QTimer::singleShot(0, this, &Guide::presentSheetIfNeeded);
+}
+
+void Guide::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // When the sheet closes, the window manager may give the guide the keyboard only after Qt
+    // has dropped the focus the guide asked for (it went with the sheet): without a focus
+    // widget, a Return would go nowhere.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !QApplication::focusWidget())
+        focusPageButton();
 }
 
 void Guide::presentSheetIfNeeded() {

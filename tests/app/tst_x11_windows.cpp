@@ -209,7 +209,7 @@ private Q_SLOTS:
         // No recorder listens: the keys go to the page's button.
         QTRY_COMPARE(QApplication::activeWindow(), panel);
         QTRY_VERIFY(hasKeyboardFocus(panel));
-        QCOMPARE(QApplication::focusWidget(), guide->nextButton());
+        QTRY_COMPARE(QApplication::focusWidget(), guide->nextButton());
         for (ShortcutRecorder* recorder : guide->findChildren<ShortcutRecorder*>())
             QVERIFY(!recorder->isAncestorOf(QApplication::focusWidget()));
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
