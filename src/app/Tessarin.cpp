@@ -79,11 +79,6 @@ Config* Tessarin::loadConfigs() {
     return config;
 }
 
-QStringList Tessarin::shortcutNames() {
-    return {ShortcutNames::captrueScreen, ShortcutNames::captureWindow, ShortcutNames::captureCode,
-            ShortcutNames::captureFullScreen, ShortcutNames::openImageFromClipboard};
-}
-
 void Tessarin::registerGlobalShortcuts() {
     QPointer<AppContext> ctx = m_appCtx;
     const QList<std::pair<QString, void (AppContext::*)()>> bindings = {

@@ -46,8 +46,6 @@ public:
     // settings a new user needs.
     void reopen();
 
-    static QStringList shortcutNames();
-
 private:
     Config* loadConfigs();
     void registerGlobalShortcuts();

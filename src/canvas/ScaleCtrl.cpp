@@ -45,13 +45,6 @@ QString ScaleCtrl::percentText(double t) {
     return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
-QStringList ScaleCtrl::entryLabels() const {
-    QStringList labels;
-    for (int i = 0; i < count(); ++i)
-        labels << itemText(i);
-    return labels;
-}
-
 void ScaleCtrl::rebuild() {
     if (!m_ctx) return;
     const double scale = m_ctx->canvasManager()->canvasScale();

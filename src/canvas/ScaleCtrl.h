@@ -22,9 +22,6 @@ public:
     // t with two decimals, trailing zeros dropped, no grouping: 150 -> "150", 137.5 -> "137.5".
     static QString percentText(double t);
 
-    // Labels of the entries as shown now, and the selected one (-1 for none).
-    QStringList entryLabels() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

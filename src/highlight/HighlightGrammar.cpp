@@ -237,10 +237,6 @@ QByteArray grammarData() {
     return file.readAll();
 }
 
-std::shared_ptr<Engine> loadEngine(const QByteArray& data) {
-    return Engine::load(data);
-}
-
 std::shared_ptr<Engine> Engine::load(const QByteArray& data) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);

@@ -159,10 +159,9 @@ private:
     QSet<QString> m_reported;
 };
 
-// The embedded grammar data, and an engine of its own over such data (the shared one is
-// engine()). A grammar whose patterns do not compile is left out of detection and fails a
-// request for it alone.
+// The embedded grammar data; Engine::load makes an engine of its own over such data (the
+// shared one is engine()). A grammar whose patterns do not compile is left out of detection
+// and fails a request for it alone.
 QByteArray grammarData();
-std::shared_ptr<Engine> loadEngine(const QByteArray& data);
 
 } // namespace HighlightEngine

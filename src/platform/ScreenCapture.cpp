@@ -232,12 +232,6 @@ std::optional<quint32> displayID(QScreen* screen) {
     return quint32(index + 1);
 }
 
-const CaptureDisplay* displayAt(const QList<CaptureDisplay>& displays, QPointF point) {
-    for (const CaptureDisplay& d : displays)
-        if (d.frame.contains(point)) return &d;
-    return displays.isEmpty() ? nullptr : &displays.first();
-}
-
 QImage grabScreenArea(const QRect& native, bool withCursor, QString* error) {
     X11Connection* x = X11Connection::instance();
     if (!x) {

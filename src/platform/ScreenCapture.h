@@ -36,9 +36,6 @@ QScreen* screenUnderMouse();
 // screen Qt no longer lists. GUI thread only.
 std::optional<quint32> displayID(QScreen* screen);
 
-// The display in `displays` whose points frame holds `point`, or the first one.
-const CaptureDisplay* displayAt(const QList<CaptureDisplay>& displays, QPointF point);
-
 // Reads `native` (X pixels, root coordinates) from the screen as it is now, in sRGB.
 // Parts outside the root window are left transparent. With `withCursor` the pointer's
 // current image (XFixes) is drawn over it. Any thread. A null image and `error` set on

@@ -29,10 +29,7 @@ public:
     void redo();
     bool canUndo() const;
     bool canRedo() const;
-    bool isUndoing() const { return m_mode == Mode::Undoing; }
-    bool isRedoing() const { return m_mode == Mode::Redoing; }
     int undoCount() const;
-    int redoCount() const { return int(m_redoStack.size()); }
 
     // Ends the open step, if any. The event loop calls it after each event that registered
     // something; callers outside an event loop (tests, scripted edits) call it themselves.

@@ -42,16 +42,6 @@ QString UserDefaults::standardFilesProblem() {
     return {};
 }
 
-void UserDefaults::useFile(const QString& path) {
-    UserDefaults*& instance = standardInstance();
-    if (!instance) {
-        instance = new UserDefaults(path, QCoreApplication::instance());
-        return;
-    }
-    // Keep the object (others hold it and its signal); only swap the backing file.
-    instance->m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
-
 UserDefaults::UserDefaults(const QString& path, QObject* parent) : QObject(parent) {
     if (path.isEmpty())
         m_settings =

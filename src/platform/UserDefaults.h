@@ -20,8 +20,6 @@ public:
     // when it exists: a FIFO there would block the reader for ever, a device never ends.
     // Checked at start, before anything reads them; nothing is opened to check.
     static QString standardFilesProblem();
-    // Points the standard defaults at another file (tests use a temporary one).
-    static void useFile(const QString& path);
 
     explicit UserDefaults(const QString& path = {}, QObject* parent = nullptr);
     ~UserDefaults() override;

@@ -65,8 +65,6 @@ class InspectorSlider : public QSlider {
 public:
     InspectorSlider(double minimum, double maximum, QWidget* parent = nullptr);
 
-    double minimumValue() const { return m_minimum; }
-    double maximumValue() const { return m_maximum; }
     double currentValue() const;
     // Moves the handle without reporting anything.
     void showValue(double value);

@@ -380,7 +380,7 @@ void TestCodeHighlighter::matchesHighlightJsUnderATurkishLocale() {
     if (!turkish.active()) QSKIP(qPrintable(turkish.error()));
     QVERIFY(tolower('I') != 'i');
     // An engine of its own, so no pattern was compiled before the locale changed.
-    auto engine = HighlightEngine::loadEngine(HighlightEngine::grammarData());
+    auto engine = HighlightEngine::Engine::load(HighlightEngine::grammarData());
     QStringList differences;
     for (const auto& language : HighlightEngine::languages()) {
         const QString file = QLatin1String(language.name) + QStringLiteral(".txt");
@@ -437,7 +437,7 @@ void TestCodeHighlighter::aPatternThatDoesNotCompileFailsOnlyItsGrammar() {
         languages[l] = language;
     }
     data[QStringLiteral("languages")] = languages;
-    auto engine = HighlightEngine::loadEngine(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    auto engine = HighlightEngine::Engine::load(QJsonDocument(data).toJson(QJsonDocument::Compact));
 
     const QString python = readSample(QStringLiteral("python"));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
@@ -506,7 +506,7 @@ void TestCodeHighlighter::refusesGrammarDataItCannotRead() {
     QJsonObject data = QJsonDocument::fromJson(HighlightEngine::grammarData()).object();
     change(data);
     try {
-        HighlightEngine::loadEngine(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        HighlightEngine::Engine::load(QJsonDocument(data).toJson(QJsonDocument::Compact));
         QFAIL("the data was read");
     } catch (const std::runtime_error& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());

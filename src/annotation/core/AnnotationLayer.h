@@ -41,7 +41,6 @@ public:
     // How far (canvas points) a press must travel before it is a drag rather than a tap.
     // The host sets it from the zoom so the same hand movement counts at every scale.
     void setTapSlop(double points) { m_tapSlop = points; }
-    double tapSlop() const { return m_tapSlop; }
 
     enum class PressTarget { none, shape, canvas };
     // A press lands on the topmost grabbable part of a shape, or else on the canvas. A

@@ -37,7 +37,6 @@ public:
 
     qreal lineWidth() const { return m_lineWidth; }
     MovableModifier* movable() const { return m_movable; }
-    OnlySupportGesture* knobGesture(Corner corner) { return &m_knobs[corner]; }
 
     double frameOpacity() const;
     void selectOnTap();
