@@ -64,7 +64,9 @@ QWidget* findWindowByIdentifier(const QString& identifier)
 MyPanel::MyPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags | Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click gives the panel itself the keys (so its shortcuts work over an empty margin), but
+    // Tab never stops on it: a stop on the whole window shows no ring anywhere.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 MyPanel::~MyPanel()
