@@ -3,6 +3,7 @@
 // A long card should repaint in about the time of a short one. Then, for 1k, 10k and 100k
 // lines: the time from a new code source to its first painted frame, the peak resident size,
 // and the resident size once its palette has closed.
+#include "ProcessStatus.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/Device.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 namespace {
+
 AttributedString snippet(int lines) {
     const QList<QColor> colours{QColor("#d73a49"), QColor("#6f42c1"), QColor("#032f62"),
                                 QColor("#005cc5"), QColor("#24292e")};
@@ -35,16 +37,6 @@ AttributedString snippet(int lines) {
         text.append(QStringLiteral("); // a comment"), TextStyle{colours[4], {}, false, true});
     }
     return text;
-}
-// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMegabytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
-    return 0;
 }
 
 // A palette over a new code source: the source measures its text, the card is painted once

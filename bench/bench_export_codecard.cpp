@@ -3,6 +3,7 @@
 // time the interface thread went without running its event loop meanwhile (a zoom or any
 // other input waits at least that long). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_export_codecard [lines]
+#include "ProcessStatus.h"
 #include "app/AppContext.h"
 #include "code/CodeSource.h"
 #include "document/ImagePaletteContext.h"
@@ -23,17 +24,6 @@
 #include <functional>
 
 namespace {
-
-// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMegabytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ')[0].toDouble() / 1024;
-    return 0;
-}
 
 // Starts the peak resident size (VmHWM) afresh from the current size.
 void resetPeak() {

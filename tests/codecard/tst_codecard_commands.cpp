@@ -97,6 +97,19 @@ class TestCodeCardCommands : public QObject {
             [this] { return !m_alerts.isEmpty() || !palettes().isEmpty(); }, 5000));
     }
 
+    // A card of `lines` numbered lines of code, taken from the clipboard into a palette that
+    // saves into `folder`.
+    void captureLongCard(const QString& folder, int lines) {
+        useClipboardForCode();
+        m_app->config()->setStorageLocation(folder);
+        m_app->setImageConfig(new ImageConfig(m_app.get()));
+        QString code;
+        for (int i = 0; i < lines; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        QGuiApplication::clipboard()->setText(code);
+        captureCode();
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         setSpringAnimationsEnabled(false);
@@ -173,14 +186,7 @@ private Q_SLOTS:
         QFETCH(bool, copy);
         const bool fits = lines == 2000;
         QTemporaryDir folder;
-        useClipboardForCode();
-        m_app->config()->setStorageLocation(folder.path());
-        m_app->setImageConfig(new ImageConfig(m_app.get()));
-        QString code;
-        for (int i = 0; i < lines; ++i)
-            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
-        QGuiApplication::clipboard()->setText(code);
-        captureCode();
+        captureLongCard(folder.path(), lines);
         QCOMPARE(palettes().size(), 1);
         QPointer<CanvasPanel> window = palettes().first();
         ImagePaletteContext* ctx = ctxOf(window);
@@ -242,14 +248,7 @@ private Q_SLOTS:
     // with its shadow and half without.
     void longCardChangedWhileSavedIsSavedAsChanged() {
         QTemporaryDir folder;
-        useClipboardForCode();
-        m_app->config()->setStorageLocation(folder.path());
-        m_app->setImageConfig(new ImageConfig(m_app.get()));
-        QString code;
-        for (int i = 0; i < 2000; ++i)
-            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
-        QGuiApplication::clipboard()->setText(code);
-        captureCode();
+        captureLongCard(folder.path(), 2000);
         QCOMPARE(palettes().size(), 1);
         QPointer<CanvasPanel> window = palettes().first();
         ImagePaletteContext* ctx = ctxOf(window);
