@@ -1,7 +1,5 @@
 #include "app/AutoUpdateManager.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -9,23 +7,6 @@
 #include <QTimer>
 
 #include <memory>
-
-std::optional<Updates> Updates::decode(const QByteArray& body)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonValue version = doc.object().value(QStringLiteral("version"));
-    if (!version.isString())
-        return std::nullopt;
-    return Updates{version.toString()};
-}
-
-QString Bundle::shortVersion()
-{
-    return QStringLiteral(TESSARIN_VERSION);
-}
 
 QUrl AutoUpdateManager::defaultEndpoint()
 {

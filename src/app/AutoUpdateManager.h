@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/AppServices.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -8,17 +10,6 @@
 
 class QNetworkAccessManager;
 class QTimer;
-
-// The decoded reply of the update endpoint: {"version": "<string>"}; other members ignored.
-struct Updates {
-    QString version;
-    static std::optional<Updates> decode(const QByteArray& body);
-};
-
-namespace Bundle {
-// The application's short version string, compiled in from the build.
-QString shortVersion();
-} // namespace Bundle
 
 // Asks the update endpoint for the offered version: 1 s after start, then every six hours,
 // until a different version has been seen once.
@@ -47,7 +38,7 @@ public:
     // Schedules the periodic check.
     void start();
 
-    using UpdatesHandler = std::function<void(const Updates&)>;
+    using UpdatesHandler = ::UpdatesHandler;
     // One GET to the endpoint, never served from a cache. Exactly one reaction runs later on
     // this object's thread: onNew when the versions differ, onLatest when equal, onError on
     // any transport or decoding failure, a body longer than maxReplyBytes, or a check that has

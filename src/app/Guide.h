@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppServices.h"
+#include "shared/AppServices.h"
 #include "app/WhatsNew.h"
 
 #include <QPointer>

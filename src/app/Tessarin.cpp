@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
+#include "app/ContextServices.h"
 #include "app/Guide.h"
 #include "app/MenuWindow.h"
 #include "app/WhatsNewSheet.h"
@@ -29,7 +30,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
     m_appCtx = environment.appCtx ? environment.appCtx : new AppContext;
     m_appCtx->setParent(this);
     installPaletteControls(m_appCtx->sharedModelContainer());
-    m_services = environment.services ? *environment.services : AppServices::forContext(m_appCtx);
+    m_services = environment.services ? *environment.services : contextServices(m_appCtx);
     m_whatsNew = environment.whatsNew ? *environment.whatsNew : WhatsNewEnvironment::standard();
     m_shortcuts = environment.shortcuts ? environment.shortcuts : GlobalShortcuts::shared();
 

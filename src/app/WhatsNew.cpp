@@ -1,6 +1,6 @@
 #include "app/WhatsNew.h"
 
-#include "app/AppServices.h"
+#include "shared/AppServices.h"
 #include "app/AutoUpdateManager.h"
 #include "platform/UserDefaults.h"
 

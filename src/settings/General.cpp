@@ -1,6 +1,5 @@
 #include "settings/General.h"
 
-#include "app/AutoUpdateManager.h"
 #include "platform/LaunchAtLogin.h"
 #include "settings/SettingState.h"
 #include "shared/Config.h"

@@ -1,6 +1,5 @@
 #include "settings/Setting.h"
 
-#include "app/About.h"
 #include "platform/Icons.h"
 #include "settings/CanvasSetting.h"
 #include "settings/CaptureSetting.h"
@@ -138,7 +137,8 @@ void Setting::showSelection() {
         name = QStringLiteral("Keymap");
         break;
     case SettingSection::about:
-        m_page = new About(this);
+        // The About page is the application's own; a window without one shows an empty page.
+        m_page = m_services.aboutPage ? m_services.aboutPage(this) : new QWidget(this);
         break;
     }
     m_detail->addWidget(m_page);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppServices.h"
+#include "shared/AppServices.h"
 #include "settings/SettingState.h"
 
 #include <QPointer>

@@ -1,16 +1,17 @@
-#include "app/AppServices.h"
+#include "app/ContextServices.h"
 
+#include "app/About.h"
 #include "app/AppContext.h"
+#include "app/AutoUpdateManager.h"
 #include "shared/Alert.h"
 
 #include <QDesktopServices>
 #include <QPointer>
 
-AppServices AppServices::forContext(AppContext* context) {
+AppServices contextServices(AppContext* context) {
     QPointer<AppContext> guard(context);
     AppServices services;
-    services.checkForUpdates = [guard](AutoUpdateManager::UpdatesHandler onNew,
-                                       AutoUpdateManager::UpdatesHandler onLatest,
+    services.checkForUpdates = [guard](UpdatesHandler onNew, UpdatesHandler onLatest,
                                        std::function<void()> onError) {
         if (!guard) {
             onError();
@@ -21,17 +22,6 @@ AppServices AppServices::forContext(AppContext* context) {
     };
     services.alert = showAlert;
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.aboutPage = [](QWidget* parent) -> QWidget* { return new About(parent); };
     return services;
-}
-
-QUrl AppLinks::downloadPage() {
-    return QUrl(QStringLiteral(TESSARIN_DOWNLOAD_URL));
-}
-
-QUrl AppLinks::socialPage() {
-    return QUrl(QStringLiteral("https://x.com/tessarinapp"));
-}
-
-QUrl AppLinks::whatsNewDetails() {
-    return QUrl(QStringLiteral("https://tessarin.app/releases"));
 }
