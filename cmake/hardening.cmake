@@ -1,17 +1,17 @@
 # The hardening a Debian package is expected to carry (the flags dpkg-buildflags gives with
 # hardening=+all, and the stack clash and control-flow protection it adds on amd64 from
 # Debian 13 on): stack protector, fortified C library calls, a read-only relocation table
-# resolved at start, and a position-independent executable. Given to the
-# code that ships (the library every test links, and the executable), so the tests run it as
-# it ships. _FORTIFY_SOURCE needs an optimised build; a Debug build leaves it out rather than
-# warn in every file. Included once both targets exist.
+# resolved at start, and a position-independent executable. Given to the code that ships (the
+# layers' libraries every test links, and the executable), so the tests run it as it ships.
+# _FORTIFY_SOURCE needs an optimised build; a Debug build leaves it out rather than warn in
+# every file. Included once the layers and the executable exist.
 
 option(TESSARIN_HARDENING "Build with Debian's hardening flags" ON)
 
 if(NOT TESSARIN_HARDENING)
   return()
 endif()
-foreach(target tessarin_core tessarin)
+foreach(target ${TESSARIN_LAYERS} tessarin)
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
   # Branch targets marked for Intel's control-flow enforcement. The linker marks the

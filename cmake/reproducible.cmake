@@ -6,7 +6,7 @@
 # TESSARIN_SOURCE_DATE_EPOCH is SOURCE_DATE_EPOCH when it is given at configure time, else the
 # date of data/changelog.Debian's first entry, the release the build makes. The resource
 # compiler gets it here; the package (cmake/install.cmake) gets it too.
-# Included once the library and the executable exist.
+# Included once the layers' libraries and the executable exist.
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
@@ -73,7 +73,9 @@ function(tessarin_compile_resources target)
     target_sources(${target} PRIVATE ${output})
   endforeach()
 endfunction()
-tessarin_compile_resources(tessarin_core)
+foreach(target IN LISTS TESSARIN_LAYERS)
+  tessarin_compile_resources(${target})
+endforeach()
 
 # Paths in the debugging information (and so the build id) are written relative to the
 # checkout, as Debian's own builds do.
@@ -82,6 +84,6 @@ string(FIND "${CMAKE_BINARY_DIR}/" "${CMAKE_SOURCE_DIR}/" _inside)
 if(NOT _inside EQUAL 0)
   list(APPEND _prefix_maps -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 endif()
-foreach(target tessarin_core tessarin)
+foreach(target ${TESSARIN_LAYERS} tessarin)
   target_compile_options(${target} PRIVATE ${_prefix_maps})
 endforeach()

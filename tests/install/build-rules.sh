@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The build's own command for one resource file, run on a copy of its files.
 [ -f "$build/build.ninja" ] || { echo "SKIP: $build was not generated for Ninja"; exit 0; }
-output=$build/tessarin_core_resources/qrc_canvasctl.cpp
+output=$build/tessarin_backgrounds_resources/qrc_canvasctl.cpp
 command=$(cd "$build" && ninja -t commands "$output" | tail -n 1) ||
   { echo "FAIL: the build has no rule for $output"; exit 1; }
 [[ "$command" == *SOURCE_DATE_EPOCH=* ]] ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/DrawableShape.h"
+#include "document/ImagePaletteContext.h"
 #include "document/OnlySupportGesture.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <functional>
 
-class ImagePaletteContext;
 class MovableModifier;
 class QPainter;
 
