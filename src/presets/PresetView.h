@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Preset.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -7,7 +9,6 @@
 #include <QWidget>
 
 class ImagePaletteContext;
-class Preset;
 class PresetCtrlState;
 class PresetStore;
 class QLabel;
