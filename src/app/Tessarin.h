@@ -35,7 +35,6 @@ public:
     AppContext* appCtx() const { return m_appCtx; }
     Config* config() const;
     QSystemTrayIcon* trayIcon() const { return m_tray; }
-    MenuWindow* menuWindow() const { return m_menuWindow; }
     Setting* settingsWindow() const;
 
     // Opens the settings window, or brings it to the front when open.

@@ -23,12 +23,6 @@ double NoDeviceLook::shadowBlurRadius() const {
     return (shadowRadius + 1) * 4;
 }
 
-QSizeF NoDeviceLook::stackSize() const {
-    if (shadowRadius != 0 || inset > 0)
-        return {content.width() + 2 * inset, content.height() + 2 * inset};
-    return content;
-}
-
 NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
     NoDeviceLook look;
     const CanvasManager* canvas = ctx->canvasManager();

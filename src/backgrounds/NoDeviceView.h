@@ -31,8 +31,6 @@ struct NoDeviceLook {
     double shadowOpacity() const;
     double shadowOffset() const;
     double shadowBlurRadius() const;
-    // (W + 2i) x (H + 2i) when a shadow or a card shows, else W x H.
-    QSizeF stackSize() const;
 
     // `cropping`: drawn as the screen shows crop mode (square corners). A saved or copied
     // image is never drawn so.

@@ -43,7 +43,6 @@ struct MatchScope {
     bool multi = false;
     QHash<int, QString> names;
     QList<int> emit; // sorted group numbers that are emitted
-    bool isSet() const { return multi || !wrap.isEmpty(); }
 };
 
 struct Rule {

@@ -37,7 +37,6 @@ public:
     TextStyle styleFor(const QList<QStringList>& elementClasses, const TextStyle& parent) const;
     const TextStyle& rootStyle() const { return m_root; }
 
-    int ruleCount() const { return int(m_rules.size()); }
 
 private:
     struct Declarations {

@@ -22,8 +22,6 @@ public:
     explicit Toolbar(ImagePaletteContext* ctx, QWidget* parent = nullptr);
 
     QAbstractButton* closeButton() const { return m_close; }
-    DragHandler* dragHandler() const { return m_drag; }
-    PinButton* pinButton() const { return m_pin; }
 
     // Closes this palette's own window, found by its identifier; nothing when it is gone.
     void close();

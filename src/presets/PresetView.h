@@ -54,8 +54,6 @@ public:
     void cancelRename();
 
     QPushButton* updateButton() const { return m_update; }
-    QToolButton* deleteButton() const { return m_delete; }
-    QLineEdit* nameField() const { return m_field; }
     QLabel* nameLabel() const { return m_label; }
 
     static constexpr int side = 100;

@@ -159,15 +159,6 @@ void showKeyboardFocus(QWidget* root) {
     watcher();
 }
 
-QList<QWidget*> tabStopsInLayoutOrder(QWidget* root) {
-    QList<QWidget*> all;
-    if (root) inLayoutOrder(root, all);
-    QList<QWidget*> stops;
-    for (QWidget* w : std::as_const(all))
-        if (isTabStop(w)) stops << w;
-    return stops;
-}
-
 bool focusNextInLayoutOrder(QWidget* root, bool next) {
     if (!root) return false;
     QList<QWidget*> all;

@@ -16,16 +16,14 @@
 //   window's default already do), and a focused drop-down list opens.
 void showKeyboardFocus(QWidget* root);
 
-// The controls under `root` that Tab stops at, in the order their layouts place them (a
-// widget before its children; a layout's items in the layout's order, then children outside
-// any layout), skipping hidden and disabled ones, other windows, and widgets whose focus goes
-// to a proxy. Unlike Qt's focus chain (the order widgets were made in), this stays in reading
-// order when a row is inserted into a form later.
-QList<QWidget*> tabStopsInLayoutOrder(QWidget* root);
-
-// Moves the keyboard focus to the next (or previous) of those stops after the focused widget,
-// wrapping round, with the reason Tab (Backtab) gives, and scrolls it into view in any scroll
-// area it lies in. False when `root` has no stop.
+// Moves the keyboard focus to the next (or previous) control Tab stops at after the focused
+// widget, wrapping round. The stops are taken in the order their layouts place them (a widget
+// before its children; a layout's items in the layout's order, then children outside any
+// layout), skipping hidden and disabled ones, other windows, and widgets whose focus goes to
+// a proxy. Unlike Qt's focus chain (the order widgets were made in), this stays in reading
+// order when a row is inserted into a form later. The focus moves with the reason Tab
+// (Backtab) gives, and is scrolled into view in any scroll area it lies in. False when `root`
+// has no stop.
 bool focusNextInLayoutOrder(QWidget* root, bool next);
 
 // The ring: a child of the control's window laid over the control (clicks go through), so
