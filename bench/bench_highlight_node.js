@@ -22,7 +22,7 @@ const order = [...index.matchAll(/registerLanguage\('([^']+)'/g)].map((m) => m[1
 const firstStart = process.hrtime.bigint();
 const hljs = require(path.join(hljsDir, 'lib/core'));
 for (const g of order) hljs.registerLanguage(g, require(path.join(hljsDir, 'lib/languages', g)));
-const read = (name) => fs.readFileSync(path.join(root, 'tests/code/samples', name + '.txt'), 'utf8');
+const read = (name) => fs.readFileSync(path.join(root, 'tests/highlight/samples', name + '.txt'), 'utf8');
 
 function request(code, language) {
   if (language) return hljs.highlight(code, { language, ignoreIllegals: true });

@@ -4,7 +4,7 @@
 // connections to its socket.
 #include "../common/AppStart.h"
 #include "../common/X11WaitBudget.h"
-#include "SilentClients.h"
+#include "../common/SilentClients.h"
 #include "platform/SingleInstance.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Display, window and cursor capture and the window list, against windows of known colours
 // shown by a child process on the harness's Xvfb with openbox.
-#include "CaptureTestWindows.h"
+#include "../common/CaptureTestWindows.h"
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"

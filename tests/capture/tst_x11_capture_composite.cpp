@@ -1,7 +1,7 @@
 // Window capture where a compositing manager runs: the test plays the compositor itself
 // (owns _NET_WM_CM_S0 and redirects every top-level window) before its windows appear, so a
 // window covered by another still has all of its own pixels.
-#include "CaptureTestWindows.h"
+#include "../common/CaptureTestWindows.h"
 
 #include "capture/Capture.h"
 #include "capture/SelectionContext.h"

@@ -1,6 +1,6 @@
 // Captures on a display with two pixels per point (QT_SCALE_FACTOR=2 on the 1280x800 Xvfb):
 // pictures keep every native pixel, and areas in points crop twice their size in pixels.
-#include "CaptureTestWindows.h"
+#include "../common/CaptureTestWindows.h"
 
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"

@@ -1,6 +1,6 @@
 // The capture commands end to end on the harness's X server: the masks they show, what
 // confirming and cancelling them hands to the palette opener, and the full-screen road.
-#include "CaptureTestWindows.h"
+#include "../common/CaptureTestWindows.h"
 
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"

@@ -1,0 +1,294 @@
+#include "../common/Pixels.h"
+#include "annotation/core/ShapePainters.h"
+#include "document/AspectRatio.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
+#include "palette/CanvasRenderer.h"
+#include "platform/ImageCodecs.h"
+#include "shared/NamedColors.h"
+
+#include <QPainter>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QRgb shotColour = qRgb(30, 160, 90);
+
+// A palette over a plain shot of the given point size at 2 pixels per point.
+struct Palette {
+    std::unique_ptr<ImagePaletteContext> ctx;
+
+    explicit Palette(QSizeF points = {200, 100}, QImage pixels = {}) {
+        if (pixels.isNull()) {
+            pixels = QImage((points * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(shotColour);
+        }
+        auto* source = new ImageSource(pixels);
+        source->setScaleFactor(2);
+        ctx = std::make_unique<ImagePaletteContext>("canvas test", source,
+                                                    QDateTime::currentDateTime());
+    }
+    CanvasManager* canvas() const { return ctx->canvasManager(); }
+    Device* device() const { return canvas()->device(); }
+    void selectBackground(const QString& id) const {
+        auto* bg = canvas()->backgroundManager();
+        bg->setBackgroundView(bg->background(id));
+    }
+    QImage render() const {
+        auto rendering = CanvasRenderer::renderImage(ctx.get(), 2);
+        return rendering.image;
+    }
+};
+
+// Pixel at a point of the canvas, rendered at scale 2.
+QRgb at(const QImage& image, double x, double y) {
+    return image.pixel(int(x * 2), int(y * 2));
+}
+
+} // namespace
+
+class TestRender : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sizeIsCanvasTimesScale() {
+        Palette p; // 200 x 100 points with the default padding of 100 on each side
+        QCOMPARE(p.canvas()->canvasWidth(), 400.0);
+        QCOMPARE(p.canvas()->canvasHeight(), 300.0);
+        QCOMPARE(p.render().size(), QSize(800, 600));
+        QCOMPARE(CanvasRenderer::renderImage(p.ctx.get(), 1).image.size(), QSize(400, 300));
+    }
+
+    // Background only where the canvas is larger than the framed shot.
+    void backgroundAndLayers_data() {
+        QTest::addColumn<double>("padding");
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<QPointF>("probe");
+        QTest::addColumn<QString>("expected");
+        const QString red = "background", clear = "clear", blue = "card", shot = "shot";
+        QTest::newRow("padding shows background") << 100.0 << 0.0 << QPointF(5, 5) << red;
+        QTest::newRow("padding, shot in the middle") << 100.0 << 0.0 << QPointF(200, 150) << shot;
+        QTest::newRow("no padding: no background at the corner")
+            << 0.0 << 0.0 << QPointF(0.5, 0.5) << clear;
+        QTest::newRow("no padding: shot edge") << 0.0 << 0.0 << QPointF(100, 1) << shot;
+        QTest::newRow("inset only: no background") << 0.0 << 20.0 << QPointF(0.5, 0.5) << clear;
+        QTest::newRow("inset only: blue card") << 0.0 << 20.0 << QPointF(10, 70) << blue;
+        QTest::newRow("inset only: shot inside") << 0.0 << 20.0 << QPointF(120, 70) << shot;
+        QTest::newRow("inset and padding: card then background")
+            << 50.0 << 20.0 << QPointF(60, 120) << blue;
+    }
+
+    void backgroundAndLayers() {
+        QFETCH(double, padding);
+        QFETCH(double, inset);
+        QFETCH(QPointF, probe);
+        QFETCH(QString, expected);
+        Palette p;
+        p.device()->setShadowRadius(0);
+        p.device()->setInset(inset);
+        p.canvas()->setPadding(padding);
+        p.selectBackground("104");
+        const QHash<QString, QRgb> colours{
+            {"background", p.canvas()->backgroundManager()->preview("104")->colors.front().rgba()},
+            {"clear", 0},
+            {"card", NamedColors::blue().rgba()},
+            {"shot", shotColour}};
+        const QImage image = p.render();
+        QCOMPARE(image.size(), QSize(int((200 + 2 * inset + 2 * padding) * 2),
+                                     int((100 + 2 * inset + 2 * padding) * 2)));
+        QVERIFY2(near(at(image, probe.x(), probe.y()), colours[expected], 3),
+                 qPrintable(QString::number(at(image, probe.x(), probe.y()), 16)));
+    }
+
+    void cornerRadiiClipTheShot() {
+        Palette p;
+        p.device()->setShadowRadius(0);
+        p.canvas()->setPadding(0);
+        QCOMPARE(qAlpha(at(p.render(), 0.5, 0.5)), 0);
+        QCOMPARE(qAlpha(at(p.render(), 199.5, 99.5)), 0);
+        p.device()->setAllCornerRadii(0);
+        QVERIFY(near(at(p.render(), 0.5, 0.5), shotColour, 3));
+        QVERIFY(near(at(p.render(), 199.5, 99.5), shotColour, 3));
+    }
+
+    void shadowFallsBelowTheFrame() {
+        Palette p; // clear background, padding 100, shadow 5
+        const QImage withShadow = p.render();
+        const int below = qAlpha(at(withShadow, 200, 100 + 100 + 8));
+        const int above = qAlpha(at(withShadow, 200, 100 - 8));
+        const int side = qAlpha(at(withShadow, 100 - 8, 150));
+        QVERIFY2(below > 8, qPrintable(QString::number(below)));
+        QVERIFY2(below > above && below >= side,
+                 qPrintable(QString("%1 %2 %3").arg(below).arg(above).arg(side)));
+        QCOMPARE(qAlpha(at(withShadow, 2, 2)), 0); // beyond the blur's reach
+
+        p.device()->setShadowRadius(0);
+        QCOMPARE(qAlpha(at(p.render(), 200, 208)), 0);
+    }
+
+    void blurAreaBlursOnlyItsPartOfTheShot() {
+        QImage stripes(400, 200, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        Palette p({200, 100}, stripes);
+        p.device()->setAllCornerRadii(0);
+        // Canvas point (100 + 0, 100 + 0) is the shot's corner; blur its left 50 x 40 points.
+        auto blur =
+            std::make_shared<DrawableBlur>(p.ctx->undoManager(), QRectF(100, 100, 50, 40), nullptr);
+        p.ctx->addShape(blur);
+        const QImage image = p.render();
+        auto contrast = [&](double x, double y) {
+            int lo = 255, hi = 0;
+            for (int dx = 0; dx < 8; ++dx) {
+                const int v = qGray(image.pixel(int(x * 2) + dx, int(y * 2)));
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            return hi - lo;
+        };
+        QVERIFY2(contrast(120, 120) < 40, qPrintable(QString::number(contrast(120, 120))));
+        QVERIFY(contrast(200, 120) > 200); // right of the area
+        QVERIFY(contrast(120, 160) > 200); // below the area
+    }
+
+    void overlaysNeverReachARendering() {
+        ShapePainters::registerOverlayPainter([](QPainter& painter, const ImagePaletteContext*) {
+            painter.fillRect(QRectF(0, 0, 10000, 10000), Qt::magenta);
+        });
+        Palette p;
+        const QImage image = p.render();
+        QVERIFY(at(image, 200, 150) != QColor(Qt::magenta).rgba());
+        QVERIFY(at(image, 1, 1) != QColor(Qt::magenta).rgba());
+
+        QImage screen(400, 300, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&screen);
+        CanvasRenderer::render(painter, p.ctx.get(), {0.5, true, std::nullopt});
+        painter.end();
+        QCOMPARE(screen.pixel(200, 150), QColor(Qt::magenta).rgba());
+    }
+
+    // Save and copy render at the source's scale while the bitmap fits, else at the largest
+    // lower one that does: 2, 1, then a fraction of 1 down to half. -1: too large even then.
+    void exportScale_data() {
+        QTest::addColumn<QSizeF>("canvas");
+        QTest::addColumn<double>("sourceScale");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("shot at 2 fits") << QSizeF(400, 300) << 2.0 << 2.0;
+        QTest::newRow("card at 3 fits") << QSizeF(930, 10000) << 3.0 << 3.0;
+        QTest::newRow("card too tall at 3, fits at 2") << QSizeF(930, 12000) << 3.0 << 2.0;
+        QTest::newRow("card too tall at 2, fits at 1") << QSizeF(930, 20000) << 3.0 << 1.0;
+        QTest::newRow("2,000-line card") << QSizeF(930, 35664) << 3.0 << 32767.0 / 35664;
+        QTest::newRow("tall ratio canvas at 2") << QSizeF(500, 30000) << 2.0 << 1.0;
+        QTest::newRow("tall ratio canvas at 1") << QSizeF(500, 40000) << 1.0 << 32767.0 / 40000;
+        QTest::newRow("wide canvas") << QSizeF(40000, 500) << 2.0 << 32767.0 / 40000;
+        QTest::newRow("odd scale, fits at 1") << QSizeF(400, 30000) << 1.5 << 1.0;
+        // Within 32,767 a side but over 2 GB: the bytes decide.
+        QTest::newRow("large square") << QSizeF(30000, 30000) << 2.0
+                                      << std::sqrt(double(ImageCodecs::maxImageBytes) / 4) / 30000;
+        QTest::newRow("exactly at half") << QSizeF(100, 65534) << 3.0 << 0.5;
+        QTest::newRow("just past half") << QSizeF(100, 65540) << 3.0 << -1.0;
+        QTest::newRow("8,000-line card") << QSizeF(930, 128240) << 3.0 << -1.0;
+        QTest::newRow("empty canvas keeps the source's") << QSizeF(0, 300) << 2.0 << 2.0;
+        QTest::newRow("scale 0 counts as 1") << QSizeF(400, 300) << 0.0 << 1.0;
+        QTest::newRow("no scale counts as 1") << QSizeF(400, 300) << qQNaN() << 1.0;
+    }
+    void exportScale() {
+        QFETCH(QSizeF, canvas);
+        QFETCH(double, sourceScale);
+        QFETCH(double, expected);
+        const std::optional<double> scale = CanvasRenderer::exportScale(canvas, sourceScale);
+        if (expected < 0) {
+            QVERIFY2(!scale, qPrintable(QString::number(scale.value_or(0))));
+            return;
+        }
+        QVERIFY(scale);
+        QCOMPARE(*scale, expected);
+        if (canvas.isEmpty()) return;
+        const auto fits = [&](double s) {
+            return ImageCodecs::fitsImageLimit(canvas.width() * s, canvas.height() * s);
+        };
+        QVERIFY(fits(*scale));
+        // A fraction is the largest that fits, to the pixel.
+        if (*scale < 1 && *scale > CanvasRenderer::minimumExportScale)
+            QVERIFY(!fits(*scale + 1.0 / std::max(canvas.width(), canvas.height())));
+    }
+
+    // The export is the canvas at that scale, and says so; past the smallest scale it says
+    // why nothing was made.
+    void exportRendersAtTheScaleThatFits() {
+        Palette p({200, 100}); // at 2 pixels per point
+        p.ctx->applyAspectRatio(AspectRatio::custom(1, 60));
+        const QSizeF canvas(p.canvas()->canvasWidth(), p.canvas()->canvasHeight());
+        QVERIFY2(canvas.height() * 2 > 32767 && canvas.height() < 32767,
+                 qPrintable(QString::number(canvas.height())));
+        const CanvasRenderer::Rendering fitted = CanvasRenderer::renderExport(p.ctx.get());
+        QCOMPARE(fitted.scale, 1.0);
+        QCOMPARE(fitted.image.size(), canvas.toSize());
+        QCOMPARE(QColor(fitted.image.pixel(canvas.width() / 2, canvas.height() / 2)),
+                 QColor(shotColour));
+
+        p.canvas()->setPadding(40000);
+        const CanvasRenderer::Rendering refused = CanvasRenderer::renderExport(p.ctx.get());
+        QVERIFY(refused.image.isNull());
+        QVERIFY2(refused.error.contains("too large") && refused.error.contains("smallest scale"),
+                 qPrintable(refused.error));
+    }
+
+    // A save draws its bitmap in strips between events. Whatever the strips, the pixels are
+    // those of one drawing: shadow, rounded corners, a gradient and a blur area across seams.
+    void stripsGiveThePixelsOfOneDrawing_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<int>>("strips"); // heights in rows, repeated to the end
+        QTest::addColumn<bool>("blurArea");
+        QTest::newRow("one row at a time, 2x") << 2.0 << QList<int>{1} << true;
+        QTest::newRow("uneven, 2x") << 2.0 << QList<int>{7, 64, 3, 129} << true;
+        QTest::newRow("uneven, 1x") << 1.0 << QList<int>{5, 50, 1} << true;
+        QTest::newRow("uneven, a fraction") << 0.73 << QList<int>{5, 50, 1} << false;
+    }
+    void stripsGiveThePixelsOfOneDrawing() {
+        QFETCH(double, scale);
+        QFETCH(QList<int>, strips);
+        QFETCH(bool, blurArea);
+        QImage pattern(400, 200, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                pattern.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 256));
+        Palette p({200, 100}, pattern);
+        p.selectBackground("7");
+        p.device()->setInset(12);
+        if (blurArea)
+            p.ctx->addShape(std::make_shared<DrawableBlur>(p.ctx->undoManager(),
+                                                           QRectF(130, 110, 60, 45), nullptr));
+        const CanvasRenderer::Rendering whole = CanvasRenderer::renderImage(p.ctx.get(), scale);
+        CanvasRenderer::Rendering pieces = CanvasRenderer::blankImage(p.ctx.get(), scale);
+        QCOMPARE(pieces.image.size(), whole.image.size());
+        pieces.image.fill(Qt::red); // whatever was there: a strip clears its rows first
+        int row = 0;
+        for (int i = 0; row < pieces.image.height(); ++i) {
+            const int height = strips[i % strips.size()];
+            CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height);
+            row += height;
+        }
+        QVERIFY(pieces.image == whole.image);
+        QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+    }
+
+    void unrenderableCanvasesSayWhy() {
+        Palette p;
+        const auto huge = CanvasRenderer::renderImage(p.ctx.get(), 200);
+        QVERIFY(huge.image.isNull());
+        QVERIFY(huge.error.contains("too large"));
+        const auto none = CanvasRenderer::renderImage(p.ctx.get(), 0);
+        QVERIFY(none.image.isNull());
+        QVERIFY(!none.error.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRender)
+#include "tst_palette_render.moc"
