@@ -5,9 +5,7 @@
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
 #include "document/ImagePaletteContext.h"
-#include "platform/GaussianBlur.h"
 #include "platform/Spring.h"
-#include "shared/ColorHex.h"
 #include "shared/NamedColors.h"
 
 #include <QEnterEvent>
@@ -168,56 +166,6 @@ void NoBackgroundButton::paintFace(QPainter& painter, double side) {
     painter.restore();
 }
 
-void Backgrounds::paintPatternPreview(QPainter& painter, const QRectF& tile) {
-    // Small enough to draw once, at three pixels a point, and reuse.
-    static const QImage preview = [] {
-        constexpr double side = 21.5;
-        constexpr double scale = 3;
-        QImage image(int(side * scale), int(side * scale), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        const double rowWidth = 10 + PatternGeometry::stackSpacing + 10;
-        const double left = (side - rowWidth) / 2;
-        auto blurred = [&](const std::function<void(QPainter&)>& draw, double radius) {
-            QImage layer(image.size(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.scale(scale, scale);
-            draw(lp);
-            lp.end();
-            p.save();
-            p.resetTransform();
-            p.drawImage(
-                0, 0,
-                GaussianBlur::blur(layer, radius / 2 * scale, GaussianBlur::Edges::transparent));
-            p.restore();
-        };
-        blurred(
-            [&](QPainter& lp) {
-                lp.translate(left + 5, 0);
-                lp.fillPath(bakgroundView1ShapePath(QSizeF(10, side)), colorFromHex(u"00C5B9"));
-            },
-            3);
-        blurred(
-            [&](QPainter& lp) {
-                const QRectF circle(left + 10 + PatternGeometry::stackSpacing - 5, (side - 10) / 2,
-                                    10, 10);
-                QLinearGradient gradient(circle.topLeft(), circle.bottomLeft());
-                gradient.setColorAt(0, colorFromHex(u"F9E4CC"));
-                gradient.setColorAt(1, colorFromHex(u"FF6100"));
-                lp.setPen(Qt::NoPen);
-                lp.setBrush(gradient);
-                lp.drawEllipse(circle);
-            },
-            4);
-        return image;
-    }();
-    painter.drawImage(tile, preview);
-}
-
 Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget(parent) {
     // The tab's page holds the area in a layout, so the page (and the frame round it) asks for
     // the area's 125 points, not for the whole grid the area scrolls over.
@@ -257,7 +205,7 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
             manager ? manager->background(QString::fromLatin1(id)) : nullptr;
         CustomBackgroundButton::Content content;
         if (qstrcmp(id, "22") == 0)
-            content = &Backgrounds::paintPatternPreview;
+            content = &paintPatternTile;
         else
             content = [name = QStringLiteral("bg") + QString::fromLatin1(id)](QPainter& painter,
                                                                               const QRectF& tile) {

@@ -106,9 +106,6 @@ public:
     QList<QList<BackgroundTile*>> rows() const { return m_rows; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
-    // Tile previews of the custom backgrounds.
-    static void paintPatternPreview(QPainter& painter, const QRectF& tile);
-
 private:
     QList<QList<BackgroundTile*>> m_rows;
     QScrollArea* m_scroll = nullptr;

@@ -1,10 +1,7 @@
 #include "backgrounds/BackgroundView.h"
 
-#include "backgrounds/BackgroundImages.h"
-#include "backgrounds/PatternBackground.h"
-#include "document/BackgroundManager.h"
-#include "document/CanvasManager.h"
-#include "document/ImagePaletteContext.h"
+#include "backgrounds/LookPainters.h"
+#include "backgrounds/LookRegistry.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -23,19 +20,6 @@ void paintGradientBackground(QPainter& painter, const QRectF& rect, const QList<
 
 void paintSelectedBackground(QPainter& painter, const QRectF& canvas,
                              const ImagePaletteContext* ctx) {
-    const BackgroundManager* manager = ctx->canvasManager()->backgroundManager();
-    const CustomBackground* selected = manager->backgroundView();
-    if (qobject_cast<const BgView22*>(selected)) {
-        paintPatternBackground(painter, canvas, ctx->canvasManager()->padding());
-        return;
-    }
-    if (qobject_cast<const BgView23*>(selected) || qobject_cast<const BgView24*>(selected)) {
-        BackgroundImages::paintStretched(
-            painter, canvas, qobject_cast<const BgView23*>(selected) ? QStringLiteral("bg23")
-                                                                     : QStringLiteral("bg24"));
-        return;
-    }
-    if (!qobject_cast<const BgView*>(selected)) return;
-    if (const auto preview = manager->preview(selected->id()))
-        paintGradientBackground(painter, canvas, preview->colors);
+    LookRegistry::ensureRegistered();
+    LookPainters::paintBackground(painter, canvas, ctx);
 }

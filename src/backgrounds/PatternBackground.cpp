@@ -39,6 +39,23 @@ PatternGeometry PatternGeometry::of(double width, double height, double padding)
     return g;
 }
 
+PatternGeometry PatternGeometry::tile() {
+    constexpr double side = tileSide;
+    constexpr double diameter = 10;
+    // A blob as wide as the circle, the two stacked as on the canvas and centred in the tile.
+    constexpr double left = (side - (diameter + stackSpacing + diameter)) / 2;
+    PatternGeometry g;
+    g.blobFrame = QRectF(0, 0, diameter, side);
+    g.blobBlurRadius = 3;
+    g.blobOffset = QPointF(left + diameter / 2, 0);
+    g.blobScale = QSizeF(1, 1);
+    g.circleFrame = QRectF(left + diameter + stackSpacing - diameter / 2, (side - diameter) / 2,
+                           diameter, diameter);
+    g.circleScale = 1;
+    g.circleBlurRadius = 4;
+    return g;
+}
+
 namespace {
 
 // A blur radius of the layout is about two standard deviations of the Gaussian.
@@ -69,7 +86,7 @@ std::pair<QImage, QRectF> blurredLayer(const QRectF& area, double blurRadius, do
     return {layer, covered};
 }
 
-QImage renderPattern(const QSizeF& canvasSize, double padding, const QSize& pixelSize) {
+QImage renderPattern(const QSizeF& canvasSize, const PatternGeometry& g, const QSize& pixelSize) {
     QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     const double width = canvasSize.width();
@@ -78,14 +95,12 @@ QImage renderPattern(const QSizeF& canvasSize, double padding, const QSize& pixe
     const double sx = pixelSize.width() / width;
     const double sy = pixelSize.height() / height;
     const double scale = std::max(sx, sy);
-    const PatternGeometry g = PatternGeometry::of(width, height, padding);
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.scale(sx, sy);
 
-    // The blob is blurred first and scaled afterwards, so its blur stretches with it.
     const QPainterPath blob = bakgroundView1ShapePath(g.blobFrame.size());
     if (!g.blobFrame.isEmpty()) {
         const auto [layer, covered] =
@@ -95,16 +110,16 @@ QImage renderPattern(const QSizeF& canvasSize, double padding, const QSize& pixe
         p.save();
         p.translate(g.blobOffset);
         p.translate(centre);
-        p.scale(3, 2);
+        p.scale(g.blobScale.width(), g.blobScale.height());
         p.translate(-centre);
         p.drawImage(covered, layer);
         p.restore();
     }
 
-    // The circle is scaled first and blurred afterwards.
     if (!g.circleFrame.isEmpty()) {
         const QPointF centre = g.circleFrame.center();
-        QRectF scaled(0, 0, g.circleFrame.width() * 1.8, g.circleFrame.height() * 1.8);
+        QRectF scaled(0, 0, g.circleFrame.width() * g.circleScale,
+                      g.circleFrame.height() * g.circleScale);
         scaled.moveCenter(centre);
         const auto [layer, covered] =
             blurredLayer(scaled, g.circleBlurRadius, scale, [&](QPainter& lp) {
@@ -136,7 +151,9 @@ QImage patternBackgroundImage(const QSizeF& canvasSize, double padding, const QS
         if (entry.canvasSize == canvasSize && entry.padding == padding &&
             entry.pixelSize == pixelSize)
             return entry.image;
-    QImage image = renderPattern(canvasSize, padding, pixelSize);
+    QImage image = renderPattern(
+        canvasSize, PatternGeometry::of(canvasSize.width(), canvasSize.height(), padding),
+        pixelSize);
     cache.prepend({canvasSize, padding, pixelSize, image});
     if (cache.size() > 4) cache.removeLast();
     return image;
@@ -158,4 +175,14 @@ void paintPatternBackground(QPainter& painter, const QRectF& rect, double paddin
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect, image);
     painter.restore();
+}
+
+void paintPatternTile(QPainter& painter, const QRectF& tile) {
+    // Small enough to draw once, at three pixels a point, and reuse.
+    static const QImage image = [] {
+        constexpr double side = PatternGeometry::tileSide;
+        const int pixels = int(side * 3);
+        return renderPattern(QSizeF(side, side), PatternGeometry::tile(), QSize(pixels, pixels));
+    }();
+    painter.drawImage(tile, image);
 }

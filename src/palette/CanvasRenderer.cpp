@@ -3,8 +3,8 @@
 #include "annotation/core/ShapePainters.h"
 #include "annotation/tools/ToolRegistry.h"
 #include "backgrounds/BackgroundView.h"
-#include "backgrounds/MacBookPro2023View.h"
-#include "backgrounds/NoDeviceView.h"
+#include "backgrounds/LookPainters.h"
+#include "backgrounds/LookRegistry.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
@@ -56,10 +56,12 @@ void paintPreview(QPainter& painter, const ImagePaletteContext* ctx, const QRect
         if (done)
             return;
     }
-    if (qobject_cast<const NoDevice*>(device) && qobject_cast<const ImageSource*>(device->source()))
-        paintNoDevice(painter, canvas.center(), NoDeviceLook::of(ctx, cropping).withGeometry(geometry));
-    else if (qobject_cast<const MacBookPro2023*>(device))
-        paintMacBookPro2023(painter, canvas.center(), MacBookPro2023Look::of(ctx));
+    // A palette may be rendered (saved, copied) without ever being shown.
+    LookRegistry::ensureRegistered();
+    const FrameGeometry frame{geometry.inset,       geometry.insetRadius, geometry.topLeading,
+                              geometry.topTrailing, geometry.btmTrailing, geometry.btmLeading,
+                              geometry.shadowRadius};
+    LookPainters::paintDevice(painter, *device, ctx, canvas.center(), frame, cropping);
 }
 
 } // namespace

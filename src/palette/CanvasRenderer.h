@@ -83,11 +83,11 @@ Rendering renderExport(const ImagePaletteContext* ctx);
 Rendering blankExport(const ImagePaletteContext* ctx);
 
 // Kinds of content that other parts of the palette draw register here (the annotations
-// register theirs with ShapePainters).
+// register theirs with ShapePainters, the backgrounds and device frames with LookPainters).
 
 // Draws a device frame and its content centred in the given rectangle, with the layout numbers
 // being drawn (easing on screen); returns false to leave the content to the next painter
-// (finally the built-in plain frame).
+// (finally the device kind's own, from LookPainters).
 using PreviewPainter = std::function<bool(QPainter&, const Device&, const ImagePaletteContext*,
                                           const QRectF& canvas, const Geometry& geometry)>;
 void registerPreviewPainter(PreviewPainter painter);

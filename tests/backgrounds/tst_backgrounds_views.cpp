@@ -156,6 +156,25 @@ private Q_SLOTS:
                      qPrintable(QString("at %1,%2").arg(p.x()).arg(p.y())));
     }
 
+    // The picker's pattern tile shows both shapes of the pattern, each in its own half, on
+    // white: the teal blob rising from the bottom on the left, the orange circle on the right.
+    void patternTileShowsBothShapes() {
+        constexpr double side = PatternGeometry::tileSide;
+        constexpr int scale = 4;
+        QImage image(int(side * scale), int(side * scale), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintPatternTile(p, QRectF(QPointF(0, 0), image.size()));
+        p.end();
+        auto at = [&](double x, double y) { return image.pixel(int(x * scale), int(y * scale)); };
+        QVERIFY(near(at(1, 1), qRgb(255, 255, 255), 6));
+        QVERIFY(near(at(side - 1, side - 1), qRgb(255, 255, 255), 6));
+        const QRgb blob = at(6, side - 4);
+        QVERIFY2(qGreen(blob) > 150 && qRed(blob) < 120, qPrintable(QColor(blob).name()));
+        const QRgb circle = at(14.75, side / 2);
+        QVERIFY2(qRed(circle) > 230 && qBlue(circle) < 150, qPrintable(QColor(circle).name()));
+    }
+
     void unknownPictureDrawsNothing() {
         QVERIFY(BackgroundImages::image("bg25").isNull());
         QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
