@@ -3,6 +3,7 @@
 #include "annotation/core/CanvasViewport.h"
 #include "annotation/core/FrameController.h"
 #include "annotation/core/ShapeModifiers.h"
+#include "annotation/tools/BoxShape.h"
 #include "annotation/tools/TextEditorPopover.h"
 #include "document/Brush.h"
 #include "document/DrawableCircle.h"
@@ -15,7 +16,6 @@
 
 namespace {
 constexpr double frameLineWidth = 10;
-constexpr double borderWidth = 4;
 
 bool isSelected(const ImagePaletteContext* ctx, const ShapePtr& shape) {
     if (!ctx || !shape) return false;
@@ -97,8 +97,8 @@ bool BoxShapeView::contentContains(QPointF point) const {
         return outline(bounds, 0).contains(point);
     // An outline takes the pointer on its border only, as it is drawn.
     QPainterPathStroker stroker;
-    stroker.setWidth(borderWidth);
-    return stroker.createStroke(outline(bounds, borderWidth / 2)).contains(point);
+    stroker.setWidth(BoxShape::borderWidth);
+    return stroker.createStroke(outline(bounds, BoxShape::borderWidth / 2)).contains(point);
 }
 
 BlurShapeView::BlurShapeView(ImagePaletteContext* ctx, const ShapePtr& shape)
