@@ -10,7 +10,6 @@
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
-#include "shared/Panels.h"
 
 #include <QPainterPathStroker>
 
@@ -215,9 +214,10 @@ TextShapeView::~TextShapeView() {
 
 void TextShapeView::showEditor() {
     if (m_editor) return;
-    QWidget* window = ctx() ? findWindowByIdentifier(ctx()->windowID()) : nullptr;
+    CanvasViewport* view = CanvasViewport::of(ctx());
+    QWidget* window = view ? view->window() : nullptr;
     QRect onScreen;
-    if (auto* view = window ? window->findChild<CanvasViewport*>() : nullptr) {
+    if (view) {
         const QRectF label = view->canvasToView().mapRect(m_text->shape()->rect());
         onScreen = QRect(view->mapToGlobal(label.topLeft().toPoint()), label.size().toSize());
     }
