@@ -4,9 +4,6 @@
 #include "document/DrawableShape.h"
 
 #include <QPainterPath>
-#include <functional>
-
-class QPainter;
 
 // A rounded rectangle annotation: an outline (stroke) or a filled area (fill).
 class DrawableRect : public DrawableShape {
@@ -25,15 +22,6 @@ public:
     BrushType type() const override { return BrushType::rect; }
     ShapePtr onDrag(ImagePaletteContext* ctx, PaletteHost* app, const DragValue& drag) override;
 };
-
-// Makes the outline of a shape for given bounds, inset by a margin on every side (a rounded
-// rectangle, an ellipse).
-using OutlineShape = std::function<QPainterPath(const QRectF& bounds, double inset)>;
-
-// The paint rule of rectangles and ellipses: fill fills the outline; stroke draws a 4-point
-// border that lies wholly inside the bounds, with a faint shadow.
-void strokeOrFill(QPainter& painter, const OutlineShape& outline, const QRectF& bounds,
-                  const DrawableColor& color);
 
 // The rectangle's outline: corner radius 8 with continuous corners. Inset, it stays
 // concentric: the radius shrinks by the inset.

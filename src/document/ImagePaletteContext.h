@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -70,6 +71,11 @@ public:
     void copyCanvas();
     // Asks whoever hosts this palette to close its window; nothing when none listens.
     void requestClose() { Q_EMIT closeRequested(); }
+    // The widget that shows this palette's canvas, held as a plain object (the document knows
+    // no widgets): an editor opened over a shape finds its place on screen through it. Null
+    // while nothing shows the canvas.
+    QObject* canvasView() const { return m_canvasView; }
+    void setCanvasView(QObject* view) { m_canvasView = view; }
 
     // --- Canvas view.
     QTransform canvasTransform() const;
@@ -193,4 +199,5 @@ private:
     PresetManager* m_presetManager = nullptr;
     BrushManager* m_brushManager = nullptr;
     CanvasManager* m_canvasManager = nullptr;
+    QPointer<QObject> m_canvasView;
 };

@@ -57,7 +57,7 @@ constexpr double kDockShownOffset = -20;
 } // namespace
 
 ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* parent)
-    : CanvasViewport(parent), m_ctx(ctx) {
+    : CanvasViewport(ctx, parent), m_ctx(ctx) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);

@@ -37,8 +37,8 @@ struct Dock {
     void click(const char* name) {
         QWidget* item = dock->findChild<QWidget*>(QLatin1String(name));
         if (!item) {
-            for (auto popover : {ToolbarState::Popover::rect, ToolbarState::Popover::circle,
-                                 ToolbarState::Popover::colorPicker})
+            for (const QString& popover :
+                 {DockToolNames::rect, DockToolNames::circle, ToolbarState::colorPicker})
                 if (!item) item = dock->popover(popover)->findChild<QWidget*>(QLatin1String(name));
         }
         QVERIFY2(item, name);
@@ -84,8 +84,8 @@ private Q_SLOTS:
         d.click("textTool");
         QVERIFY(std::dynamic_pointer_cast<TextBrush>(d.brush()));
         QCOMPARE(d.brush()->drawableColor()->type(), DrawableColorType::fill);
-        QVERIFY(d.dock->isCurrent(DockTool::text));
-        QVERIFY(!d.dock->isCurrent(DockTool::line));
+        QVERIFY(d.dock->isCurrent(DockToolNames::text));
+        QVERIFY(!d.dock->isCurrent(DockToolNames::line));
 
         d.click("selectTool");
         QVERIFY(!d.brush());
@@ -94,40 +94,37 @@ private Q_SLOTS:
 
     void variantPopoversChooseWithoutClosing_data() {
         QTest::addColumn<QString>("glyph");
-        QTest::addColumn<int>("popover");
-        QTest::addColumn<int>("tool");
-        QTest::newRow("rectangle")
-            << "rect" << int(ToolbarState::Popover::rect) << int(DockTool::rect);
-        QTest::newRow("ellipse") << "circle" << int(ToolbarState::Popover::circle)
-                                 << int(DockTool::circle);
+        QTest::addColumn<QString>("popover");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("rectangle") << "rect" << DockToolNames::rect << DockToolNames::rect;
+        QTest::newRow("ellipse") << "circle" << DockToolNames::circle << DockToolNames::circle;
     }
     void variantPopoversChooseWithoutClosing() {
         QFETCH(QString, glyph);
-        QFETCH(int, popover);
-        QFETCH(int, tool);
-        const auto which = ToolbarState::Popover(popover);
+        QFETCH(QString, popover);
+        QFETCH(QString, tool);
         Dock d;
         d.click(qPrintable(glyph + "Glyph"));
-        QVERIFY(d.dock->state()->isShown(which));
+        QVERIFY(d.dock->state()->isShown(popover));
         QVERIFY(d.dock->state()->isAnyPopoverShown());
-        QVERIFY(d.dock->popover(which)->isVisible());
+        QVERIFY(d.dock->popover(popover)->isVisible());
         QVERIFY(!d.brush()); // the glyph only opens its popover
 
         d.click(qPrintable(glyph + "Fill"));
-        QVERIFY(d.dock->isCurrent(DockTool(tool), DrawableColorType::fill));
-        QVERIFY(!d.dock->isCurrent(DockTool(tool), DrawableColorType::stroke));
+        QVERIFY(d.dock->isCurrent(tool, DrawableColorType::fill));
+        QVERIFY(!d.dock->isCurrent(tool, DrawableColorType::stroke));
         const BrushPtr filled = d.brush();
         d.click(qPrintable(glyph + "Stroke"));
-        QVERIFY(d.dock->isCurrent(DockTool(tool), DrawableColorType::stroke));
+        QVERIFY(d.dock->isCurrent(tool, DrawableColorType::stroke));
         QVERIFY(d.brush() != filled);
-        QVERIFY(d.dock->popover(which)->isVisible());
-        QVERIFY(d.dock->state()->isShown(which));
+        QVERIFY(d.dock->popover(popover)->isVisible());
+        QVERIFY(d.dock->state()->isShown(popover));
 
         // Dismissing the popover writes the flag back; the tool stays.
-        d.dock->popover(which)->hide();
-        QVERIFY(!d.dock->state()->isShown(which));
+        d.dock->popover(popover)->hide();
+        QVERIFY(!d.dock->state()->isShown(popover));
         QVERIFY(!d.dock->state()->isAnyPopoverShown());
-        QVERIFY(d.dock->isCurrent(DockTool(tool)));
+        QVERIFY(d.dock->isCurrent(tool));
     }
 
     void selectButtonBackgroundOnlyWhenNothingElseIsUp() {
@@ -136,10 +133,10 @@ private Q_SLOTS:
         // The plate shows through; the background darkens it a little.
         const auto shade = [&] { return qGray(select->grab().toImage().pixel(3, 17)); };
         const int lit = shade();
-        d.dock->openPopover(ToolbarState::Popover::circle);
+        d.dock->openPopover(DockToolNames::circle);
         const int plain = shade();
         QVERIFY(lit < plain);
-        d.dock->state()->setShowCirclePopover(false);
+        d.dock->state()->setShown(DockToolNames::circle, false);
         QCOMPARE(shade(), lit);
         d.click("lineGlyph");
         QCOMPARE(shade(), plain);
@@ -195,7 +192,7 @@ private Q_SLOTS:
 
         d.click("colorButton");
         QVERIFY(d.dock->state()->showColorPickerPopover());
-        QVERIFY(d.dock->popover(ToolbarState::Popover::colorPicker)->isVisible());
+        QVERIFY(d.dock->popover(ToolbarState::colorPicker)->isVisible());
 
         // Nothing selected: only the canvas colour changes, with no undo.
         d.click("swatch10");
@@ -222,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(undo->undoCount(), steps + 1);
 
         // Picking leaves the popover up.
-        QVERIFY(d.dock->popover(ToolbarState::Popover::colorPicker)->isVisible());
+        QVERIFY(d.dock->popover(ToolbarState::colorPicker)->isVisible());
         QVERIFY(d.dock->state()->isAnyPopoverShown());
     }
 

@@ -405,17 +405,17 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("by");
         QTest::addColumn<QRectF>("expected");
         QTest::newRow("top-left in")
-            << int(FrameController::topLeading) << QPointF(30, 20) << QRectF(40, 30, 70, 60);
+            << int(Knob::topLeft) << QPointF(30, 20) << QRectF(40, 30, 70, 60);
         QTest::newRow("top-left past right edge")
-            << int(FrameController::topLeading) << QPointF(150, 0) << QRectF(110, 10, 50, 80);
+            << int(Knob::topLeft) << QPointF(150, 0) << QRectF(110, 10, 50, 80);
         QTest::newRow("top-left to zero height")
-            << int(FrameController::topLeading) << QPointF(150, 80) << QRectF(110, 90, 50, 0);
+            << int(Knob::topLeft) << QPointF(150, 80) << QRectF(110, 90, 50, 0);
         QTest::newRow("bottom-right past top-left")
-            << int(FrameController::btmTrailing) << QPointF(-130, -100) << QRectF(-20, -10, 30, 20);
+            << int(Knob::bottomRight) << QPointF(-130, -100) << QRectF(-20, -10, 30, 20);
         QTest::newRow("bottom-left")
-            << int(FrameController::btmLeading) << QPointF(10, 10) << QRectF(20, 10, 90, 90);
+            << int(Knob::bottomLeft) << QPointF(10, 10) << QRectF(20, 10, 90, 90);
         QTest::newRow("top-right")
-            << int(FrameController::topTrailing) << QPointF(10, 10) << QRectF(10, 20, 110, 70);
+            << int(Knob::topRight) << QPointF(10, 10) << QRectF(10, 20, 110, 70);
     }
     void cornerKnobsReshapeWithoutUndo() {
         QFETCH(int, corner);
@@ -426,7 +426,7 @@ private Q_SLOTS:
         p.ctx.selectShape(shape);
         const int steps = p.undo->undoCount();
         FramedShapeView* view = p.viewOf(shape);
-        const QPointF knob = view->frame->knobCentre(FrameController::Corner(corner));
+        const QPointF knob = view->frame->knobCentre(Knob(corner));
         p.drag(knob, knob + by);
         QCOMPARE(shape->rect(), expected);
         QCOMPARE(view->memo->lastRect(), QRectF());

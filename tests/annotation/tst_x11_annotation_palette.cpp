@@ -111,6 +111,12 @@ private Q_SLOTS:
         const QRect labelOnScreen(m_view->mapToGlobal(at(label->rect().topLeft())),
                                   m_view->mapToGlobal(at(label->rect().bottomRight())));
         QVERIFY(!QApplication::activePopupWidget()->geometry().intersects(labelOnScreen));
+        // And it points at the label, wherever the pointer is.
+        const QRect popup = QApplication::activePopupWidget()->geometry();
+        QVERIFY(popup.left() < labelOnScreen.right() && popup.right() > labelOnScreen.left());
+        QVERIFY(popup.bottom() <= labelOnScreen.top() || popup.top() >= labelOnScreen.bottom());
+        QVERIFY(std::min(std::abs(labelOnScreen.top() - popup.bottom()),
+                         std::abs(popup.top() - labelOnScreen.bottom())) < 40);
         auto* editor = QApplication::activePopupWidget()->findChild<QPlainTextEdit*>();
         QVERIFY(editor);
         QTest::keyClicks(editor, " now");

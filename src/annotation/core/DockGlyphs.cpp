@@ -8,6 +8,22 @@
 
 namespace DockGlyphs {
 
+QColor highlight() {
+    return QColor(128, 128, 128, 51); // the secondary colour at 0.2
+}
+
+void scaleAbout(QPainter& p, const QRectF& box, qreal factor) {
+    p.translate(box.center());
+    p.scale(factor, factor);
+    p.translate(-box.center());
+}
+
+void clipRounded(QPainter& p, const QRectF& box, qreal radius) {
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    p.setClipPath(clip, Qt::IntersectClip);
+}
+
 void commonCursor(QPainter& p, const QRectF& box) {
     // The pointer in a 16 x 24 design grid, centred in the box.
     static const QPointF outline[] = {{0, 0},     {0, 17},   {4, 13},     {7, 20},
@@ -23,28 +39,6 @@ void commonCursor(QPainter& p, const QRectF& box) {
     p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(QColor(20, 20, 20));
     p.drawPath(path);
-    p.restore();
-}
-
-void textCursor(QPainter& p, const QRectF& box, const QColor& colour) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = box.width();
-    QPen pen(colour, std::max<qreal>(1.5, w * 0.11), Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    const qreal cx = box.center().x();
-    const qreal top = box.top() + w * 0.08;
-    const qreal bottom = box.bottom() - w * 0.08;
-    const qreal arm = w * 0.2;
-    p.drawLine(QPointF(cx, top + w * 0.06), QPointF(cx, bottom - w * 0.06));
-    QPainterPath serifs;
-    serifs.moveTo(cx - arm, top);
-    serifs.quadTo(cx, top, cx, top + w * 0.1);
-    serifs.quadTo(cx, top, cx + arm, top);
-    serifs.moveTo(cx - arm, bottom);
-    serifs.quadTo(cx, bottom, cx, bottom - w * 0.1);
-    serifs.quadTo(cx, bottom, cx + arm, bottom);
-    p.drawPath(serifs);
     p.restore();
 }
 
@@ -72,54 +66,6 @@ void cropRotate(QPainter& p, const QRectF& box, const QColor& colour) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawPolygon(QPolygonF({QPointF(19, 9), QPointF(24, 9), QPointF(21.5, 13)}));
-    p.restore();
-}
-
-void diagonalArrow(QPainter& p, const QRectF& box, const QColor& colour) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = std::min(box.width(), box.height());
-    p.translate(box.center() - QPointF(s / 2, s / 2));
-    p.scale(s / 24, s / 24);
-    p.setPen(QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(3, 21), QPointF(19, 5));
-    p.drawPolyline(QPolygonF({QPointF(9, 4), QPointF(20, 4), QPointF(20, 15)}));
-    p.restore();
-}
-
-void blurGrid(QPainter& p, const QRectF& box, bool dark) {
-    // S: the secondary colour; T: the lighter tertiary one. Some cells brightened.
-    const QColor secondary = dark ? QColor(152, 152, 157) : QColor(128, 128, 133);
-    const QColor tertiary = dark ? QColor(99, 99, 102) : QColor(196, 196, 200);
-    const auto brighter = [](QColor c, double amount) {
-        const int add = int(amount * 255);
-        return QColor(std::min(255, c.red() + add), std::min(255, c.green() + add),
-                      std::min(255, c.blue() + add), c.alpha());
-    };
-    struct Cell {
-        bool s;
-        double brightness;
-    };
-    static const Cell cells[3][3] = {{{true, 0.15}, {false, 0.1}, {true, 0}},
-                                     {{false, 0.1}, {true, 0.15}, {false, 0.1}},
-                                     {{true, 0}, {false, 0.1}, {true, 0.15}}};
-    const qreal cell = std::min(box.width(), box.height()) / 3;
-    const QPointF origin = box.center() - QPointF(1.5 * cell, 1.5 * cell);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath mask;
-    const qreal m = cell * 3 * (22.0 / 24.0);
-    mask.addRoundedRect(QRectF(box.center() - QPointF(m / 2, m / 2), QSizeF(m, m)), cell * 0.5,
-                        cell * 0.5);
-    p.setClipPath(mask);
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const Cell& c = cells[row][col];
-            const QColor base = c.s ? secondary : tertiary;
-            p.fillRect(QRectF(origin + QPointF(col * cell, row * cell), QSizeF(cell, cell)),
-                       brighter(base, c.brightness));
-        }
-    }
     p.restore();
 }
 

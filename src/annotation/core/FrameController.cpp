@@ -5,7 +5,6 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "platform/GaussianBlur.h"
-#include "shared/KnobReshape.h"
 
 #include <QImage>
 #include <QPainter>
@@ -52,23 +51,21 @@ FrameController::FrameController(ShapeView* view, Memo* memo, qreal lineWidth,
     outline.onTap = [this] { selectOnTap(); };
     view->addTarget(outline);
 
-    static constexpr ResizeRule rules[4] = {resizeTopLeading, resizeBtmLeading, resizeBtmTrailing,
-                                            resizeTopTrailing};
-    for (int corner = 0; corner < 4; ++corner) {
-        const ResizeRule rule = rules[corner];
-        m_knobs[corner] = OnlySupportGesture(
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Knob corner = corners[i];
+        m_knobs[i] = OnlySupportGesture(
             GestureMask::all,
             [this](const DragValue&, GestureProgress, GestureTransaction&) { handleDragStarted(); },
-            [this, rule](const DragValue& v, GestureProgress, GestureTransaction&) {
-                handleDragChanged(v, rule);
+            [this, corner](const DragValue& v, GestureProgress, GestureTransaction&) {
+                handleDragChanged(v, corner);
             },
             [this](const DragValue&) { handleDragEnded(); });
         ShapeTarget knob;
         knob.contains = [this, corner](QPointF p) {
-            return m_knob.contains(knobCentre(Corner(corner)), p);
+            return m_knob.contains(knobCentre(corner), p);
         };
         knob.opacity = [this] { return frameOpacity(); };
-        knob.gesture = &m_knobs[corner];
+        knob.gesture = &m_knobs[i];
         view->addTarget(knob);
     }
     view->addOverlay([this](QPainter& painter) { paint(painter); });
@@ -97,31 +94,15 @@ void FrameController::handleDragStarted() {
     if (m_memo) m_memo->setLastRect(shape->rect());
 }
 
-void FrameController::handleDragChanged(const DragValue& drag, ResizeRule rule) {
+void FrameController::handleDragChanged(const DragValue& drag, Knob knob) {
     ImagePaletteContext* ctx = m_view->ctx();
     const ShapePtr& shape = m_view->shape();
     if (!ctx || !shape || !m_memo || !ctx->shapeManager()->canMoveShape()) return;
-    shape->setRect(rule(drag.translation(), m_memo->lastRect()));
+    shape->setRect(reshapeWithKnob(knob, drag.translation(), m_memo->lastRect()));
 }
 
 void FrameController::handleDragEnded() {
     if (m_memo) m_memo->reset();
-}
-
-QRectF FrameController::resizeTopLeading(QSizeF t, const QRectF& start) {
-    return topLeadingResize(t.width(), t.height(), start);
-}
-
-QRectF FrameController::resizeBtmLeading(QSizeF t, const QRectF& start) {
-    return btmLeadingResize(t.width(), t.height(), start);
-}
-
-QRectF FrameController::resizeBtmTrailing(QSizeF t, const QRectF& start) {
-    return btmTrailingResize(t.width(), t.height(), start);
-}
-
-QRectF FrameController::resizeTopTrailing(QSizeF t, const QRectF& start) {
-    return topTrailingResize(t.width(), t.height(), start);
 }
 
 QPainterPath FrameController::outlineBand() const {
@@ -133,19 +114,8 @@ QPainterPath FrameController::outlineBand() const {
     return outer.subtracted(inner);
 }
 
-QPointF FrameController::knobCentre(Corner corner) const {
-    const QRectF r = shapeRect();
-    switch (corner) {
-    case topLeading:
-        return r.topLeft();
-    case btmLeading:
-        return r.bottomLeft();
-    case btmTrailing:
-        return r.bottomRight();
-    case topTrailing:
-        return r.topRight();
-    }
-    return r.topLeft();
+QPointF FrameController::knobCentre(Knob corner) const {
+    return ::knobCentre(corner, shapeRect());
 }
 
 void FrameController::paint(QPainter& painter) const {
@@ -158,8 +128,8 @@ void FrameController::paint(QPainter& painter) const {
         QColor blue = frameBlue();
         blue.setAlphaF(0.6);
         p.fillPath(outlineBand(), blue);
-        for (int corner = 0; corner < 4; ++corner)
-            m_knob.paint(p, knobCentre(Corner(corner)));
+        for (const Knob corner : corners)
+            m_knob.paint(p, knobCentre(corner));
     };
 
     painter.save();

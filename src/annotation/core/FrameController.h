@@ -2,6 +2,7 @@
 
 #include "annotation/core/FrameOperator.h"
 #include "document/OnlySupportGesture.h"
+#include "shared/KnobReshape.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,10 +17,10 @@ class MovableModifier;
 class QPainter;
 class ShapeView;
 
-// The selection frame of a rectangle, ellipse or blur area: an outline band of lineWidth
-// just outside the shape's rect that selects on tap and moves the shape (with undo), and four
-// corner knobs that reshape it (without undo). Seen only while its shape is selected; unseen
-// but still grabbable otherwise; absent while the palette saves.
+// The selection frame of a shape drawn in a box: an outline band of lineWidth just outside
+// the shape's rect that selects on tap and moves the shape (with undo), and four corner knobs
+// that reshape it by their corner's knob rule (without undo). Seen only while its shape is
+// selected; unseen but still grabbable otherwise; absent while the palette saves.
 class FrameController : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +33,9 @@ public:
     // outline the view's move behaviour.
     FrameController(ShapeView* view, Memo* memo, qreal lineWidth, ContentShape contentShape);
 
-    enum Corner { topLeading, btmLeading, btmTrailing, topTrailing };
-    using ResizeRule = QRectF (*)(QSizeF translation, const QRectF& start);
+    // The corner knobs, in the order they are stacked (a later one lies over an earlier one).
+    static constexpr std::array<Knob, 4> corners{Knob::topLeft, Knob::bottomLeft, Knob::bottomRight,
+                                                 Knob::topRight};
 
     qreal lineWidth() const { return m_lineWidth; }
     MovableModifier* movable() const { return m_movable; }
@@ -41,17 +43,13 @@ public:
     double frameOpacity() const;
     void selectOnTap();
     void handleDragStarted();
-    void handleDragChanged(const DragValue& drag, ResizeRule rule);
+    void handleDragChanged(const DragValue& drag, Knob knob);
     void handleDragEnded();
-
-    static QRectF resizeTopLeading(QSizeF translation, const QRectF& start);
-    static QRectF resizeBtmLeading(QSizeF translation, const QRectF& start);
-    static QRectF resizeBtmTrailing(QSizeF translation, const QRectF& start);
-    static QRectF resizeTopTrailing(QSizeF translation, const QRectF& start);
 
     // The band the outline strokes: between the shape's rect and the rect grown by lineWidth.
     QPainterPath outlineBand() const;
-    QPointF knobCentre(Corner corner) const;
+    // Where a corner's knob sits on the shape's rect.
+    QPointF knobCentre(Knob corner) const;
 
     void paint(QPainter& painter) const;
 
@@ -63,7 +61,7 @@ private:
     qreal m_lineWidth;
     ContentShape m_contentShape;
     MovableModifier* m_movable = nullptr;
-    std::array<OnlySupportGesture, 4> m_knobs;
+    std::array<OnlySupportGesture, corners.size()> m_knobs;
     FrameOperator m_knob{20, 20};
 
     struct ShadowKey {

@@ -24,28 +24,12 @@ namespace {
 constexpr int shadowMargin = 6;
 constexpr int plateHeight = 60;
 
-QColor highlight() {
-    return QColor(128, 128, 128, 51); // the secondary colour at 0.2
-}
-
-void scaleAbout(QPainter& p, const QRectF& box, qreal factor) {
-    p.translate(box.center());
-    p.scale(factor, factor);
-    p.translate(-box.center());
-}
-
-void clipRounded(QPainter& p, const QRectF& box, qreal radius) {
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius, radius);
-    p.setClipPath(clip, Qt::IntersectClip);
-}
-
 QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedSize(1, 28);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 90);"));
-    return line;
+    auto* bar = new QWidget(parent);
+    bar->setFixedSize(1, 28);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 90);"));
+    return bar;
 }
 
 } // namespace
@@ -69,104 +53,43 @@ ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* st
 
     // 1. The select tool.
     add(new DockItem(
-        QStringLiteral("selectTool"), {35, 35},
-        [this](QPainter& p, const QRectF& box) {
-            clipRounded(p, box, 8);
-            if (m_ctx && !m_ctx->brushManager()->brush() && !m_state->isAnyPopoverShown())
-                p.fillRect(box, QColor(0, 0, 0, 26));
-            scaleAbout(p, box, 1.2);
-            DockGlyphs::commonCursor(p, box);
-        },
-        [this] { chooseSelectTool(); }, this));
+            QStringLiteral("selectTool"), {35, 35},
+            [this](QPainter& p, const QRectF& box) {
+                DockGlyphs::clipRounded(p, box, 8);
+                if (m_ctx && !m_ctx->brushManager()->brush() && !m_state->isAnyPopoverShown())
+                    p.fillRect(box, QColor(0, 0, 0, 26));
+                DockGlyphs::scaleAbout(p, box, 1.2);
+                DockGlyphs::commonCursor(p, box);
+            },
+            [this] { chooseSelectTool(); }, this))
+        ->setToolTip(QStringLiteral("Select"));
 
-    // 2. The tool glyphs.
-    m_rectGlyph = add(new DockItem(
-        QStringLiteral("rectGlyph"), {32, 32},
-        [this](QPainter& p, const QRectF& box) {
-            const bool active = isCurrent(DockTool::rect) || m_state->showRectPopover();
-            clipRounded(p, box, 10);
-            if (m_state->showRectPopover()) scaleAbout(p, box, 1.1);
-            if (active) p.fillRect(box, highlight());
-            QPainterPath shape;
-            shape.addRoundedRect(box.adjusted(4, 4, -4, -4), 8, 8);
-            p.fillPath(shape, iconColor(active));
-        },
-        [this] { openPopover(ToolbarState::Popover::rect); }, this));
-    m_circleGlyph = add(new DockItem(
-        QStringLiteral("circleGlyph"), {35, 35},
-        [this](QPainter& p, const QRectF& box) {
-            const bool current = isCurrent(DockTool::circle);
-            QPainterPath clip;
-            clip.addEllipse(box);
-            p.setClipPath(clip);
-            if (m_state->showCirclePopover() || current) p.fillRect(box, highlight());
-            if (m_state->showCirclePopover()) scaleAbout(p, box, 1.1);
-            p.setPen(Qt::NoPen);
-            p.setBrush(iconColor(current));
-            p.drawEllipse(box.adjusted(5, 5, -5, -5));
-        },
-        [this] { openPopover(ToolbarState::Popover::circle); }, this));
-    add(new DockItem(
-        QStringLiteral("lineGlyph"), {31, 31},
-        [this](QPainter& p, const QRectF& box) {
-            const bool active = isCurrent(DockTool::line);
-            if (active) scaleAbout(p, box, 1.1);
-            clipRounded(p, box, 8);
-            if (active) p.fillRect(box, highlight());
-            p.setPen(QPen(iconColor(active), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-            p.drawLine(QPointF(1 + 6, 1 + 6), QPointF(1 + 24, 1 + 24));
-        },
-        [this] { chooseNewTool(DockTool::line); }, this));
-    add(new DockItem(
-        QStringLiteral("arrowGlyph"), {33, 33},
-        [this](QPainter& p, const QRectF& box) {
-            const bool active = isCurrent(DockTool::arrow);
-            if (active) scaleAbout(p, box, 1.1);
-            p.translate(box.center());
-            p.rotate(-90);
-            p.translate(-box.center());
-            clipRounded(p, box, 8);
-            if (active) p.fillRect(box, highlight());
-            DockGlyphs::diagonalArrow(p, box.adjusted(5, 5, -5, -5), iconColor(active));
-        },
-        [this] { chooseNewTool(DockTool::arrow); }, this));
-    add(new DockItem(
-        QStringLiteral("blurGlyph"), {30, 30},
-        [this](QPainter& p, const QRectF& box) {
-            const bool active = isCurrent(DockTool::blur);
-            if (active) scaleAbout(p, box, 1.1);
-            clipRounded(p, box, 10);
-            if (active) p.fillRect(box, highlight());
-            DockGlyphs::blurGrid(p, box.adjusted(3, 3, -3, -3),
-                                 palette().color(QPalette::Window).lightness() < 128);
-        },
-        [this] { chooseNewToolOfColorType(DockTool::blur, DrawableColorType::stroke); }, this));
+    // 2. The tools' glyphs, in the order of the tool set.
+    for (const DockTool& tool : m_tools) {
+        const DockTool* t = &tool;
+        QWidget* glyph = add(new DockItem(
+            tool.glyphName, tool.size,
+            [this, t](QPainter& p, const QRectF& box) { t->paint(p, box, glyphLook(*t)); },
+            [this, t] { tapTool(*t); }, this));
+        glyph->setToolTip(tool.toolTip);
+        m_glyphs.insert(tool.name, glyph);
+    }
 
-    // 3. The text tool.
-    add(new DockItem(
-        QStringLiteral("textTool"), {36, 36},
-        [this](QPainter& p, const QRectF& box) {
-            const bool active = isCurrent(DockTool::text);
-            clipRounded(p, box, 8);
-            if (active) scaleAbout(p, box, 1.1);
-            if (active) p.fillRect(box, highlight());
-            DockGlyphs::textCursor(p, box.adjusted(7, 7, -7, -7), iconColor(active));
-        },
-        [this] { chooseTextTool(); }, this));
-
-    // 4. The colour button.
+    // 3. The colour button.
     m_colorPicker = new ToolDockColorPicker(ctx, m_state, this);
+    m_colorPicker->setToolTip(QStringLiteral("Colour"));
     add(m_colorPicker);
 
-    // 5. The crop switch, for an image shot in the plain frame only.
+    // 4. The crop switch, for an image shot in the plain frame only.
     m_cropDivider = add(divider(this));
     m_cropButton = add(new DockItem(
         QStringLiteral("cropButton"), {30, 30},
         [this](QPainter& p, const QRectF& box) { DockGlyphs::cropRotate(p, box, dimColor()); },
         [this] { toggleCropping(); }, this));
     m_cropButton->setCursor(Qt::PointingHandCursor);
+    m_cropButton->setToolTip(QStringLiteral("Crop"));
 
-    // 6.-8. Save and copy, whose work belongs to the palette's canvas.
+    // 5.-7. Save and copy, whose work belongs to the palette's canvas.
     add(divider(this))->setObjectName(QStringLiteral("actionsDivider"));
     if (actions) {
         actions->setParent(this);
@@ -195,12 +118,10 @@ ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* st
     });
 
     buildPopovers();
-    nameTools();
+    connect(m_state, &ToolbarState::shownChanged, this, [this](const QString& popover) {
+        if (m_popovers.contains(popover)) syncPopover(popover);
+    });
     connect(m_state, &ToolbarState::popoversChanged, this, &ToolDock::refresh);
-    connect(m_state, &ToolbarState::showRectPopoverChanged, this,
-            [this] { syncPopover(ToolbarState::Popover::rect); });
-    connect(m_state, &ToolbarState::showCirclePopoverChanged, this,
-            [this] { syncPopover(ToolbarState::Popover::circle); });
     if (ctx) {
         connect(ctx->brushManager(), &BrushManager::brushChanged, this, &ToolDock::watchModels);
         connect(ctx->shapeManager(), &ShapeManager::selectedShapeChanged, this,
@@ -220,93 +141,62 @@ ImagePaletteContext* ToolDock::ctx() const {
 }
 
 void ToolDock::buildPopovers() {
-    const auto option = [this](const QString& name, QSize size, bool circle, bool fill,
-                               DockTool tool, DrawableColorType type) {
-        return new DockItem(
-            name, size,
-            [this, circle, fill, tool, type](QPainter& p, const QRectF& box) {
-                const bool lit = isCurrent(tool, type);
-                if (circle) {
-                    QPainterPath clip;
-                    clip.addEllipse(box);
-                    p.setClipPath(clip);
-                } else {
-                    clipRounded(p, box, 10);
-                }
-                if (lit) {
-                    scaleAbout(p, box, 1.1);
-                    p.fillRect(box, highlight());
-                }
-                const QRectF body = box.adjusted(5, 5, -5, -5);
-                QPainterPath shape;
-                if (circle)
-                    shape.addEllipse(fill ? body : body.adjusted(1, 1, -1, -1));
-                else
-                    shape.addRoundedRect(fill ? body : body.adjusted(1, 1, -1, -1), 8, 8);
-                if (fill) {
-                    p.fillPath(shape, iconColor(lit));
-                } else {
-                    p.setPen(QPen(iconColor(lit), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                    p.drawPath(shape);
-                }
-            },
-            [this, tool, type] { chooseNewToolOfColorType(tool, type); });
-    };
-    auto* rect = new DockPopover(m_rectGlyph, [this] { m_state->setShowRectPopover(false); });
-    rect->setObjectName(QStringLiteral("rectPopover"));
-    rect->addItem(option(QStringLiteral("rectStroke"), {34, 34}, false, false, DockTool::rect,
-                         DrawableColorType::stroke));
-    rect->addItem(option(QStringLiteral("rectFill"), {36, 36}, false, true, DockTool::rect,
-                         DrawableColorType::fill));
-    m_rectPopover = rect;
-    auto* circle = new DockPopover(m_circleGlyph, [this] { m_state->setShowCirclePopover(false); });
-    circle->setObjectName(QStringLiteral("circlePopover"));
-    circle->addItem(option(QStringLiteral("circleStroke"), {38, 38}, true, false, DockTool::circle,
-                           DrawableColorType::stroke));
-    circle->addItem(option(QStringLiteral("circleFill"), {40, 40}, true, true, DockTool::circle,
-                           DrawableColorType::fill));
-    m_circlePopover = circle;
-}
-
-void ToolDock::nameTools() {
-    // What the pointer shows over each glyph: its tool in a word, as a person says it.
-    static const QList<std::pair<const char*, const char*>> names{
-        {"selectTool", "Select"},
-        {"rectGlyph", "Rectangle"},
-        {"rectStroke", "Rectangle"},
-        {"rectFill", "Filled rectangle"},
-        {"circleGlyph", "Ellipse"},
-        {"circleStroke", "Ellipse"},
-        {"circleFill", "Filled ellipse"},
-        {"lineGlyph", "Line"},
-        {"arrowGlyph", "Arrow"},
-        {"blurGlyph", "Blur"},
-        {"textTool", "Text"},
-        {"cropButton", "Crop"},
-        {"colorButton", "Colour"},
-    };
-    for (QWidget* root : {static_cast<QWidget*>(this), m_rectPopover, m_circlePopover}) {
-        if (!root) continue;
-        for (const auto& [object, name] : names)
-            if (auto* item = root->findChild<QWidget*>(QLatin1String(object)))
-                item->setToolTip(QString::fromLatin1(name));
+    // A tool with variants offers them in a popover under its glyph; choosing one leaves the
+    // popover open.
+    for (const DockTool& tool : m_tools) {
+        if (tool.variants.isEmpty()) continue;
+        const DockTool* t = &tool;
+        const QString name = tool.name;
+        auto* popover =
+            new DockPopover(m_glyphs.value(name), [this, name] { m_state->setShown(name, false); });
+        popover->setObjectName(name + QStringLiteral("Popover"));
+        for (const DockToolVariant& variant : tool.variants) {
+            const DockToolVariant* v = &variant;
+            auto* option = new DockItem(
+                variant.name, variant.size,
+                [this, t, v](QPainter& p, const QRectF& box) {
+                    v->paint(p, box, glyphLook(*t, v->colorType));
+                },
+                [this, t, v] { chooseNewToolOfColorType(t->name, v->colorType); });
+            option->setToolTip(variant.toolTip);
+            popover->addItem(option);
+        }
+        m_popovers.insert(name, popover);
     }
 }
 
-QWidget* ToolDock::popover(ToolbarState::Popover popover) const {
-    switch (popover) {
-    case ToolbarState::Popover::rect:
-        return m_rectPopover;
-    case ToolbarState::Popover::circle:
-        return m_circlePopover;
-    case ToolbarState::Popover::colorPicker:
-        return m_colorPicker->popover();
-    }
+const DockTool* ToolDock::tool(const QString& name) const {
+    for (const DockTool& tool : m_tools)
+        if (tool.name == name) return &tool;
     return nullptr;
 }
 
-void ToolDock::syncPopover(ToolbarState::Popover which) {
-    auto* pop = static_cast<DockPopover*>(popover(which));
+DockGlyphLook ToolDock::glyphLook(const DockTool& tool,
+                                  std::optional<DrawableColorType> variant) const {
+    DockGlyphLook look;
+    look.current = variant ? isCurrent(tool.name, *variant) : isCurrent(tool.name);
+    look.popoverShown = m_state->isShown(tool.name);
+    look.dark = palette().color(QPalette::Window).lightness() < 128;
+    look.active = iconColor(true);
+    look.dim = dimColor();
+    return look;
+}
+
+void ToolDock::tapTool(const DockTool& tool) {
+    // A glyph with variants only opens their popover; the variant chosen there makes the tool.
+    if (tool.variants.isEmpty())
+        chooseNewToolOfColorType(tool.name, tool.colorType);
+    else
+        openPopover(tool.name);
+}
+
+QWidget* ToolDock::popover(const QString& popover) const {
+    if (popover == ToolbarState::colorPicker) return m_colorPicker->popover();
+    return m_popovers.value(popover);
+}
+
+void ToolDock::syncPopover(const QString& which) {
+    DockPopover* pop = m_popovers.value(which);
     const bool show = m_state->isShown(which);
     if (show && !pop->isVisible())
         pop->present();
@@ -348,7 +238,7 @@ void ToolDock::refresh() {
     }
     for (QWidget* item : std::as_const(m_items))
         item->update();
-    for (QWidget* pop : {m_rectPopover, m_circlePopover})
+    for (DockPopover* pop : std::as_const(m_popovers))
         for (QWidget* option : pop->findChildren<DockItem*>())
             option->update();
     update();
@@ -361,14 +251,14 @@ bool ToolDock::hasCropButton() const {
            qobject_cast<const ImageSource*>(device->source());
 }
 
-bool ToolDock::isCurrent(DockTool tool) const {
+bool ToolDock::isCurrent(const QString& name) const {
     const BrushPtr brush = m_ctx ? m_ctx->brushManager()->brush() : nullptr;
-    const DockToolKind& kind = m_tools[size_t(tool)];
-    return brush && kind.is && kind.is(brush.get());
+    const DockTool* kind = tool(name);
+    return brush && kind && kind->is && kind->is(brush.get());
 }
 
-bool ToolDock::isCurrent(DockTool tool, DrawableColorType type) const {
-    return isCurrent(tool) && m_ctx->brushManager()->brush()->drawableColor()->type() == type;
+bool ToolDock::isCurrent(const QString& name, DrawableColorType type) const {
+    return isCurrent(name) && m_ctx->brushManager()->brush()->drawableColor()->type() == type;
 }
 
 QColor ToolDock::dimColor() const {
@@ -386,22 +276,14 @@ void ToolDock::chooseSelectTool() {
     if (m_ctx) m_ctx->selectBrush(nullptr);
 }
 
-void ToolDock::chooseNewTool(DockTool tool) {
-    chooseNewToolOfColorType(tool, DrawableColorType::fill);
-}
-
-void ToolDock::chooseNewToolOfColorType(DockTool tool, DrawableColorType type) {
-    const DockToolKind& kind = m_tools[size_t(tool)];
-    if (!m_ctx || !kind.make) return;
+void ToolDock::chooseNewToolOfColorType(const QString& name, DrawableColorType type) {
+    const DockTool* kind = tool(name);
+    if (!m_ctx || !kind || !kind->make) return;
     // Always a new tool object, even for the kind already current.
-    if (const BrushPtr brush = kind.make(type)) m_ctx->selectBrush(brush);
+    if (const BrushPtr brush = kind->make(type)) m_ctx->selectBrush(brush);
 }
 
-void ToolDock::chooseTextTool() {
-    chooseNewToolOfColorType(DockTool::text, DrawableColorType::fill);
-}
-
-void ToolDock::openPopover(ToolbarState::Popover popover) {
+void ToolDock::openPopover(const QString& popover) {
     m_state->setShown(popover, true);
 }
 

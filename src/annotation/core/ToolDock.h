@@ -3,36 +3,68 @@
 #include "annotation/core/ToolbarState.h"
 #include "document/Brush.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
-#include <array>
 #include <functional>
+#include <optional>
 
 class ImagePaletteContext;
 class QAction;
 class DockActions;
+class DockPopover;
 class ToolDockColorPicker;
 
-// The tools the dock offers, besides the select tool.
-enum class DockTool { rect, circle, line, arrow, blur, text };
+// What a glyph of the dock is drawn from, read from the dock as the glyph paints: whether its
+// tool (or variant) is current, whether its popover is open, the colour scheme and the glyph
+// colours.
+struct DockGlyphLook {
+    bool current = false;
+    bool popoverShown = false;
+    bool dark = false;
+    QColor active;
+    QColor dim;
 
-// How the dock recognises the current tool of a kind (by its class) and makes a new one with
-// a red colour of the given type.
-struct DockToolKind {
+    // The colour of an active glyph (the current annotation colour) or a dim one.
+    QColor iconColor(bool isActive) const { return isActive ? active : dim; }
+};
+using DockGlyphPaint = std::function<void(QPainter&, const QRectF& box, const DockGlyphLook&)>;
+
+// One variant of a tool (an outline or a filled shape), offered in the tool's popover.
+struct DockToolVariant {
+    QString name; // the option's object name
+    QString toolTip;
+    QSize size;
+    DrawableColorType colorType;
+    DockGlyphPaint paint;
+};
+
+// One tool the dock offers: its glyph, how the dock recognises the current tool as one of
+// its kind (by its class), and how it makes a new one with a red colour of a given type. A
+// tap on the glyph makes a new tool of `colorType`; a tool with variants opens a popover of
+// them instead, and each variant makes its own.
+struct DockTool {
+    QString name;      // what the dock knows the tool by; its popover's flag takes the name too
+    QString glyphName; // the glyph's object name
+    QString toolTip;
+    QSize size;
+    DockGlyphPaint paint;
     std::function<bool(const Brush*)> is;
     std::function<BrushPtr(DrawableColorType)> make;
+    DrawableColorType colorType = DrawableColorType::fill;
+    QList<DockToolVariant> variants;
 };
-using DockToolSet = std::array<DockToolKind, 6>;
+using DockToolSet = QList<DockTool>;
 
-// The floating bar at the bottom of a palette's canvas area: select tool, rectangle and
-// ellipse (each as outline or filled, chosen in a popover), line, arrow, blur and text tools,
-// the colour button, the crop switch (plain frame around an image shot only) and the save and
-// copy buttons. It keeps no tool state of its own: the current tool is the palette's, and its
-// popover flags are the ToolbarState's. It also carries the palette's undo and redo shortcuts.
+// The floating bar at the bottom of a palette's canvas area: the select tool, the glyphs of
+// its tools in the order of its tool set, the colour button, the crop switch (plain frame
+// around an image shot only) and the save and copy buttons. It keeps no tool state of its
+// own: the current tool is the palette's, and its popover flags are the ToolbarState's. It
+// also carries the palette's undo and redo shortcuts.
 class ToolDock : public QWidget {
     Q_OBJECT
 public:
-    // `tools` are the kinds the dock offers (the application's are standardDockTools). The
+    // `tools` are the tools the dock offers (the application's are standardDockTools). The
     // save and copy buttons are taken from `actions` (which stays their owner's logic); a state
     // is made when none is given.
     ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* state = nullptr,
@@ -43,23 +75,21 @@ public:
     ImagePaletteContext* ctx() const;
 
     void chooseSelectTool();
-    // Line and arrow: a new tool with a red fill colour.
-    void chooseNewTool(DockTool tool);
-    // Blur, rectangle and ellipse: a new tool with a red colour of the given type.
-    void chooseNewToolOfColorType(DockTool tool, DrawableColorType type);
-    void chooseTextTool();
-    void openPopover(ToolbarState::Popover popover);
+    // Always a new tool of that name, with a red colour of the given type.
+    void chooseNewToolOfColorType(const QString& tool, DrawableColorType type);
+    // Sets a popover's flag (ToolbarState::colorPicker or a tool's name); never clears it.
+    void openPopover(const QString& popover);
     void toggleCropping();
 
-    // Whether the current tool is of that kind (and colour type).
-    bool isCurrent(DockTool tool) const;
-    bool isCurrent(DockTool tool, DrawableColorType type) const;
+    // Whether the current tool is the named one (and of that colour type).
+    bool isCurrent(const QString& tool) const;
+    bool isCurrent(const QString& tool, DrawableColorType type) const;
     // The colour of an active glyph (the current annotation colour) or a dim one.
     QColor iconColor(bool active) const;
     QColor dimColor() const;
     bool hasCropButton() const;
 
-    QWidget* popover(ToolbarState::Popover popover) const;
+    QWidget* popover(const QString& popover) const;
     QAction* undoAction() const { return m_undo; }
     QAction* redoAction() const { return m_redo; }
 
@@ -67,24 +97,25 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const DockTool* tool(const QString& name) const;
+    DockGlyphLook glyphLook(const DockTool& tool,
+                            std::optional<DrawableColorType> variant = std::nullopt) const;
+    void tapTool(const DockTool& tool);
     void buildPopovers();
-    void nameTools();
     void watchModels();
     void watchSelection();
     void refresh();
-    void syncPopover(ToolbarState::Popover popover);
+    void syncPopover(const QString& popover);
 
     QPointer<ImagePaletteContext> m_ctx;
     ToolbarState* m_state = nullptr;
-    DockToolSet m_tools;
+    const DockToolSet m_tools;
     QList<QWidget*> m_items;
-    QWidget* m_rectGlyph = nullptr;
-    QWidget* m_circleGlyph = nullptr;
+    QHash<QString, QWidget*> m_glyphs;
+    QHash<QString, DockPopover*> m_popovers;
     QWidget* m_cropDivider = nullptr;
     QWidget* m_cropButton = nullptr;
     ToolDockColorPicker* m_colorPicker = nullptr;
-    QWidget* m_rectPopover = nullptr;
-    QWidget* m_circlePopover = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;

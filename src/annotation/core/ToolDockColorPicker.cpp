@@ -31,8 +31,9 @@ ToolDockColorPicker::ToolDockColorPicker(ImagePaletteContext* ctx, ToolbarState*
         m_popover->addItem(swatch);
     }
     if (state)
-        connect(state, &ToolbarState::showColorPickerPopoverChanged, this,
-                &ToolDockColorPicker::syncPopover);
+        connect(state, &ToolbarState::shownChanged, this, [this](const QString& popover) {
+            if (popover == ToolbarState::colorPicker) syncPopover();
+        });
 }
 
 QWidget* ToolDockColorPicker::popover() const {

@@ -5,6 +5,7 @@
 
 #include "annotation/core/ShapePainters.h"
 #include "annotation/tools/ArrowShape.h"
+#include "annotation/tools/BoxShape.h"
 #include "annotation/tools/LineShape.h"
 #include "annotation/tools/TextShape.h"
 #include "document/DrawableCircle.h"
@@ -20,13 +21,13 @@ void ensureRegistered() {
         &DrawableRect::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
            bool) {
-            strokeOrFill(painter, rectOutline, shape.rect(), *shape.drawableColor());
+            BoxShape::paint(painter, rectOutline, shape.rect(), *shape.drawableColor());
         });
     ShapePainters::registerShapePainter(
         &DrawableCircle::staticMetaObject,
         [](QPainter& painter, const DrawableShape& shape, const ImagePaletteContext*,
            bool) {
-            strokeOrFill(painter, circleOutline, shape.rect(), *shape.drawableColor());
+            BoxShape::paint(painter, circleOutline, shape.rect(), *shape.drawableColor());
         });
     ShapePainters::registerShapePainter(
         &DrawableArrow::staticMetaObject,

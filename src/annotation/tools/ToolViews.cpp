@@ -3,19 +3,18 @@
 #include "annotation/core/CanvasViewport.h"
 #include "annotation/core/FrameController.h"
 #include "annotation/core/ShapeModifiers.h"
+#include "annotation/tools/BoxShape.h"
 #include "annotation/tools/TextEditorPopover.h"
 #include "document/Brush.h"
 #include "document/DrawableCircle.h"
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
-#include "shared/Panels.h"
 
 #include <QPainterPathStroker>
 
 namespace {
 constexpr double frameLineWidth = 10;
-constexpr double borderWidth = 4;
 
 bool isSelected(const ImagePaletteContext* ctx, const ShapePtr& shape) {
     if (!ctx || !shape) return false;
@@ -97,8 +96,8 @@ bool BoxShapeView::contentContains(QPointF point) const {
         return outline(bounds, 0).contains(point);
     // An outline takes the pointer on its border only, as it is drawn.
     QPainterPathStroker stroker;
-    stroker.setWidth(borderWidth);
-    return stroker.createStroke(outline(bounds, borderWidth / 2)).contains(point);
+    stroker.setWidth(BoxShape::borderWidth);
+    return stroker.createStroke(outline(bounds, BoxShape::borderWidth / 2)).contains(point);
 }
 
 BlurShapeView::BlurShapeView(ImagePaletteContext* ctx, const ShapePtr& shape)
@@ -215,9 +214,10 @@ TextShapeView::~TextShapeView() {
 
 void TextShapeView::showEditor() {
     if (m_editor) return;
-    QWidget* window = ctx() ? findWindowByIdentifier(ctx()->windowID()) : nullptr;
+    CanvasViewport* view = CanvasViewport::of(ctx());
+    QWidget* window = view ? view->window() : nullptr;
     QRect onScreen;
-    if (auto* view = window ? window->findChild<CanvasViewport*>() : nullptr) {
+    if (view) {
         const QRectF label = view->canvasToView().mapRect(m_text->shape()->rect());
         onScreen = QRect(view->mapToGlobal(label.topLeft().toPoint()), label.size().toSize());
     }
