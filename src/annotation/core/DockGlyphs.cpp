@@ -24,6 +24,13 @@ void clipRounded(QPainter& p, const QRectF& box, qreal radius) {
     p.setClipPath(clip, Qt::IntersectClip);
 }
 
+void onGrid24(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(box.width(), box.height());
+    p.translate(box.center() - QPointF(s / 2, s / 2));
+    p.scale(s / 24, s / 24);
+}
+
 void commonCursor(QPainter& p, const QRectF& box) {
     // The pointer in a 16 x 24 design grid, centred in the box.
     static const QPointF outline[] = {{0, 0},     {0, 17},   {4, 13},     {7, 20},
@@ -44,10 +51,7 @@ void commonCursor(QPainter& p, const QRectF& box) {
 
 void cropRotate(QPainter& p, const QRectF& box, const QColor& colour) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = std::min(box.width(), box.height());
-    p.translate(box.center() - QPointF(s / 2, s / 2));
-    p.scale(s / 24, s / 24);
+    onGrid24(p, box);
     p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     QPainterPath corners;

@@ -14,6 +14,9 @@ QColor highlight();
 void scaleAbout(QPainter& painter, const QRectF& box, qreal factor);
 // Clips what follows to the box with rounded corners of `radius`.
 void clipRounded(QPainter& painter, const QRectF& box, qreal radius);
+// Draws what follows antialiased on a 24 × 24 grid laid over the largest square centred in
+// the box: the grid the line glyphs are drawn on.
+void onGrid24(QPainter& painter, const QRectF& box);
 
 // "CommonCursor": a pointer arrow, dark with a light rim.
 void commonCursor(QPainter& painter, const QRectF& box);

@@ -44,10 +44,7 @@ void textCursor(QPainter& p, const QRectF& box, const QColor& colour) {
 // A diagonal line with an arrow head at its upper right end.
 void diagonalArrow(QPainter& p, const QRectF& box, const QColor& colour) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = std::min(box.width(), box.height());
-    p.translate(box.center() - QPointF(s / 2, s / 2));
-    p.scale(s / 24, s / 24);
+    DockGlyphs::onGrid24(p, box);
     p.setPen(QPen(colour, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(3, 21), QPointF(19, 5));
     p.drawPolyline(QPolygonF({QPointF(9, 4), QPointF(20, 4), QPointF(20, 15)}));
