@@ -1,6 +1,7 @@
 #include "backgrounds/BackgroundPicker.h"
 
 #include "backgrounds/BackgroundImages.h"
+#include "backgrounds/BackgroundView.h"
 #include "backgrounds/PatternBackground.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -10,7 +11,6 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,15 +106,7 @@ void BackgroundButton::paintFace(QPainter& painter, double side) {
     if (m_ctx)
         if (auto found = m_ctx->canvasManager()->backgroundManager()->preview(m_backgroundId))
             preview = *found;
-    const QRectF face(-side / 2, -side / 2, side, side);
-    if (preview.colors.size() == 1) {
-        painter.fillRect(face, preview.colors.front());
-        return;
-    }
-    QLinearGradient gradient(face.topLeft(), face.bottomRight());
-    for (qsizetype k = 0; k < preview.colors.size(); ++k)
-        gradient.setColorAt(double(k) / double(preview.colors.size() - 1), preview.colors[k]);
-    painter.fillRect(face, gradient);
+    paintGradientBackground(painter, QRectF(-side / 2, -side / 2, side, side), preview.colors);
 }
 
 CustomBackgroundButton::CustomBackgroundButton(ImagePaletteContext* ctx,
