@@ -7,6 +7,7 @@
 #include "shared/Panels.h"
 #include <QApplication>
 #include <QList>
+#include <QPointer>
 
 namespace TestPalettes {
 
@@ -16,6 +17,15 @@ inline QList<CanvasPanel*> palettes() {
         if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
             found << panel;
     return found;
+}
+
+// Deletes every palette window, closed ones too, so none outlives the case that made it.
+inline void deleteAll() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CanvasPanel*>(w)) windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
 }
 
 inline ImagePaletteContext* ctxOf(QWidget* window) {

@@ -1,3 +1,4 @@
+#include "../common/OpenPalettes.h"
 #include "app/AppContext.h"
 #include "canvas/ScaleCtrl.h"
 #include "capture/SelectionContext.h"
@@ -91,11 +92,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<CanvasPanel*>(w)) windows << w;
-        for (const QPointer<QWidget>& w : windows)
-            delete w.data();
+        TestPalettes::deleteAll();
         m_app.reset();
     }
 
