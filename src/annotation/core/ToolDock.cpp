@@ -176,7 +176,7 @@ DockGlyphLook ToolDock::glyphLook(const DockTool& tool,
     DockGlyphLook look;
     look.current = variant ? isCurrent(tool.name, *variant) : isCurrent(tool.name);
     look.popoverShown = m_state->isShown(tool.name);
-    look.dark = palette().color(QPalette::Window).lightness() < 128;
+    look.dark = isDark();
     look.active = iconColor(true);
     look.dim = dimColor();
     return look;
@@ -261,9 +261,12 @@ bool ToolDock::isCurrent(const QString& name, DrawableColorType type) const {
     return isCurrent(name) && m_ctx->brushManager()->brush()->drawableColor()->type() == type;
 }
 
+bool ToolDock::isDark() const {
+    return palette().color(QPalette::Window).lightness() < 128;
+}
+
 QColor ToolDock::dimColor() const {
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    QColor dim = dark ? palette().color(QPalette::WindowText) : QColor(Qt::black);
+    QColor dim = isDark() ? palette().color(QPalette::WindowText) : QColor(Qt::black);
     dim.setAlphaF(0.5);
     return dim;
 }

@@ -87,6 +87,8 @@ public:
     // The colour of an active glyph (the current annotation colour) or a dim one.
     QColor iconColor(bool active) const;
     QColor dimColor() const;
+    // Whether the dock is drawn in a dark colour scheme.
+    bool isDark() const;
     bool hasCropButton() const;
 
     QWidget* popover(const QString& popover) const;
