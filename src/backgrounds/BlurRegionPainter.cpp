@@ -19,7 +19,9 @@ double deviceScale(const QPainter& painter) {
 void paintSharp(QPainter& painter, const Content& content, const QImage& pixels,
                 const QPainterPath& clip) {
     painter.save();
-    painter.setClipPath(clip, Qt::IntersectClip);
+    // Content draws within its target only: a clip that holds the whole target changes no
+    // pixel, and a clip costs the painter work for every row of its device.
+    if (!clip.contains(content.target)) painter.setClipPath(clip, Qt::IntersectClip);
     if (content.paintSharp)
         content.paintSharp(painter);
     else

@@ -129,6 +129,9 @@ struct CardText {
     std::shared_ptr<const FontMeasure> measure;
     std::vector<qsizetype> starts, ends; // line i is text.text[starts[i], ends[i])
     QSizeF size;
+    // The text's hash, runs and colours included: bitmaps drawn from the text are known by it
+    // without hashing a long text again at every paint.
+    size_t hash = 0;
 
     qsizetype lineCount() const { return qsizetype(starts.size()); }
     QStringView line(qsizetype i) const {
@@ -141,6 +144,13 @@ std::shared_ptr<const CardText> measureText(const AttributedString& text, const 
     card->text = text;
     card->font = font;
     card->measure = fontMeasure(font);
+    card->hash = qHash(text.text);
+    for (const TextRun& run : text.runs) {
+        card->hash = qHashMulti(card->hash, run.start, run.length, run.style.bold,
+                                run.style.italic,
+                                run.style.foreground ? run.style.foreground->rgba() : 0u,
+                                run.style.background ? run.style.background->rgba() : 0u);
+    }
     if (text.isEmpty()) return card;
     const QString& s = text.text;
     qsizetype start = 0;
@@ -269,18 +279,6 @@ QColor plainTextColor(const QColor& background) {
     return background.lightnessF() > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-// What the painter can reach, in its own coordinates: its device, within its clip. Nothing
-// when unknown; empty when nothing can be reached (a strip of an export beside the card).
-std::optional<QRectF> paintedArea(const QPainter& painter) {
-    const QPaintDevice* device = painter.device();
-    if (!device) return std::nullopt;
-    const double dpr = device->devicePixelRatioF();
-    QRectF area = painter.deviceTransform().inverted().mapRect(
-        QRectF(0, 0, device->width() * dpr, device->height() * dpr));
-    if (painter.hasClipping()) area &= painter.clipBoundingRect();
-    return area;
-}
-
 // Below this many device pixels a line, glyphs are smudges: the card draws each line as
 // strokes in its runs' colours where the text has ink, which needs no layout. A long snippet
 // fitted into the palette has thousands of lines that small.
@@ -326,21 +324,42 @@ void strokeLine(QPainter& painter, const CardText& card, qsizetype i, const QPoi
     if (at < line.size()) stroke(line.size(), plain);
 }
 
+// Whether every glyph of the text, with room for ink that overhangs its cell, lies inside the
+// card's rounded shape: its box is inset by the margin, and a corner of radius r cuts into a
+// square corner no deeper than r (1 - 1/√2) along the diagonal.
+bool textStaysInside(const CodeCardLook& look, const QSizeF& size) {
+    constexpr double overhang = 3; // points
+    const double margin = look.inset - overhang;
+    const double limit = std::min(size.width(), size.height()) / 2;
+    for (const double radius : {look.topLeading, look.topTrailing, look.btmTrailing, look.btmLeading}) {
+        const double r = std::clamp(radius, 0.0, std::max(0.0, limit));
+        if (margin < r * (1 - M_SQRT1_2)) return false;
+    }
+    return margin >= 0;
+}
+
 // The sharp card with its top-left corner at the painter's origin: only the lines that reach
 // the painted area, since a long card is mostly out of view (an export is drawn a clip at a
 // time the same way).
 void paintCard(QPainter& painter, const CodeCardLook& look,
                const std::shared_ptr<const CardText>& card, const QSizeF& size) {
-    const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
+    // Cut to what the painter reaches: an export draws a long card a strip at a time.
+    const QPainterPath path = cornerRoundedRect(painter, QRectF(QPointF(0, 0), size),
+                                                look.topLeading, look.topTrailing,
+                                                look.btmTrailing, look.btmLeading);
     // The card's own hairline of shadow: only its antialiased rim shows.
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
     painter.fillPath(path, look.background);
     painter.save();
-    painter.setClipPath(path, Qt::IntersectClip);
+    // The text keeps to the card's shape. A clip to a shape costs the painter work for every row
+    // of its device, at each strip of an export: when the margin keeps all text well inside the
+    // rounded shape, as it does unless the corners are far rounder than the margin is wide,
+    // clipping changes no pixel and is left out.
+    if (!textStaysInside(look, size)) painter.setClipPath(path, Qt::IntersectClip);
     const QColor plain = plainTextColor(look.background);
     painter.setPen(plain);
     const double step = lineHeight();
-    const std::optional<QRectF> visible = paintedArea(painter);
+    const std::optional<QRectF> visible = reachableArea(painter);
     const qsizetype count = card->lineCount();
     qsizetype first = 0, last = count;
     if (visible && visible->isEmpty()) {
@@ -376,14 +395,9 @@ QString frameKey(const CodeCardLook& look, const QSizeF& size, double scale) {
         .arg(scale);
 }
 
-QString lookKey(const CodeCardLook& look, const QSizeF& size, double scale) {
-    size_t h = qHash(look.text.text);
-    for (const TextRun& run : look.text.runs) {
-        h = qHashMulti(h, run.start, run.length, run.style.bold, run.style.italic,
-                       run.style.foreground ? run.style.foreground->rgba() : 0u,
-                       run.style.background ? run.style.background->rgba() : 0u);
-    }
-    return QString::number(h) + u' ' + frameKey(look, size, scale);
+QString lookKey(const CardText& card, const CodeCardLook& look, const QSizeF& size,
+                double scale) {
+    return QString::number(card.hash) + u' ' + frameKey(look, size, scale);
 }
 
 struct Bitmap {
@@ -433,7 +447,7 @@ void paintTallShadow(QPainter& painter, const CodeCardLook& look, const QSizeF& 
         std::max({look.topLeading, look.topTrailing, look.btmTrailing, look.btmLeading, 0.0});
     const int count = int(std::ceil(size.height() / chunk));
     int first = 0, last = count - 1;
-    if (const std::optional<QRectF> area = paintedArea(painter)) {
+    if (const std::optional<QRectF> area = reachableArea(painter)) {
         if (area->isEmpty()) return;
         const QRectF painted = area->translated(-topLeft);
         first = std::clamp(int(std::floor((painted.top() - reach) / chunk)), 0, count - 1);
@@ -541,7 +555,7 @@ QImage cardBitmap(const CodeCardLook& look, const std::shared_ptr<const CardText
     const double limit = 4096.0 * 4096.0;
     if (size.width() * size.height() * scale * scale > limit)
         scale = std::sqrt(limit / (size.width() * size.height()));
-    const QString key = lookKey(look, size, scale);
+    const QString key = lookKey(*card, look, size, scale);
     QCache<QString, QImage>& cache = cardBitmaps();
     if (const QImage* hit = cache.object(key)) return *hit;
     // No room around it: the blur takes the card's edge pixels as going on beyond it, so a
@@ -652,7 +666,7 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     BlurRegion::Content content;
     content.target = QRectF(topLeft, size);
     // The card cuts its own rounded shape; a clip on its very edge would fade the rim twice.
-    content.clip.addRect(content.target.adjusted(-1, -1, 1, 1));
+    content.clip = cornerRoundedRect(painter, content.target.adjusted(-1, -1, 1, 1), 0, 0, 0, 0);
     content.paintSharp = [&](QPainter& p) {
         // The small card's bitmap, scaled smoothly, would blend a pixel under an area into the
         // one beside it; with areas the lines are drawn as strokes, each pixel its own.

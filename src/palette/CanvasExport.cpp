@@ -8,6 +8,7 @@
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "palette/ImageSaver.h"
+#include "platform/WorkClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,9 +20,12 @@
 
 namespace {
 
-// How long the interface thread draws before it lets waiting events through.
+// How long the interface thread draws before it lets waiting events through, and the processor
+// time one strip is sized to take (about half of that on an idle machine).
 constexpr qint64 stepBudgetNs = 16'000'000;
-constexpr int minimumStripRows = 8;
+constexpr qint64 stripWorkNs = 8'000'000;
+// The fewest pixels a strip draws.
+constexpr int minimumStripPixels = 64 * 1024;
 
 QList<CanvasExport*>& liveExports() {
     static QList<CanvasExport*> exports;
@@ -93,18 +97,24 @@ void CanvasExport::step() {
         return;
     }
     const int height = m_rendering.image.height();
+    // No strip is thinner than a fixed amount of pixels: what a strip costs besides its pixels
+    // (reading the document, preparing each painter) stays small beside them.
+    const int width = std::max(1, m_rendering.image.width());
+    const int thinnest = std::clamp((minimumStripPixels + width - 1) / width, 1, std::max(1, height));
     QElapsedTimer clock;
     clock.start();
     while (m_row < height && clock.nsecsElapsed() < stepBudgetNs) {
-        const qint64 before = clock.nsecsElapsed();
-        const int rows = std::min(m_rowsPerStrip, height - m_row);
+        const qint64 before = WorkClock::threadNanoseconds();
+        const int rows = std::min(std::max(m_rowsPerStrip, thinnest), height - m_row);
         drawRows(rows);
-        // Strips of about half a step: grown by at most twice after a quick one, cut after
-        // a slow one (a shadow or a blur made for the first time), never so thin that
-        // setting up each one costs more than drawing it.
-        const double took = double(std::max<qint64>(clock.nsecsElapsed() - before, 1000));
-        const double factor = std::min(2.0, double(stepBudgetNs) / 2 / took);
-        m_rowsPerStrip = std::clamp(int(rows * factor), minimumStripRows, std::max(1, height));
+        // Strips are sized by the processor time they took, not the time that passed: on a
+        // busy machine a strip takes longer to come round but not more work, so the strips,
+        // and the whole export, are the same as on an idle one. Grown by at most twice after
+        // a quick one, cut after a slow one (a shadow or a blur made for the first time).
+        const double took =
+            double(std::max<qint64>(WorkClock::threadNanoseconds() - before, 1000));
+        const double factor = std::min(2.0, double(stripWorkNs) / took);
+        m_rowsPerStrip = std::clamp(int(rows * factor), thinnest, std::max(1, height));
     }
     if (m_row < height) {
         QTimer::singleShot(0, this, &CanvasExport::step);

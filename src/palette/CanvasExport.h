@@ -15,6 +15,10 @@ class ImagePaletteContext;
 // answers input while a long canvas is drawn. The models are only ever read on their own
 // thread, and the bitmap is the one the renderer draws in one go, pixel for pixel.
 //
+// The work is the same whatever else runs: a strip is sized by the processor time the last one
+// took on this thread (never by the time that passed, which a busy machine stretches), is never
+// thinner than a fixed number of pixels, and costs in proportion to its rows.
+//
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
 // another. Zooming, panning and selecting change nothing drawn and go on freely.

@@ -156,8 +156,9 @@ void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bott
         std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
     QPainter painter(&image);
     // Every piece, the whole image included, is drawn through a clip of its rows on the same
-    // device with the same transform: a scaled bitmap is then sampled at the same points
-    // whichever piece a pixel is in.
+    // device with the same transform: a scaled bitmap is then sampled, and a curve flattened,
+    // at the same points whichever piece a pixel is in. Painters cut what they draw to what the
+    // clip reaches (reachableArea), so a strip costs in proportion to its rows.
     painter.setClipRect(QRect(0, top, image.width(), bottom - top));
     painter.scale(image.width() / canvasManager->canvasWidth(),
                   image.height() / canvasManager->canvasHeight());

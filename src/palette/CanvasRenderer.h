@@ -61,7 +61,9 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 // renderImage in pieces. blankImage makes the bitmap without drawing anything (its pixels are
 // undefined until drawn); renderRows draws the rows [top, bottom) of it, clearing them first.
 // What a pixel becomes never depends on the other rows drawn with it, so drawing every row
-// once, in any pieces and any order, gives renderImage's pixels.
+// once, in any pieces and any order, gives renderImage's pixels. The rows are drawn through a clip
+// of them: painters that cut what they draw to what the clip reaches (reachableArea) cost in
+// proportion to the rows.
 Rendering blankImage(const ImagePaletteContext* ctx, double scale);
 void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom);
 

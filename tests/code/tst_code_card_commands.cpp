@@ -110,6 +110,70 @@ class TestCodeCardCommands : public QObject {
         captureCode();
     }
 
+    // A long snippet as the user brings it in. The palette shows it far zoomed out, and its
+    // colours arrive all the same: neither a paint at full size nor an export is needed. Save
+    // and copy render it at the largest scale a bitmap holds; only a card too tall even at
+    // half a pixel per point is refused, with the reason, and the palette stays open.
+    void exportLongCard(int lines, bool copy) {
+        const bool fits = lines == 2000;
+        QTemporaryDir folder;
+        captureLongCard(folder.path(), lines);
+        QCOMPARE(palettes().size(), 1);
+        QPointer<CanvasPanel> window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QVERIFY(source);
+        QVERIFY(ctx->canvasManager()->canvasScale() < 0.1);
+        if (fits) // highlighted: a run for each keyword, number and string, not one plain run
+            QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > lines, kLongWorkBudget);
+        const QSizeF canvas(ctx->canvasManager()->canvasWidth(),
+                            ctx->canvasManager()->canvasHeight());
+        QVERIFY(canvas.height() > 16.0 * lines);
+        const QColor background = colorFromHex(source->colors().background);
+        const double cardHeight =
+            codeTextSize(source->attributedText()).height() + 2 * ctx->device()->inset();
+        const QPointF bottomMargin(canvas.width() / 2,
+                                   (canvas.height() + cardHeight - ctx->device()->inset()) / 2);
+
+        // What the renderer draws of it in one go: the file must be that, pixel for pixel.
+        const CanvasRenderer::Rendering expected =
+            fits ? CanvasRenderer::renderExport(ctx) : CanvasRenderer::Rendering{};
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        if (copy)
+            ctx->copyCanvas();
+        else
+            ctx->downloadCanvas();
+        if (!fits) {
+            QTRY_COMPARE(m_alerts.size(), 1);
+            const QString title = copy ? QStringLiteral("Could not copy the image")
+                                       : QStringLiteral("Could not save the image");
+            QVERIFY2(m_alerts[0].startsWith(title + " | ") && m_alerts[0].contains("too large"),
+                     qPrintable(m_alerts[0]));
+            QTest::qWait(20);
+            QVERIFY(window && window->isVisible());
+            QVERIFY(QDir(folder.path()).isEmpty());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
+        QVERIFY(!window);
+        const QImage image = exported(copy, folder.path());
+        // The whole canvas at one scale, 3 and 2 being too large: 1 when it fits, else the
+        // largest fraction, whose height is the limit itself.
+        const double scale = expected.scale;
+        QVERIFY2(scale <= 1 && scale >= 0.5, qPrintable(QString::number(scale)));
+        QVERIFY(expected.image.width() == qRound(canvas.width()) ||
+                expected.image.height() == 32767);
+        QCOMPARE(image.size(), expected.image.size());
+        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+        QVERIFY(image.convertToFormat(QImage::Format_ARGB32) ==
+                expected.image.convertToFormat(QImage::Format_ARGB32));
+        // Drawn to its end: the card's bottom margin, below the last line.
+        const QPoint probe = (bottomMargin * scale).toPoint();
+        QCOMPARE(QColor(image.pixel(probe)), background);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         setSpringAnimationsEnabled(false);
@@ -169,78 +233,18 @@ private Q_SLOTS:
         QCOMPARE(ctx->paletteSize(), QSizeF(550, 460));
     }
 
-    // A long snippet as the user brings it in. The palette shows it far zoomed out, and its
-    // colours arrive all the same: neither a paint at full size nor an export is needed. Save
-    // and copy render it at the largest scale a bitmap holds; only a card too tall even at
-    // half a pixel per point is refused, with the reason, and the palette stays open.
-    void longCardIsColouredAndExported_data() {
-        QTest::addColumn<int>("lines");
+    // Each long card is a test of its own (a CTest entry of its own, see tests/CMakeLists.txt),
+    // so its time counts against its own limit on a loaded machine.
+    void longCardIsColouredAndSaved() { exportLongCard(2000, false); }
+    void longCardIsColouredAndCopied() { exportLongCard(2000, true); }
+    void longCardTooTallIsRefused_data() {
         QTest::addColumn<bool>("copy");
-        QTest::newRow("2,000 lines, save") << 2000 << false;
-        QTest::newRow("2,000 lines, copy") << 2000 << true;
-        QTest::newRow("8,000 lines, save") << 8000 << false;
-        QTest::newRow("8,000 lines, copy") << 8000 << true;
+        QTest::newRow("save") << false;
+        QTest::newRow("copy") << true;
     }
-    void longCardIsColouredAndExported() {
-        QFETCH(int, lines);
+    void longCardTooTallIsRefused() {
         QFETCH(bool, copy);
-        const bool fits = lines == 2000;
-        QTemporaryDir folder;
-        captureLongCard(folder.path(), lines);
-        QCOMPARE(palettes().size(), 1);
-        QPointer<CanvasPanel> window = palettes().first();
-        ImagePaletteContext* ctx = ctxOf(window);
-        auto* source = qobject_cast<CodeSource*>(ctx->source());
-        QVERIFY(source);
-        QVERIFY(ctx->canvasManager()->canvasScale() < 0.1);
-        if (fits) // highlighted: a run for each keyword, number and string, not one plain run
-            QTRY_VERIFY_WITH_TIMEOUT(source->attributedText().runs.size() > lines, kLongWorkBudget);
-        const QSizeF canvas(ctx->canvasManager()->canvasWidth(),
-                            ctx->canvasManager()->canvasHeight());
-        QVERIFY(canvas.height() > 16.0 * lines);
-        const QColor background = colorFromHex(source->colors().background);
-        const double cardHeight =
-            codeTextSize(source->attributedText()).height() + 2 * ctx->device()->inset();
-        const QPointF bottomMargin(canvas.width() / 2,
-                                   (canvas.height() + cardHeight - ctx->device()->inset()) / 2);
-
-        // What the renderer draws of it in one go: the file must be that, pixel for pixel.
-        const CanvasRenderer::Rendering expected =
-            fits ? CanvasRenderer::renderExport(ctx) : CanvasRenderer::Rendering{};
-        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        if (copy)
-            ctx->copyCanvas();
-        else
-            ctx->downloadCanvas();
-        if (!fits) {
-            QTRY_COMPARE(m_alerts.size(), 1);
-            const QString title = copy ? QStringLiteral("Could not copy the image")
-                                       : QStringLiteral("Could not save the image");
-            QVERIFY2(m_alerts[0].startsWith(title + " | ") && m_alerts[0].contains("too large"),
-                     qPrintable(m_alerts[0]));
-            QTest::qWait(20);
-            QVERIFY(window && window->isVisible());
-            QVERIFY(QDir(folder.path()).isEmpty());
-            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-            return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
-        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
-        QVERIFY(!window);
-        const QImage image = exported(copy, folder.path());
-        // The whole canvas at one scale, 3 and 2 being too large: 1 when it fits, else the
-        // largest fraction, whose height is the limit itself.
-        const double scale = expected.scale;
-        QVERIFY2(scale <= 1 && scale >= 0.5, qPrintable(QString::number(scale)));
-        QVERIFY(expected.image.width() == qRound(canvas.width()) ||
-                expected.image.height() == 32767);
-        QCOMPARE(image.size(), expected.image.size());
-        QCOMPARE(image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
-        QVERIFY(image.convertToFormat(QImage::Format_ARGB32) ==
-                expected.image.convertToFormat(QImage::Format_ARGB32));
-        // Drawn to its end: the card's bottom margin, below the last line.
-        const QPoint probe = (bottomMargin * scale).toPoint();
-        QCOMPARE(QColor(image.pixel(probe)), background);
+        exportLongCard(8000, copy);
     }
 
     // The palette answers while a long card is drawn for a save, and a change that arrives

@@ -13,4 +13,16 @@ chmod 700 "$home/run"
 export HOME="$home"
 export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
+# CTest kills a test that outlives its limit outright, and a wrapper killed so removes nothing.
+# Given the limit (TESSARIN_TEST_LIMIT, seconds), the command is stopped here a little before
+# it, the programs it started with it, and the profile goes as after any other end.
+limit=${TESSARIN_TEST_LIMIT:-}
+if [[ "$limit" =~ ^[0-9]+$ ]] && [ "$limit" -gt 30 ]; then
+  status=0
+  timeout --kill-after=5 "$((limit - 15))" "$@" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "private-home.sh: stopped after $((limit - 15)) s, near the test's limit of $limit s" >&2
+  fi
+  exit "$status"
+fi
 "$@"

@@ -246,15 +246,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale");
         QTest::addColumn<QList<int>>("strips"); // heights in rows, repeated to the end
         QTest::addColumn<bool>("blurArea");
-        QTest::newRow("one row at a time, 2x") << 2.0 << QList<int>{1} << true;
-        QTest::newRow("uneven, 2x") << 2.0 << QList<int>{7, 64, 3, 129} << true;
-        QTest::newRow("uneven, 1x") << 1.0 << QList<int>{5, 50, 1} << true;
-        QTest::newRow("uneven, a fraction") << 0.73 << QList<int>{5, 50, 1} << false;
+        QTest::addColumn<double>("radius"); // of the shot's and the inset's corners
+        QTest::newRow("one row at a time, 2x") << 2.0 << QList<int>{1} << true << 10.0;
+        QTest::newRow("uneven, 2x") << 2.0 << QList<int>{7, 64, 3, 129} << true << 10.0;
+        QTest::newRow("uneven, 1x") << 1.0 << QList<int>{5, 50, 1} << true << 10.0;
+        QTest::newRow("uneven, a fraction") << 0.73 << QList<int>{5, 50, 1} << false << 10.0;
+        // Square corners are plain rectangles, which the painter snaps to whole pixels, cut
+        // to a strip or not; rounded ones keep soft sides in every strip.
+        QTest::newRow("square corners, a fraction") << 0.73 << QList<int>{5, 50, 1} << true << 0.0;
+        QTest::newRow("round corners, 2x") << 2.0 << QList<int>{3, 17} << true << 25.0;
+        QTest::newRow("round corners, 1x") << 1.0 << QList<int>{3, 17} << true << 25.0;
     }
     void stripsGiveThePixelsOfOneDrawing() {
         QFETCH(double, scale);
         QFETCH(QList<int>, strips);
         QFETCH(bool, blurArea);
+        QFETCH(double, radius);
         QImage pattern(400, 200, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 400; ++x)
@@ -262,6 +269,8 @@ private Q_SLOTS:
         Palette p({200, 100}, pattern);
         p.selectBackground("7");
         p.device()->setInset(12);
+        p.device()->setInsetRadius(radius);
+        p.device()->setTopLeadingRadius(radius);
         if (blurArea)
             p.ctx->addShape(std::make_shared<DrawableBlur>(p.ctx->undoManager(),
                                                            QRectF(130, 110, 60, 45), nullptr));
