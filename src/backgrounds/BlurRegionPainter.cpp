@@ -29,15 +29,12 @@ void paintSharp(QPainter& painter, const Content& content, const QImage& pixels,
     painter.restore();
 }
 
-} // namespace
-
-void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
-           const QTransform& toPainter) {
-    if (content.pixels.isNull() || content.target.isEmpty()) {
-        if (content.paintSharp || !content.pixels.isNull())
-            paintSharp(painter, content, content.pixels, content.clip);
-        return;
-    }
+// The pixels of the content the areas hide, each with the blur that hides it; `widen` (painter
+// points) moves every area's edge outwards.
+QList<GaussianBlur::Hidden> hiddenPixels(const Content& content, const QList<QRectF>& areas,
+                                         const QTransform& toPainter, double widen) {
+    QList<GaussianBlur::Hidden> hidden;
+    if (content.pixels.isNull() || content.target.isEmpty()) return hidden;
     const double ppx = content.pixels.width() / content.target.width();
     const double ppy = content.pixels.height() / content.target.height();
     const double pixelsPerPoint = std::max((ppx + ppy) / 2, content.pixelsPerPoint);
@@ -46,10 +43,6 @@ void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas
                       (onPainter.y() - content.target.y()) * ppy, onPainter.width() * ppx,
                       onPainter.height() * ppy);
     };
-    // Content drawn sharp beside its bitmap (vector text) keeps a device pixel off an area:
-    // a glyph's antialiased edge, and its place snapped to the pixel grid, reach that far.
-    const double widen = content.paintSharp ? 1 / deviceScale(painter) : 0;
-    QList<GaussianBlur::Hidden> hidden;
     for (const QRectF& area : areas) {
         if (area.isEmpty()) continue;
         const QRectF onPainter = toPainter.mapRect(area);
@@ -66,6 +59,30 @@ void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas
                              content.pixels.rect();
         if (!pixels.isEmpty()) hidden << GaussianBlur::Hidden{pixels, sigma};
     }
+    return hidden;
+}
+
+} // namespace
+
+QImage shownPixels(const Content& content, const QList<QRectF>& areas,
+                   const QTransform& toPainter) {
+    Content bitmap = content;
+    bitmap.paintSharp = nullptr;
+    const QList<GaussianBlur::Hidden> hidden = hiddenPixels(bitmap, areas, toPainter, 0);
+    return hidden.isEmpty() ? content.pixels : GaussianBlur::redacted(content.pixels, hidden);
+}
+
+void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
+           const QTransform& toPainter) {
+    if (content.pixels.isNull() || content.target.isEmpty()) {
+        if (content.paintSharp || !content.pixels.isNull())
+            paintSharp(painter, content, content.pixels, content.clip);
+        return;
+    }
+    // Content drawn sharp beside its bitmap (vector text) keeps a device pixel off an area:
+    // a glyph's antialiased edge, and its place snapped to the pixel grid, reach that far.
+    const double widen = content.paintSharp ? 1 / deviceScale(painter) : 0;
+    const QList<GaussianBlur::Hidden> hidden = hiddenPixels(content, areas, toPainter, widen);
     if (hidden.isEmpty()) {
         paintSharp(painter, content, content.pixels, content.clip);
         return;
@@ -77,6 +94,8 @@ void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas
         paintSharp(painter, content, redacted, content.clip);
         return;
     }
+    const double ppx = content.pixels.width() / content.target.width();
+    const double ppy = content.pixels.height() / content.target.height();
     QList<QRectF> covered;
     for (const GaussianBlur::Hidden& h : std::as_const(hidden))
         covered << QRectF(content.target.x() + h.pixels.x() / ppx,

@@ -37,4 +37,10 @@ struct Content {
 void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas,
            const QTransform& toPainter);
 
+// The pixels `paint` shows of a bitmap drawn alone (`paintSharp` is not consulted): the very
+// image it draws, every pixel an area touches replaced by its patch; `pixels` themselves when
+// no area touches them. What is worked out from the picture (a colour taken from it) is taken
+// from these, so it cannot depend on what an area covers either.
+QImage shownPixels(const Content& content, const QList<QRectF>& areas, const QTransform& toPainter);
+
 } // namespace BlurRegion

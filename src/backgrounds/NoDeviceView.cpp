@@ -3,6 +3,7 @@
 #include "backgrounds/BlurRegionPainter.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "document/DominantColor.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
 #include "platform/GaussianBlur.h"
@@ -23,6 +24,34 @@ double NoDeviceLook::shadowBlurRadius() const {
     return (shadowRadius + 1) * 4;
 }
 
+namespace {
+
+// The shot as the frame hands it to BlurRegion, in the shot's own points (its corner at the
+// origin, where the blur areas are measured from). The card's colour and the drawing take the
+// same content, so they hide the same pixels.
+BlurRegion::Content shotContent(const NoDeviceLook& look) {
+    BlurRegion::Content content;
+    content.target = QRectF(QPointF(0, 0), look.content);
+    content.pixels = look.image;
+    content.pixelsPerPoint =
+        look.content.width() > 0 ? look.image.width() / look.content.width() : 1;
+    return content;
+}
+
+// The card takes the shot's theme colour, and while blur areas hide part of the shot, the
+// theme colour of the shot as the frame shows it: a colour taken from the hidden pixels would
+// tell what they are. Cheap enough for every frame: the redaction is the one the shot is drawn
+// from right after (kept by GaussianBlur), and the colour is read from 40 x 40 samples of it.
+QColor shownThemeColor(const std::optional<QColor>& themeColor, const NoDeviceLook& look) {
+    if (!themeColor) return NamedColors::blue();
+    if (look.blurAreas.isEmpty() || look.image.isNull()) return *themeColor;
+    const QImage shown = BlurRegion::shownPixels(shotContent(look), look.blurAreas, QTransform());
+    if (shown.cacheKey() == look.image.cacheKey()) return *themeColor;
+    return dominantColor(shown).value_or(NamedColors::blue());
+}
+
+} // namespace
+
 NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
     NoDeviceLook look;
     const CanvasManager* canvas = ctx->canvasManager();
@@ -37,11 +66,11 @@ NoDeviceLook NoDeviceLook::of(const ImagePaletteContext* ctx, bool cropping) {
     look.btmTrailing = device->btmTrailingRadius();
     look.btmLeading = device->btmLeadingRadius();
     if (source) {
-        look.cardColor = source->themeColor().value_or(NamedColors::blue());
         if (auto image = source->image()) look.image = *image;
     }
     look.cropping = cropping;
     look.blurAreas = BlurRegion::areas(ctx, canvas->contentOrigin());
+    if (source) look.cardColor = shownThemeColor(source->themeColor(), look);
     return look;
 }
 
@@ -191,13 +220,11 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
 
     if (!look.image.isNull()) {
         const double r = look.cropping ? 0 : look.topLeading;
-        BlurRegion::Content shotContent;
-        shotContent.target = shot;
-        shotContent.clip = cornerRoundedRect(painter, shot, r, r, r, r);
-        shotContent.pixels = look.image;
-        shotContent.pixelsPerPoint = W > 0 ? look.image.width() / W : 1;
-        BlurRegion::paint(painter, shotContent, look.blurAreas,
-                          QTransform::fromTranslate(shot.x(), shot.y()));
+        // Drawn in the shot's own points, as the card's colour was worked out.
+        painter.translate(shot.topLeft());
+        BlurRegion::Content content = shotContent(look);
+        content.clip = cornerRoundedRect(painter, content.target, r, r, r, r);
+        BlurRegion::paint(painter, content, look.blurAreas, QTransform());
     }
     painter.restore();
 }

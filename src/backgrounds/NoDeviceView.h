@@ -23,8 +23,10 @@ struct NoDeviceLook {
     double shadowRadius = 0; // s
     double insetRadius = 0;  // R
     double topLeading = 0, topTrailing = 0, btmTrailing = 0, btmLeading = 0;
-    QColor cardColor = NamedColors::blue(); // the theme colour, blue when the source has none
-    QImage image;                           // the shot; null for a source without a bitmap
+    // The theme colour of the shot as shown (its blur areas hidden); blue when the source has
+    // none.
+    QColor cardColor = NamedColors::blue();
+    QImage image; // the shot; null for a source without a bitmap
     bool cropping = false;
     QList<QRectF> blurAreas;
 

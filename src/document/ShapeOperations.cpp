@@ -7,10 +7,11 @@
 #include "shared/ChangeAnimation.h"
 
 void ImagePaletteContext::addShape(const ShapePtr& shape) {
-    if (!shape) return;
+    // A shape already in the set adds nothing, so it records nothing either: an undo recorded
+    // here would take away the shape an earlier step added, ahead of the steps in between.
+    if (!shape || m_shapeManager->shapeSet().contains(shape->id())) return;
     m_undoManager->registerUndo(
         this, [this, shape] { withAnimation(Springs::shape, [&] { removeShapeAsUndo(shape); }); });
-    if (m_shapeManager->shapeSet().contains(shape->id())) return;
     ShapeSet set = m_shapeManager->shapeSet();
     set.insert(shape->id(), shape);
     m_shapeManager->setShapeSet(set);

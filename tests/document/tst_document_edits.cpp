@@ -108,6 +108,15 @@ private Q_SLOTS:
             c.addShape(std::make_shared<DrawableShape>(c.undoManager(), QRectF(1, 2, 3, 4),
                                                        new DrawableColor(Qt::blue)));
         });
+        // Adding a shape that is there already is no step: the one undo takes back the new
+        // shape and leaves the old one.
+        QTest::newRow("add shape, then one already there")
+            << none << Edit([](ImagePaletteContext& c) {
+                   c.addShape(std::make_shared<DrawableShape>(c.undoManager(), QRectF(1, 2, 3, 4),
+                                                              new DrawableColor(Qt::blue)));
+                   c.undoManager()->closeGroup();
+                   c.addShape(c.shapeManager()->shapesInDrawingOrder().first());
+               });
         QTest::newRow("remove shape") << none << Edit([](ImagePaletteContext& c) {
             c.removeShape(c.shapeManager()->shapesInDrawingOrder().first());
         });

@@ -4,6 +4,7 @@
 #include "code/CodeView.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "document/DominantColor.h"
 #include "document/DrawableBlur.h"
 #include "document/DrawableRect.h"
 #include "document/ImagePaletteContext.h"
@@ -31,6 +32,9 @@ enum class Fixture {
     checker,
     // The same squares of opaque white and nothing at all: a shot with transparency.
     transparentChecker,
+    // The black and white squares under a red box that fills most of the shot, so that the box
+    // is the shot's theme colour; the picture it is checked against has a blue box there.
+    boxedChecker,
     // Two lines of 72-point bold lettering, drawn as strokes 12 points wide: wider than the
     // smallest blur spreads.
     largeText,
@@ -51,6 +55,15 @@ QImage checkerImage(bool transparent, bool inverted) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, ((x / 4 + y / 4) % 2 == 0) != inverted ? ink : paper);
+    return image;
+}
+
+// Where the box lies, in shot points: inside the "box" layout's area wherever it moves.
+const QRect boxArea(30, 25, 350, 210);
+
+QImage boxedCheckerImage(bool inverted) {
+    QImage image = checkerImage(false, inverted);
+    QPainter(&image).fillRect(boxArea, inverted ? Qt::blue : Qt::red);
     return image;
 }
 
@@ -98,6 +111,9 @@ Palette makePalette(Fixture fixture, bool otherCode = false) {
     case Fixture::transparentChecker:
         source = new ImageSource(checkerImage(true, false));
         break;
+    case Fixture::boxedChecker:
+        source = new ImageSource(boxedCheckerImage(false));
+        break;
     case Fixture::largeText:
         source = new ImageSource(largeTextImage());
         break;
@@ -105,6 +121,9 @@ Palette makePalette(Fixture fixture, bool otherCode = false) {
         source = new CodeSource(otherCode ? otherCodeText : codeText);
         break;
     }
+    // As every palette opener does.
+    if (const std::optional<QImage> image = source->image())
+        source->setThemeColor(dominantColor(*image));
     palette.ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("canvas redaction"), source,
                                                         QDateTime::currentDateTime());
     return palette;
@@ -112,6 +131,14 @@ Palette makePalette(Fixture fixture, bool otherCode = false) {
 
 bool isCode(const Palette& palette) {
     return palette.fixture == Fixture::code;
+}
+
+// The palette's shot replaced by another picture, with the theme colour a capture of that
+// picture would have: pictures that differ only under the areas are to be drawn the same.
+void showPicture(const ImagePaletteContext& ctx, const QImage& picture) {
+    auto* shot = qobject_cast<ImageSource*>(ctx.source());
+    shot->setImage(picture);
+    shot->setThemeColor(dominantColor(picture));
 }
 
 // Where the content is drawn on the canvas: the shot, or the code card (centred in the
@@ -217,6 +244,10 @@ void placeShapes(Palette& palette, const QString& layout) {
         for (QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()),
                                QPointF(size.width(), size.height())})
             areas << QRectF(corner - QPointF(40, 40), QSizeF(80, 80));
+    } else if (layout == QLatin1String("box")) {
+        // Over the whole box with room to spare, so that it still covers the box once moved;
+        // clear of the shot's lower left corner, which shows what is outside the areas.
+        areas = {QRectF(10, 10, 380, 230)};
     } else if (layout == QLatin1String("first line") && !isCode(palette)) {
         areas = {QRectF(10, textTop - 4, 580, textLineHeight + 8)};
     } else if (layout == QLatin1String("first line")) {
@@ -329,6 +360,7 @@ QImage otherPicture(Fixture fixture) {
         image.invertPixels();
         return image;
     }
+    if (fixture == Fixture::boxedChecker) return boxedCheckerImage(true);
     return checkerImage(fixture == Fixture::transparentChecker, true);
 }
 
@@ -377,9 +409,9 @@ QString difference(const QImage& one, const QImage& other) {
 QString checkerLeak(Palette& palette, const QImage& one, const std::function<QImage()>& render) {
     auto* shot = qobject_cast<ImageSource*>(palette.ctx->source());
     const QImage original = shot->bitmap();
-    shot->setImage(checkerImage(palette.fixture == Fixture::transparentChecker, true));
+    showPicture(*palette.ctx, checkerImage(palette.fixture == Fixture::transparentChecker, true));
     const QImage other = render();
-    shot->setImage(original);
+    showPicture(*palette.ctx, original);
     const QRectF content = contentOnCanvas(palette);
     for (const QRectF& area : blurAreasOnCanvas(*palette.ctx)) {
         // The area's own antialiased border is allowed its one pixel.
@@ -469,6 +501,9 @@ void addRows(Rows wanted) {
     row(Rows::layouts, "preset", checker, overlapping, {"preset"});
     row(Rows::layouts, "preset then crop mode", checker, overlapping,
         {"padding 5", "preset", "crop mode"});
+    // The card's colour is taken from the shot as shown, wherever the area lies.
+    row(Rows::layouts, "inset 10 over a hidden box, move, undo", Fixture::boxedChecker,
+        QStringLiteral("box"), {"inset 10", "move area", "undo"});
 
     // A shot with transparency: its sharp pixels never blend into the blurred ones.
     row(Rows::transparency, "transparent shot", Fixture::transparentChecker, overlapping, {});
@@ -607,8 +642,9 @@ private:
             if (ctx.deviceKind() == Devices::MacBookPro2023)
                 QVERIFY2(ctx.device()->inset() == 0, when);
 
-            const bool checker =
-                fixture == Fixture::checker || fixture == Fixture::transparentChecker;
+            const bool checker = fixture == Fixture::checker ||
+                                 fixture == Fixture::transparentChecker ||
+                                 fixture == Fixture::boxedChecker;
             using Draw = std::function<QImage(const ImagePaletteContext&)>;
             const Draw file = [](const ImagePaletteContext& c) {
                 return CanvasRenderer::renderImage(&c, renderScale).image;
@@ -646,9 +682,15 @@ private:
                 } else {
                     auto* shot = qobject_cast<ImageSource*>(ctx.source());
                     const QImage original = shot->bitmap();
-                    shot->setImage(withOtherUnderAreas(ctx, original, otherPicture(fixture)));
+                    const QImage spliced =
+                        withOtherUnderAreas(ctx, original, otherPicture(fixture));
+                    // The box row shows its fault only while the box is each picture's
+                    // theme colour.
+                    if (fixture == Fixture::boxedChecker)
+                        QVERIFY2(dominantColor(spliced) != dominantColor(original), when);
+                    showPicture(ctx, spliced);
                     other = draw(ctx);
-                    shot->setImage(original);
+                    showPicture(ctx, original);
                 }
                 const QString differs = difference(now, other);
                 QVERIFY2(differs.isEmpty(),

@@ -4,6 +4,7 @@
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "document/DominantColor.h"
 #include "document/DrawableBlur.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
@@ -103,6 +104,35 @@ private Q_SLOTS:
                                      int((100 + 2 * inset + 2 * padding) * 2)));
         QVERIFY2(near(at(image, probe.x(), probe.y()), colours[expected], 3),
                  qPrintable(QString::number(at(image, probe.x(), probe.y()), 16)));
+    }
+
+    // The card takes the shot's theme colour from what the picture shows: a red box that is
+    // most of the shot tints it while it shows, and no longer once an area hides it.
+    void cardColourIsWhatTheShotShows_data() {
+        QTest::addColumn<QRectF>("area"); // on the canvas; none when empty
+        QTest::addColumn<QRgb>("expected");
+        const QRgb red = qRgb(255, 0, 0);
+        QTest::newRow("no area: the theme colour") << QRectF() << red;
+        QTest::newRow("area over the box: the shot around it")
+            << QRectF(35, 25, 170, 90) << shotColour;
+        QTest::newRow("area on the card only: the theme colour") << QRectF(2, 2, 10, 10) << red;
+    }
+
+    void cardColourIsWhatTheShotShows() {
+        QFETCH(QRectF, area);
+        QFETCH(QRgb, expected);
+        QImage pixels(400, 200, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(shotColour);
+        QPainter(&pixels).fillRect(40, 20, 320, 160, Qt::red);
+        Palette p({200, 100}, pixels);
+        p.ctx->source()->setThemeColor(dominantColor(pixels));
+        p.device()->setShadowRadius(0);
+        p.device()->setInset(20);
+        p.canvas()->setPadding(0);
+        if (!area.isEmpty())
+            p.ctx->addShape(std::make_shared<DrawableBlur>(p.ctx->undoManager(), area, nullptr));
+        const QRgb card = at(p.render(), 10, 70);
+        QVERIFY2(near(card, expected, 3), qPrintable(QString::number(card, 16)));
     }
 
     void cornerRadiiClipTheShot() {
