@@ -93,6 +93,9 @@ ImagePalette::ImagePalette(ImagePaletteContext* ctx, PaletteHost* host, QWidget*
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_imageView = new ImageView(ctx, host, this);
+    // Where the keyboard goes when a control that held it goes away: Return there never
+    // closes the palette.
+    setFocusRest(m_imageView);
     row->addWidget(m_imageView);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImagePalette::applyLayout);
     connect(ctx, &ImagePaletteContext::paletteSizeChanged, this, &ImagePalette::applyLayout);

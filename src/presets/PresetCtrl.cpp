@@ -36,9 +36,12 @@ void PresetCtrlState::setIsShown(bool value) {
     Q_EMIT isShownChanged();
 }
 
-SavePresetTile::SavePresetTile(QWidget* parent) : QWidget(parent) {
+SavePresetTile::SavePresetTile(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(tileWidth, 98 + 6 + 24);
     setCursor(Qt::PointingHandCursor);
+    // A Tab stop like the palette's other tiles; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Save current layout"));
 }
 
 void SavePresetTile::paintEvent(QPaintEvent*) {
@@ -59,12 +62,6 @@ void SavePresetTile::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(QRectF(0, 98 + 6, width(), 24), Qt::AlignCenter,
                      QStringLiteral("Save current layout"));
-}
-
-void SavePresetTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-    QWidget::mouseReleaseEvent(event);
 }
 
 PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* parent)
@@ -88,6 +85,9 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     useThinScrollBars(m_scroll);
     m_scroll->setWidgetResizable(true);
+    // The row is no Tab stop of its own (Space and Return would do nothing there): its tiles
+    // are, and the row scrolls to the one Tab reaches.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_scroll);
     content->installEventFilter(this);
     m_row = new QHBoxLayout(content);
@@ -95,7 +95,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     m_row->setSpacing(kTileSpacing);
     content->setFixedHeight(150 + 20);
     m_saveTile = new SavePresetTile(content);
-    connect(m_saveTile, &SavePresetTile::clicked, this, &PresetCtrl::saveCurrentLayout);
+    connect(m_saveTile, &QAbstractButton::clicked, this, &PresetCtrl::saveCurrentLayout);
     m_row->addWidget(m_saveTile);
     m_row->addStretch(1);
     m_scroll->setWidget(content);

@@ -2,6 +2,7 @@
 
 #include "shared/PopoverFrame.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHash>
 #include <QObject>
@@ -39,20 +40,17 @@ private:
     bool m_isShown = false;
 };
 
-// The dashed "Save current layout" tile at the head of the popover's row.
-class SavePresetTile : public QWidget {
+// The dashed "Save current layout" tile at the head of the popover's row: a button, so a
+// click, Space or Return on it saves.
+class SavePresetTile : public QAbstractButton {
     Q_OBJECT
 public:
     explicit SavePresetTile(QWidget* parent = nullptr);
 
     static constexpr int tileWidth = 124;
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // The "Preset" row of the inspector: a button naming the palette's preset ("None" without

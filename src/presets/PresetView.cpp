@@ -66,10 +66,12 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, double radius) {
 
 PresetView::PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState* state,
                        PresetStore* store, QWidget* parent)
-    : QWidget(parent), m_preset(preset), m_ctx(ctx), m_state(state), m_store(store),
+    : QAbstractButton(parent), m_preset(preset), m_ctx(ctx), m_state(state), m_store(store),
       m_tempName(preset ? preset->name() : QString()) {
     setFixedSize(tileSize());
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, &PresetView::selectPreset);
 
     m_update = new QPushButton(QStringLiteral("Update"), this);
     m_update->setFocusPolicy(Qt::NoFocus);
@@ -243,7 +245,10 @@ void PresetView::refresh() {
     const bool renaming = isRenaming();
     m_field->setVisible(renaming);
     m_label->setVisible(!renaming);
-    if (m_preset) m_label->setText(m_preset->name());
+    if (m_preset) {
+        m_label->setText(m_preset->name());
+        setAccessibleName(m_preset->name());
+    }
     update();
 }
 
@@ -312,35 +317,34 @@ void PresetView::paintEvent(QPaintEvent*) {
 
 void PresetView::enterEvent(QEnterEvent* event) {
     setHovering(true);
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void PresetView::leaveEvent(QEvent* event) {
     setHovering(false);
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
 }
 
 // A tile hidden with its popover, or moved along the row as presets come and go, gets no
 // leave event: it asks where the pointer is instead of keeping its delete button.
 void PresetView::hideEvent(QHideEvent* event) {
     setHovering(false);
-    QWidget::hideEvent(event);
+    QAbstractButton::hideEvent(event);
 }
 
 void PresetView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QAbstractButton::showEvent(event);
     setHovering(rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 void PresetView::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
+    QAbstractButton::moveEvent(event);
     if (isVisible()) setHovering(rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
-void PresetView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && thumbnailRect().contains(event->position()))
-        selectPreset();
-    QWidget::mouseReleaseEvent(event);
+// A click selects on the miniature only; the name below it starts a rename instead.
+bool PresetView::hitButton(const QPoint& pos) const {
+    return thumbnailRect().contains(pos);
 }
 
 bool PresetView::eventFilter(QObject* watched, QEvent* event) {
@@ -353,5 +357,5 @@ bool PresetView::eventFilter(QObject* watched, QEvent* event) {
         cancelRename();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return QAbstractButton::eventFilter(watched, event);
 }

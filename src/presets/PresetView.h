@@ -2,6 +2,7 @@
 
 #include "document/Preset.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -28,8 +29,9 @@ struct PresetThumbnailBackground {
 
 // One stored preset in the popover: a miniature of its layout, ringed while it is this
 // palette's preset, blurred with an "Update" button while the canvas has moved away from it,
-// a close button while hovered, and its name, edited in place.
-class PresetView : public QWidget {
+// a close button while hovered, and its name, edited in place. The tile is a button over its
+// miniature: a click there, or Space or Return on the focused tile, selects the preset.
+class PresetView : public QAbstractButton {
     Q_OBJECT
 public:
     PresetView(Preset* preset, ImagePaletteContext* ctx, PresetCtrlState* state, PresetStore* store,
@@ -67,7 +69,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

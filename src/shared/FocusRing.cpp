@@ -19,6 +19,21 @@ namespace {
 constexpr char kRootProperty[] = "tessarinShowsKeyboardFocus";
 // On a window: the control of it that last had a ring.
 constexpr char kRingedProperty[] = "tessarinRingedControl";
+// On the widget a window's focus rests on when no control that had it is left.
+constexpr char kRestProperty[] = "tessarinFocusRest";
+// On a control that another one handed the focus to (rather than the user moving it there
+// with Tab, Backtab or a click): an Opener.
+constexpr char kOpenerProperty[] = "tessarinFocusOpener";
+
+// The control that handed the focus on, and whether it showed the ring then.
+struct Opener {
+    QPointer<QWidget> widget;
+    bool ringed = false;
+};
+
+Opener openerOf(const QWidget* widget) {
+    return widget ? widget->property(kOpenerProperty).value<Opener>() : Opener();
+}
 
 // Whether a widget belongs to a marked root, following popups to the widget they open from.
 bool underMarkedRoot(const QWidget* widget) {
@@ -41,6 +56,20 @@ bool fromKeyboard(Qt::FocusReason reason) {
 // The focus leaves for a popover or another window and comes back to where it was.
 bool awayAndBack(Qt::FocusReason reason) {
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
+// Whether the focus can go back to `w` in `window` while `leaving` goes away.
+bool canTakeFocus(const QWidget* w, const QWidget* window, const QWidget* leaving) {
+    return w && w->window() == window && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() != Qt::NoFocus || w->focusProxy()) &&
+           !(leaving && (w == leaving || leaving->isAncestorOf(w)));
+}
+
+QWidget* restOf(QWidget* window, const QWidget* leaving) {
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all)
+        if (w->property(kRestProperty).toBool() && canTakeFocus(w, window, leaving)) return w;
+    return nullptr;
 }
 
 bool isActivationKey(const QKeyEvent* key) {
@@ -83,8 +112,11 @@ protected:
         case QEvent::KeyPress:
             return isActivationKey(static_cast<QKeyEvent*>(event)) && widget->hasFocus() &&
                    underMarkedRoot(widget) && activateOnReturn(widget);
+        case QEvent::Hide:
+            hidden(widget, event->spontaneous());
+            return false;
         case QEvent::FocusOut:
-            if (m_ring && m_ring->target() == widget) m_ring->setTarget(nullptr);
+            focusOut(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
         case QEvent::FocusIn:
             break;
@@ -93,11 +125,14 @@ protected:
         }
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* window = widget->window();
+        const bool returning = m_returning && m_returning == widget;
+        noteOpener(widget, reason, returning);
         // The focus coming back from a popover or another window brings the ring back to
-        // the control that had it; any other move but Tab's shows none.
+        // the control that had it, and so does the focus handed back to a control when what
+        // it opened goes away; any other move but Tab's shows none.
         const bool back = awayAndBack(reason) &&
                           window->property(kRingedProperty).value<QObject*>() == widget;
-        const bool wanted = fromKeyboard(reason) || back;
+        const bool wanted = fromKeyboard(reason) || back || (returning && m_returnRinged);
         if (!awayAndBack(reason)) window->setProperty(kRingedProperty, QVariant());
         if (!wanted || drawsOwnFocus(widget) || widget->isWindow() || !underMarkedRoot(widget)) {
             if (m_ring) m_ring->setTarget(nullptr);
@@ -111,8 +146,87 @@ protected:
     }
 
 private:
+    void focusOut(QWidget* widget, Qt::FocusReason reason) {
+        const bool ringed = m_ring && m_ring->target() == widget;
+        if (ringed) m_ring->setTarget(nullptr);
+        m_lastOut = nullptr;
+        if (awayAndBack(reason)) return;
+        if (reason == Qt::OtherFocusReason && !QApplication::focusWidget()) {
+            // The focus went nowhere: the control is being deleted (or let the focus go).
+            // Once it is gone, the focus goes back where it came from.
+            if (!underMarkedRoot(widget)) return;
+            QPointer<QWidget> window = widget->window();
+            QMetaObject::invokeMethod(
+                this,
+                [this, window, opener = openerOf(widget)] {
+                    if (window && window->isActiveWindow() && !QApplication::focusWidget())
+                        returnFocus(window, opener, nullptr);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        m_lastOut = widget;
+        m_lastOutRinged = ringed;
+    }
+
+    // Sent before Qt moves the focus off a hidden widget: moving it here first leaves Qt
+    // nothing to move.
+    void hidden(QWidget* widget, bool spontaneous) {
+        if (spontaneous || widget->isWindow()) return;
+        QWidget* window = widget->window();
+        QWidget* focus = window->focusWidget();
+        // A window that hides as a whole keeps its focus for when it shows again.
+        if (!window->isVisible() || !focus || !(focus == widget || widget->isAncestorOf(focus)) ||
+            !underMarkedRoot(widget))
+            return;
+        returnFocus(window, openerOf(focus), widget);
+    }
+
+    // A control handed the focus by another (not reached with Tab, Backtab or a click)
+    // remembers that one, to hand the focus back to it when it goes away.
+    void noteOpener(QWidget* widget, Qt::FocusReason reason, bool returning) {
+        QWidget* from = m_lastOut;
+        m_lastOut = nullptr;
+        if (returning || !underMarkedRoot(widget)) return;
+        if (fromKeyboard(reason) || reason == Qt::MouseFocusReason)
+            widget->setProperty(kOpenerProperty, QVariant());
+        else if (reason == Qt::OtherFocusReason && from && from != widget &&
+                 from->window() == widget->window())
+            widget->setProperty(kOpenerProperty,
+                                QVariant::fromValue(Opener{from, m_lastOutRinged}));
+    }
+
+    // Follows the openers from `opener` to the first that can take the focus, else the
+    // window's rest; nothing (Qt's own move) when there is neither.
+    void returnFocus(QWidget* window, Opener opener, const QWidget* leaving) {
+        QWidget* target = nullptr;
+        bool ringed = false;
+        QList<const QWidget*> seen;
+        while (opener.widget && !seen.contains(opener.widget)) {
+            if (canTakeFocus(opener.widget, window, leaving)) {
+                target = opener.widget;
+                ringed = opener.ringed;
+                break;
+            }
+            seen << opener.widget;
+            opener = openerOf(opener.widget);
+        }
+        if (!target) target = restOf(window, leaving);
+        if (!target) return;
+        m_returning = target;
+        m_returnRinged = ringed;
+        target->setFocus(Qt::OtherFocusReason);
+        m_returning = nullptr;
+    }
+
     // A child of the focused control's window: it goes with that window.
     QPointer<FocusRing> m_ring;
+    // The control that lost the focus in the move now under way, and whether it had the ring.
+    QPointer<QWidget> m_lastOut;
+    bool m_lastOutRinged = false;
+    // The control the focus is being handed back to, and whether it gets its ring back.
+    QPointer<QWidget> m_returning;
+    bool m_returnRinged = false;
 };
 
 FocusWatcher* watcher() {
@@ -157,6 +271,15 @@ void showKeyboardFocus(QWidget* root) {
     if (!root) return;
     root->setProperty(kRootProperty, true);
     watcher();
+}
+
+void setFocusRest(QWidget* rest) {
+    if (rest) rest->setProperty(kRestProperty, true);
+}
+
+bool showsFocusRing(const QWidget* widget) {
+    const FocusRing* ring = FocusRing::current();
+    return widget && ring && ring->target() == widget && widget->hasFocus();
 }
 
 bool focusNextInLayoutOrder(QWidget* root, bool next) {

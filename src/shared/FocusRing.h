@@ -14,7 +14,21 @@
 //   show their own frame and get no ring.
 // - a focused button clicks on Return or Enter as it does on Space (push buttons that are a
 //   window's default already do), and a focused drop-down list opens.
+// - when the control holding the focus goes away (it, or a parent of it, is hidden or
+//   deleted), the focus goes back to the control that handed it the focus (the crop button to
+//   the crop overlay it started), with the ring that control had then; else, or when that one
+//   is gone too, to the window's resting place (setFocusRest); else where Qt puts it. Never to
+//   the next stop in Qt's order, which may be the window's Close button, where the next Return
+//   would close the window.
 void showKeyboardFocus(QWidget* root);
+
+// Marks the widget the focus of its window rests on when no control that had it is left (a
+// palette's canvas).
+void setFocusRest(QWidget* rest);
+
+// Whether the widget holds the focus and shows the ring: the user reached it with the
+// keyboard, so what it opens is worked from the keyboard too.
+bool showsFocusRing(const QWidget* widget);
 
 // Moves the keyboard focus to the next (or previous) control Tab stops at after the focused
 // widget, wrapping round. The stops are taken in the order their layouts place them (a widget

@@ -1,6 +1,7 @@
 #include "shared/PopoverFrame.h"
 
 #include "platform/ScreenCapture.h"
+#include "shared/FocusRing.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -22,8 +23,14 @@ PopoverFrame::PopoverFrame(QWidget* parent, Side preferred)
 
 void PopoverFrame::popup(const QWidget* anchor) {
     if (!anchor) return;
+    const bool fromKeyboard = showsFocusRing(anchor);
     popup(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     m_anchorWidget = anchor;
+    if (fromKeyboard) focusNextInLayoutOrder(this, true);
+}
+
+bool PopoverFrame::focusNextPrevChild(bool next) {
+    return focusNextInLayoutOrder(this, next);
 }
 
 void PopoverFrame::popup(const QRect& anchor) {

@@ -14,6 +14,10 @@
 // Whenever its size changes while it is shown (its content grew or shrank), it is placed
 // again the same way, so it never reaches past the screen's edge.
 //
+// Opened from a control the user reached with the keyboard (its focus ring shows), it gives
+// the focus to its first Tab stop at once, ring included. Tab and Backtab go round its stops
+// in reading order (focusNextInLayoutOrder), whatever order they were made in.
+//
 // With a compositing manager the window is translucent, so only the plate shows. Without one
 // a translucent window would show black where it is clear, so the window is shaped (an X shape
 // mask) to the plate and its arrow instead, and the plate is drawn opaque.
@@ -44,6 +48,7 @@ public:
     static constexpr int radius = 10;
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

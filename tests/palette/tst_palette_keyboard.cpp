@@ -1,6 +1,7 @@
 #include "../common/OpenPalettes.h"
 #include "app/AppContext.h"
 #include "backgrounds/BackgroundPicker.h"
+#include "canvas/CroppingMask.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PropertiesInspector.h"
 #include "canvas/ScaleCtrl.h"
@@ -201,6 +202,78 @@ private Q_SLOTS:
         }
         QCOMPARE(focused.join(u','), expected.mid(0, focused.size()).join(u','));
         QCOMPARE(focused.size(), expected.size());
+    }
+
+    // Crop mode worked from the keyboard: Tab to the crop button, Space, a drag, then Return
+    // (or Esc) ends it and hands the focus back to the crop button, ring and all. A second
+    // Return then works the crop button again; it never reaches the palette's Close button,
+    // and the palette stays open with the cut. Started with a click, crop mode hands the focus
+    // back to the canvas, where Return does nothing.
+    void cropByKeyboardKeepsThePaletteOpen_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QString>("after"); // the focused control once crop mode ends
+        QTest::newRow("Return confirms") << true << int(Qt::Key_Return) << "cropButton";
+        QTest::newRow("Esc cancels") << true << int(Qt::Key_Escape) << "cropButton";
+        QTest::newRow("started with a click") << false << int(Qt::Key_Return) << "ImageView";
+    }
+
+    void cropByKeyboardKeepsThePaletteOpen() {
+        QFETCH(bool, byKeyboard);
+        QFETCH(int, endKey);
+        QFETCH(QString, after);
+        QPointer<CanvasPanel> window = open();
+        QVERIFY(window);
+        ImagePaletteContext* ctx = root(window)->ctx();
+        ImageView* view = root(window)->imageView();
+        const QStringList stops = paletteStops(false);
+        const qsizetype crop = stops.indexOf("cropButton");
+        QWidget* cropButton = nullptr;
+        if (byKeyboard) {
+            for (qsizetype i = 0; i <= crop; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            cropButton = QApplication::focusWidget();
+            QCOMPARE(nameOf(cropButton), QStringLiteral("cropButton"));
+            QTest::keyClick(cropButton, Qt::Key_Space);
+        } else {
+            view->setControlsReachable(true);
+            cropButton = view->findChild<QWidget*>("cropButton");
+            QTest::mouseClick(cropButton, Qt::LeftButton);
+            view->setControlsReachable(false);
+        }
+        QVERIFY(ctx->canvasManager()->isCropping());
+        auto* mask = view->findChild<CroppingMask*>();
+        QVERIFY(mask);
+        QCOMPARE(QApplication::focusWidget(), mask);
+
+        // A drag over the middle of the shot, which lies in the middle of the image area.
+        const QPoint middle = mask->rect().center();
+        QTest::mousePress(mask, Qt::LeftButton, {}, middle - QPoint(30, 20));
+        QTest::mouseMove(mask, middle);
+        QTest::mouseMove(mask, middle + QPoint(30, 20));
+        QTest::mouseRelease(mask, Qt::LeftButton, {}, middle + QPoint(30, 20));
+        QVERIFY(mask->state()->hasArea());
+        const double before = ctx->device()->width();
+
+        QTest::keyClick(mask, Qt::Key(endKey));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ctx->canvasManager()->isCropping());
+        const double cut = ctx->device()->width();
+        QCOMPARE(cut < before, endKey == Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(nameOf(focus), after);
+        if (byKeyboard) {
+            QString why;
+            QVERIFY2(ringShown(&why), qPrintable(why));
+        }
+
+        // The second Return does what Return does on that control: crop mode again from the
+        // crop button, nothing on the canvas.
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(window && window->isVisible() && !window->isClosed());
+        QVERIFY(QApplication::focusWidget() != root(window)->findChild<QWidget*>("closeButton"));
+        QCOMPARE(ctx->canvasManager()->isCropping(), byKeyboard);
+        QCOMPARE(ctx->device()->width(), cut);
     }
 
     // A press in an empty part of a palette (the image area's margin, the column below the

@@ -7,6 +7,7 @@
 #include "presets/PresetCtrl.h"
 #include "presets/PresetStore.h"
 #include "presets/PresetView.h"
+#include "shared/FocusRing.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -39,6 +40,60 @@ Preset* sampleLayout(QObject* parent = nullptr) {
 
 void processDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A preset control in a window that shows keyboard focus, over a store of two presets: newest
+// first a plain one, then the sample layout, which is this palette's preset.
+struct PresetWindow {
+    Palette palette;
+    QWidget host;
+    PresetCtrl* ctrl;
+
+    explicit PresetWindow(PresetStore* store) : ctrl(new PresetCtrl(&palette.ctx, store, &host)) {
+        showKeyboardFocus(&host);
+        store->insert(sampleLayout());
+        auto* plain = new Preset;
+        plain->setPadding(10);
+        store->insert(plain);
+        ctrl->tiles()[1]->selectPreset();
+        palette.ctx.undoManager()->removeAllActions();
+        ctrl->resize(240, 40);
+        host.resize(ctrl->size());
+    }
+
+    bool show() {
+        host.show();
+        host.activateWindow();
+        return QTest::qWaitForWindowActive(&host);
+    }
+
+    // The popover's Tab stops as they should be: the save tile, then the tiles in the row.
+    QList<QWidget*> stops() const {
+        QList<QWidget*> all{ctrl->scrollArea()->widget()->findChild<SavePresetTile*>()};
+        for (PresetView* tile : ctrl->tiles())
+            all << tile;
+        return all;
+    }
+
+    // What the palette and the store show: which tile is current, the canvas, the history.
+    QString outcome() {
+        palette.ctx.undoManager()->closeGroup();
+        const QList<PresetView*> tiles = ctrl->tiles();
+        qsizetype current = -1;
+        for (qsizetype i = 0; i < tiles.size(); ++i)
+            if (tiles[i]->isCurrent()) current = i;
+        return QStringLiteral("%1 presets, tile %2 current, padding %3, %4 undo steps, %5")
+            .arg(tiles.size())
+            .arg(current)
+            .arg(palette.ctx.canvasManager()->padding())
+            .arg(palette.ctx.undoManager()->undoCount())
+            .arg(ctrl->popover()->isVisible() ? "open" : "closed");
+    }
+};
+
+bool ringOn(const QWidget* w) {
+    const FocusRing* ring = FocusRing::current();
+    return ring && ring->target() == w && ring->isVisible();
 }
 } // namespace
 
@@ -454,6 +509,65 @@ private Q_SLOTS:
         QVERIFY(ctrl.tiles().isEmpty());
         const auto stored = Preset::fetchAll(m_container.get());
         QVERIFY(stored && stored->isEmpty());
+    }
+
+    // The popover opened from the keyboard shows the ring on its first stop at once; Tab goes
+    // round the save tile and the preset tiles in the row's order; Space and Return on each
+    // stop do what a click on it does: save, select another preset, nothing on the current.
+    void keysDoWhatAClickDoes_data() {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<int>("key");
+        const QList<std::pair<const char*, int>> stops{
+            {"save tile", 0}, {"another preset", 1}, {"the current preset", 2}};
+        for (const auto& [name, stop] : stops) {
+            QTest::addRow("%s, Space", name) << stop << int(Qt::Key_Space);
+            QTest::addRow("%s, Return", name) << stop << int(Qt::Key_Return);
+        }
+    }
+    void keysDoWhatAClickDoes() {
+        QFETCH(int, stop);
+        QFETCH(int, key);
+        QString error;
+        auto clickStore =
+            ModelContainer::open(m_dir.filePath(QString("store%1.sqlite").arg(m_stores++)), &error);
+        QVERIFY2(clickStore, qPrintable(error));
+
+        // What a click does, in a palette of its own over a store of its own.
+        QString clicked;
+        {
+            PresetWindow w(PresetStore::forContainer(clickStore.get()));
+            QVERIFY(w.show());
+            w.ctrl->button()->click();
+            QWidget* target = w.stops().at(stop);
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, 40));
+            clicked = w.outcome();
+            w.ctrl->popover()->hide();
+        }
+
+        PresetWindow w(PresetStore::forContainer(m_container.get()));
+        QVERIFY(w.show());
+        QToolButton* button = w.ctrl->button();
+        button->clearFocus(); // the window gave it the focus as it opened
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(ringOn(button));
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(w.ctrl->popover()->isVisible());
+        const QString before = w.outcome();
+        const QList<QWidget*> stops = w.stops();
+        QCOMPARE(QApplication::focusWidget(), stops.first());
+        QVERIFY(ringOn(stops.first()));
+        for (int i = 1; i <= stops.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stops.at(i % stops.size()));
+            QVERIFY(ringOn(QApplication::focusWidget()));
+        }
+        for (int i = 0; i < stop; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), stops.at(stop));
+        QTest::keyClick(stops.at(stop), Qt::Key(key));
+        QCOMPARE(w.outcome(), clicked);
+        QCOMPARE(clicked == before, stop == 2);
+        w.ctrl->popover()->hide();
     }
 
     void deleteButtonShowsOnHover() {

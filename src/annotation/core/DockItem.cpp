@@ -38,14 +38,7 @@ void DockPopover::setSpacing(int spacing) {
 }
 
 void DockPopover::present() {
-    const bool fromKeyboard = m_anchor && m_anchor->hasFocus();
     popup(m_anchor);
-    if (!fromKeyboard) return;
-    for (QWidget* item : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (item->focusPolicy() & Qt::TabFocus) {
-            item->setFocus(Qt::TabFocusReason);
-            return;
-        }
 }
 
 void DockPopover::hideEvent(QHideEvent* event) {

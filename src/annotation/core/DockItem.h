@@ -31,8 +31,8 @@ public:
     DockPopover(QWidget* anchor, std::function<void()> onDismissed);
     void addItem(QWidget* item);
     void setSpacing(int spacing);
-    // Opened from the keyboard (its anchor holds the focus), the first item takes the focus,
-    // so Tab goes round the items and Esc brings the focus back to the anchor.
+    // Opens at the anchor; from the keyboard with its first item focused (PopoverFrame), so
+    // Tab goes round the items and Esc brings the focus back to the anchor.
     void present();
 
 protected:
