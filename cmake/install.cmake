@@ -143,4 +143,6 @@ set(CPACK_TESSARIN_DOC_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${TESSARIN_DOC_DIR}
 # The archive's file times (cmake/reproducible.cmake), unless cpack is given its own.
 set(CPACK_TESSARIN_SOURCE_DATE_EPOCH ${TESSARIN_SOURCE_DATE_EPOCH})
 set(CPACK_PRE_BUILD_SCRIPTS ${TESSARIN_DATA}/deb-staging.cmake)
+# The packed archive's members get the owner and mode dpkg-deb gives them, whoever packs.
+set(CPACK_POST_BUILD_SCRIPTS ${TESSARIN_DATA}/deb-members.cmake)
 include(CPack)

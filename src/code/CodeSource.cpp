@@ -4,7 +4,10 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -15,10 +18,37 @@ bool isNewline(QChar c) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
+// Whether a code point draws nothing: white space (line and paragraph separators among it),
+// control and format characters (zero-width spaces and joiners, direction marks, the byte
+// order mark), and the rest of Unicode's default-ignorable code points, which are letters or
+// marks that fonts leave blank (fillers, variation selectors).
+bool drawsNothing(char32_t c) {
+    if (QChar::isSpace(c)) return true;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Other_Control || category == QChar::Other_Format) return true;
+    static constexpr std::pair<char32_t, char32_t> ignorable[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2060, 0x206F},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(ignorable), std::end(ignorable),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+bool hasVisibleCharacter(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!drawsNothing(c)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> codeForCard(const QString& text) {
-    if (leadingWhitespace(text).size() == text.size()) return std::nullopt;
+    if (!hasVisibleCharacter(text)) return std::nullopt;
     return removeCommonIndentation(text);
 }
 

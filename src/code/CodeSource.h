@@ -10,8 +10,10 @@
 #include <optional>
 
 // The code a card is made of, from captured text: the text without the indentation its lines
-// share; nothing when there is no code in it, the text being empty or only white space
-// (blanks, tabs, line breaks), which would make an empty card.
+// share, and nothing else taken out; nothing when no character of it can be seen, the text
+// being empty or only white space (blanks, tabs, line breaks, line and paragraph separators),
+// control and format characters (zero-width spaces, direction marks, byte order marks) and
+// other default-ignorable ones, which would make a blank card.
 std::optional<QString> codeForCard(const QString& text);
 
 enum class CodeViewScheme { light, dark };

@@ -145,7 +145,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
         return nullptr;
     }
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMs));
+    // The first try does not wait, so a lock is known as soon as it is met.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!db.open()) return refuse(errorText(db.lastError()));
     // Another program holding the file locked gets a few seconds to let go. SQLite waits for
     // it, but answers "busy" at once where waiting could deadlock (switching the journal,
@@ -166,6 +167,10 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString& path, QStrin
             if (error) *error = reason;
             return nullptr;
         }
+        if (attempt == 1)
+            qWarning().noquote() << QStringLiteral(
+                                        "Waiting for another program to let go of the store %1")
+                                        .arg(path);
         const qint64 left = lockWaitMs - clock.elapsed();
         if (left <= 0) return refuse(QStringLiteral("another program holds it locked"));
         QThread::msleep(std::min<qint64>(left, 10 + 7 * (attempt % 5)));

@@ -39,7 +39,9 @@ public:
     // and not written to, nor is a write-ahead log beside it folded in (such a file is looked
     // at read-only and immutable first). On failure returns null and fills error with a
     // human-readable reason that names the file. A file another program holds locked is
-    // waited for, lockWaitMs at most, before it is given up; later writes wait as long.
+    // waited for, lockWaitMs at most, before it is given up, and the wait is told on stderr
+    // as it begins ("Waiting for another program to let go of the store <path>"), since a
+    // start that stalls says why; later writes wait as long.
     static constexpr int lockWaitMs = 4000;
     static std::unique_ptr<ModelContainer> open(const QString& path, QString* error);
     ~ModelContainer() override;

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -163,13 +162,12 @@ double NumberField::valueFromText(const QString& text) const {
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
-    const QString t = text.trimmed();
-    // What a number starts with, in the user's way or the C way.
-    const QLocale locale;
-    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String(".") ||
-        t == locale.negativeSign() || t == locale.decimalPoint())
-        return QValidator::Intermediate;
-    return typedNumber(t) ? QValidator::Acceptable : QValidator::Invalid;
+    // Text on its way to a number, or not one at all, is judged when editing finishes.
+    return typedNumber(text) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void NumberField::fixup(QString&) const {
+    // QDoubleSpinBox would drop the group separators here and read what is left.
 }
 
 InspectorSlider::InspectorSlider(double minimum, double maximum, QWidget* parent)

@@ -24,12 +24,14 @@ void wheelOnlyWithFocus(QWidget* control);
 // not fit, thin, without arrow buttons.
 void useThinScrollBars(QAbstractScrollArea* area);
 
-// The inspector's number field, reading and showing numbers as formatDecimal and
-// parseDecimal do (the user's locale). Typing commits on Return or when the field loses focus, even
-// when the typed number equals the one shown (the shown one may be rounded); text that is not
-// a number leaves the value alone. It steps by 1 without bounds (arrow keys, or a Stepper
-// beside it). Values shown by the program never come back as a commit. Its frame shows while
-// the pointer is over it and while it has the focus.
+// The inspector's number field, reading and showing numbers as formatDecimal and parseDecimal
+// do (the user's locale). Typing commits on Return or when the field loses focus, even when the
+// typed number equals the one shown (the shown one may be rounded); text that is not a number
+// leaves the value alone and the field shows the value again. Until then the text stays as
+// typed: no keystroke is dropped and no separator removed, since either could join two numbers
+// into another ("2,5" read as 25 where "," only groups thousands). It steps by 1 without bounds
+// (arrow keys, or a Stepper beside it). Values shown by the program never come back as a
+// commit. Its frame shows while the pointer is over it and while it has the focus.
 class NumberField : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ public:
     QString textFromValue(double value) const override;
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
     void stepBy(int steps) override;
 
 Q_SIGNALS:

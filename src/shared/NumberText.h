@@ -11,8 +11,10 @@
 QString formatDecimal(double value);
 
 // The text as a number: read in the user's locale first (under German "1,250" is 1.25 and
-// "1.250" is 1250); text that locale cannot read is read by the C rules of strtod (sign,
-// digits, a point, an exponent, hexadecimal, "inf" and "nan"), so "1.5" typed out of habit
-// under German is still 1.5. No white space around it. Infinities and NaN come back as such:
-// callers decide whether they fit.
+// "1.250" is 1250, under English "1,250" is 1250); text that locale cannot read as written, a
+// malformed grouping among it ("2,5" or "12,34,5" under English), is read by the C rules of
+// strtod (sign, digits, a point, an exponent, hexadecimal, "inf" and "nan"), so "1.5" typed out
+// of habit under German is still 1.5, and is otherwise refused: a separator is never dropped
+// to make a number of what is left. No white space around it. Infinities and NaN come back as
+// such: callers decide whether they fit.
 std::optional<double> parseDecimal(const QString& text);

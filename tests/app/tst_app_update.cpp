@@ -1,9 +1,12 @@
 // The update check against a small HTTP server on the loopback interface.
 #include "app/AutoUpdateManager.h"
 
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -98,6 +101,19 @@ Outcome check(AutoUpdateManager& manager, QString* version = nullptr)
     if (calls != 1)
         return None;
     return outcome;
+}
+
+// Starts a periodic check with `tick` and waits until the manager has reacted to its reply.
+// The manager's handler deletes the reply once it has reacted, so the reply's end is the
+// check's, whatever the reaction.
+bool periodicCheck(AutoUpdateManager& manager, const std::function<void()>& tick) {
+    auto* network = manager.findChild<QNetworkAccessManager*>();
+    if (!network) return false;
+    QSignalSpy finished(network, &QNetworkAccessManager::finished);
+    tick();
+    if (!finished.wait(30000)) return false;
+    const QPointer<QNetworkReply> reply = finished.first().first().value<QNetworkReply*>();
+    return QTest::qWaitFor([&] { return reply.isNull(); }, 30000);
 }
 
 } // namespace
@@ -221,29 +237,35 @@ private Q_SLOTS:
         QVERIFY(!manager.timer()->isActive());
     }
 
-    // A failed periodic check leaves the flag false and the timer running; one that fails
-    // after a check found an update clears the flag it set.
-    void periodicFailureClearsFlag()
-    {
+    // A periodic check that fails after one that found the same version leaves the flag false,
+    // says nothing and keeps the timer running: the next tick asks again, and a different
+    // version then turns the flag on.
+    void periodicFailureLeavesFlagFalse() {
         ReplyServer server;
-        server.body = "garbage";
+        server.body = "{\"version\":\"" + Bundle::shortVersion().toUtf8() + "\"}";
         AutoUpdateManager manager(server.url());
         QSignalSpy flag(&manager, &AutoUpdateManager::hasAvailableUpdateChanged);
-        manager.start();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests, 1, 5000);
-        QTest::qWait(50);
+        QVERIFY(periodicCheck(manager, [&] { manager.start(); })); // the timer's own first tick
+        QCOMPARE(server.requests, 1);
         QVERIFY(!manager.hasAvailableUpdate());
         QVERIFY(manager.timer()->isActive());
 
+        // The next tick, six hours on: the reply does not decode.
+        server.body = "garbage";
+        QVERIFY(periodicCheck(manager, [&] {
+            QMetaObject::invokeMethod(manager.timer(), "timeout", Qt::DirectConnection);
+        }));
+        QCOMPARE(server.requests, 2);
+        QVERIFY(!manager.hasAvailableUpdate());
+        QVERIFY(flag.isEmpty());
+        QVERIFY(manager.timer()->isActive());
+        QCOMPARE(manager.timer()->interval(), AutoUpdateManager::intervalMs);
+
         server.body = R"({"version":"99.0"})";
         QMetaObject::invokeMethod(manager.timer(), "timeout", Qt::DirectConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(manager.hasAvailableUpdate(), 5000);
-
-        server.body = "garbage";
-        QMetaObject::invokeMethod(manager.timer(), "timeout", Qt::DirectConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests, 3, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!manager.hasAvailableUpdate(), 5000);
-        QCOMPARE(flag.size(), 2);
+        QVERIFY(flag.wait(30000));
+        QVERIFY(manager.hasAvailableUpdate());
+        QCOMPARE(server.requests, 3);
     }
 };
 

@@ -205,7 +205,8 @@ private Q_SLOTS:
         QCOMPARE(snapshot(home.filePath(QStringLiteral("config"))), configBefore);
     }
 
-    // A lock another program lets go of within a moment is waited out: the app starts.
+    // A lock another program lets go of within a moment is waited out: the app meets the lock,
+    // says so on stderr, and starts once the lock is let go, on that word.
     void briefLockIsWaitedFor() {
         PrivateProfile home;
         QVERIFY(home.create());
@@ -217,15 +218,31 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessEnvironment(home.environment());
+        QString errors;
+        bool released = false;
+        connect(&app, &QProcess::readyReadStandardError, this, [&] {
+            errors += QString::fromLocal8Bit(app.readAllStandardError());
+            if (!released &&
+                errors.contains(
+                    QStringLiteral("Waiting for another program to let go of the store ") +
+                    store)) {
+                locker.release();
+                released = true;
+            }
+        });
         app.start(tessarinBinary(), {});
         QVERIFY(app.waitForStarted());
         const auto end = qScopeGuard([&app] { stop(app); });
-        QTest::qWait(1000);
-        locker.release();
+        QTRY_VERIFY2_WITH_TIMEOUT(released || app.state() != QProcess::Running,
+                                  "the app never said it met the lock", kWindowManagerBudget);
+        QVERIFY2(released, qPrintable("ended without meeting the lock: " + errors));
         // A first start greets with the guide, and no alert came.
-        QTRY_VERIFY(!windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty() ||
+                                     app.state() != QProcess::Running,
+                                 kWindowManagerBudget);
+        QVERIFY2(app.state() == QProcess::Running, qPrintable("ended: " + errors));
         QVERIFY(windowsNamed(alertTitle).isEmpty());
-        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY2(!errors.contains(QStringLiteral("Could not")), qPrintable(errors));
     }
 };
 

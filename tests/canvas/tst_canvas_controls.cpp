@@ -73,6 +73,54 @@ private Q_SLOTS:
         QTEST(row.field()->text(), "shown");
     }
 
+    // Typed key by key or pasted whole, text is read as written or refused, and a refusal
+    // shows the value again. QDoubleSpinBox dropped a comma where English groups no thousands,
+    // by refusing the key or by removing it afterwards, and "2,5" became 25.
+    void typedTextIsReadAsWritten_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QString>("shown");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("English, comma before one digit") << english << "2,5" << false << 0.0 << "";
+        QTest::newRow("English, groups of two") << english << "12,34,5" << false << 0.0 << "";
+        QTest::newRow("English, letters") << english << "2x5" << false << 0.0 << "";
+        QTest::newRow("English, grouped thousands") << english << "1,000" << true << 200.0 << "200";
+        QTest::newRow("English, decimal point") << english << "2.5" << true << 2.5 << "2.5";
+        QTest::newRow("German, decimal comma") << german << "2,5" << true << 2.5 << "2,5";
+        QTest::newRow("German, decimal point") << german << "2.5" << true << 2.5 << "2,5";
+        QTest::newRow("German, points between digits") << german << "1.2.3" << false << 0.0 << "";
+        QTest::newRow("German, groups of two") << german << "12,34,5" << false << 0.0 << "";
+    }
+    void typedTextIsReadAsWritten() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, read);
+        QFETCH(double, radius);
+        QFETCH(QString, shown);
+        QLocale::setDefault(locale);
+        for (const bool byKeys : {true, false}) {
+            auto ctx = makePalette();
+            SliderRow row(SliderRows::radius, ctx.get());
+            const double before = ctx->device()->topLeadingRadius();
+            const QString beforeText = row.field()->text();
+            if (byKeys) {
+                auto* edit = row.field()->findChild<QLineEdit*>();
+                edit->selectAll();
+                QTest::keyClicks(edit, typed);
+                QCOMPARE(edit->text(), typed); // no key dropped on the way
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                row.field()->commitText(typed);
+            }
+            endEvent(*ctx);
+            QCOMPARE(ctx->device()->topLeadingRadius(), read ? radius : before);
+            QCOMPARE(row.field()->text(), read ? shown : beforeText);
+        }
+    }
+
     void fieldIgnoresText_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("letters") << "abc";

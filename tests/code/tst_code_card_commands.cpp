@@ -206,6 +206,13 @@ private Q_SLOTS:
         QTest::newRow("tabs and line breaks") << QStringLiteral("\t\r\n\t \n") << QString();
         QTest::newRow("code after a blank line")
             << QStringLiteral("  \n    x") << QStringLiteral("\n  x");
+        // Nothing to see is no code either; around visible code nothing is taken out.
+        QTest::newRow("zero-width and direction marks")
+            << QStringLiteral("\u200B\u200E\n\uFEFF") << QString();
+        QTest::newRow("code between zero-width characters")
+            << QStringLiteral("\uFEFF  x\u200B\n  y") << QStringLiteral("\uFEFF  x\u200B\n  y");
+        QTest::newRow("indented code after a zero-width space")
+            << QStringLiteral("  \u200Bx\n  y") << QStringLiteral("\u200Bx\ny");
     }
     void codeFromTheClipboard() {
         QFETCH(QString, clipboard);

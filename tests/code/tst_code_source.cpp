@@ -41,6 +41,8 @@ private Q_SLOTS:
     void showsPlainTextAtOnce();
     void cardTextAlwaysEqualsInput_data();
     void cardTextAlwaysEqualsInput();
+    void codeNeedsSomethingToSee_data();
+    void codeNeedsSomethingToSee();
 };
 
 void TestCodeSource::startsWithDefaults() {
@@ -250,6 +252,45 @@ void TestCodeSource::cardTextAlwaysEqualsInput() {
     CodeSource source(text);
     QVERIFY(finishes(source.setLanguage(*SupportedLanguage::fromRawValue(language))));
     QCOMPARE(source.attributedText().text, text);
+}
+
+// Text with no character that draws anything makes no card; text with one keeps every
+// character but the shared indentation.
+void TestCodeSource::codeNeedsSomethingToSee_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code"); // null: no code
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blanks and line breaks") << QStringLiteral(" \t\r\n ") << QString();
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("\u2028\u2029\u0085") << QString();
+    QTest::newRow("zero-width space") << QStringLiteral("\u200B") << QString();
+    QTest::newRow("direction marks") << QStringLiteral("\u200E\u200F\u061C") << QString();
+    QTest::newRow("byte order mark and blanks") << QStringLiteral("\uFEFF \n\t\u200B") << QString();
+    QTest::newRow("joiners and soft hyphen")
+        << QStringLiteral("\u200C\u200D\u2060\u00AD") << QString();
+    QTest::newRow("controls") << QStringLiteral("\u0007\u001B\u007F") << QString();
+    QTest::newRow("grapheme joiner and variation selector")
+        << QStringLiteral("\u034F\uFE0F") << QString();
+    QTest::newRow("Hangul filler") << QStringLiteral("\u3164") << QString();
+    QTest::newRow("tag characters, beyond 16 bits")
+        << QStringLiteral("\U000E0041\U000E007F") << QString();
+    QTest::newRow("code after a zero-width space")
+        << QStringLiteral("\u200Bx") << QStringLiteral("\u200Bx");
+    QTest::newRow("marks around code kept")
+        << QStringLiteral("\uFEFFint x;\u200E") << QStringLiteral("\uFEFFint x;\u200E");
+    QTest::newRow("indentation shared before a zero-width space")
+        << QStringLiteral("  \u200Ba\n  b") << QStringLiteral("\u200Ba\nb");
+    QTest::newRow("emoji, beyond 16 bits")
+        << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
+    QTest::newRow("lone combining mark") << QStringLiteral("\u0301") << QStringLiteral("\u0301");
+}
+
+void TestCodeSource::codeNeedsSomethingToSee() {
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    const std::optional<QString> result = codeForCard(text);
+    QCOMPARE(result.has_value(), !code.isNull());
+    if (result) QCOMPARE(*result, code);
 }
 
 QTEST_MAIN(TestCodeSource)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks two rules of the build in $1 on copies in a temporary folder: the resource compiler
+# Checks three rules of the build in $1 on copies in a temporary folder: the resource compiler
 # gives the same output whatever time its files were last modified (a clone's checkout time),
-# and the copyright notice is not written when an embedded style sheet's licence cannot be
-# read.
+# the layers' includes are held to the layering, and the copyright notice is not written when
+# an embedded style sheet's licence cannot be read.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build=$1
@@ -36,6 +36,46 @@ if cmp -s "$work/plain-first.cpp" "$work/plain-second.cpp"; then
   echo "FAIL: rcc stores no file times here; the check above proves nothing"
   exit 1
 fi
+
+# The build's check of the layers' includes passes on the tree, and stops the build on each
+# include that breaks the layering, planted in a copy; includes the layering allows pass.
+stamp=$build/layers/includes.checked
+command=$(cd "$build" && ninja -t commands "$stamp" | tail -n 1) ||
+  { echo "FAIL: the build has no rule for $stamp"; exit 1; }
+[[ "$command" == *check-includes.cmake* ]] ||
+  { echo "FAIL: $stamp is not made by the include check: $command"; exit 1; }
+cp -r "$source_dir/src" "$work/src"
+command=${command//"-DSOURCE_DIR=$source_dir/src"/"-DSOURCE_DIR=$work/src"}
+command=${command//"$stamp"/"$work/includes.checked"}
+check_includes() { (cd "$build" && bash -c "$command") >"$work/includes.log" 2>&1; }
+check_includes || { echo "FAIL: the include check refuses the tree:"; cat "$work/includes.log"; exit 1; }
+[ -f "$work/includes.checked" ] || { echo "FAIL: the include check left no stamp"; exit 1; }
+plant() {
+  local file=$1 include=$2 said=$3
+  cp "$work/src/$file" "$work/saved"
+  printf '%s\n' "$include" >>"$work/src/$file"
+  if check_includes; then
+    echo "FAIL: the include check let $include through in src/$file"
+    exit 1
+  fi
+  grep -qF "src/$file: $said" "$work/includes.log" ||
+    { echo "FAIL: the refusal of $include in src/$file does not say \"$said\":"; cat "$work/includes.log"; exit 1; }
+  cp "$work/saved" "$work/src/$file"
+}
+plant document/Device.cpp '#include "../app/AppContext.h"' '"../app/AppContext.h" reaches past'
+plant app/AppContext.cpp '#include <document/../platform/ModelContainer.h>' \
+  '<document/../platform/ModelContainer.h> reaches past'
+plant document/Device.h '#include <QtWidgets/QWidget>' '<QtWidgets/QWidget> compiles without Qt Widgets'
+plant shared/Panels.h '#include <QtWidgets/QLabel>' '<QtWidgets/QLabel> compiles without Qt Widgets'
+plant document/Device.h '#include <QWidget>' \
+  '<QWidget> is a Qt Widgets header, and the document layer does not link'
+plant highlight/HighlightTokens.cpp '#include <qlabel.h>' \
+  '<qlabel.h> is a Qt Widgets header, and the highlight layer does not link'
+plant document/Device.cpp '#include <QtWidgets>' '<QtWidgets> is a Qt Widgets header'
+printf '#include <QLabel>\n' >>"$work/src/canvas/ScaleCtrl.cpp"
+printf '#include <QAction>\n#include <qundostack.h>\n' >>"$work/src/document/Device.h"
+check_includes ||
+  { echo "FAIL: the include check refuses what the layering allows:"; cat "$work/includes.log"; exit 1; }
 
 # A style sheet whose licence the notice does not know stops the notice.
 mkdir -p "$work/hljs/styles"

@@ -28,6 +28,18 @@ check_copyright() {
     grep -qxF " $line" "$file" || { echo "FAIL: the copyright file lacks: $line"; missing=1; }
   done <"$source_dir/node_modules/highlight.js/LICENSE"
   [ "$missing" = 0 ] || exit 1
+  # The highlighter ports highlight.js's matcher: its files are under highlight.js's licence,
+  # by highlight.js's holders and ours.
+  local highlighter holder
+  highlighter=$(copyright_entries "$file" | grep "^src/highlight/\*|") ||
+    { echo "FAIL: no Files paragraph names src/highlight/*"; exit 1; }
+  [ "$(cut -d'|' -f2 <<<"$highlighter")" = BSD-3-Clause ] ||
+    { echo "FAIL: src/highlight/* is not under BSD-3-Clause: $highlighter"; exit 1; }
+  while IFS= read -r holder; do
+    grep -qF "$holder" <<<"$highlighter" ||
+      { echo "FAIL: src/highlight/* does not name $holder: $highlighter"; exit 1; }
+  done < <(sed -n 's/^Copyright ([cC]) *\(.*[^.]\)\.*$/\1/p' "$source_dir/node_modules/highlight.js/LICENSE"
+    echo "The Tessarin developers")
   check_embedded_terms "$file" "$build/generated/highlightjs.qrc"
 }
 

@@ -18,14 +18,20 @@ debs=("$out"/tessarin_*.deb)
 [ -f "${debs[0]}" ] || { echo "FAIL: no tessarin_*.deb in the cpack output"; ls "$out"; exit 1; }
 deb=${debs[0]}
 
-# Packed again later, the package is the same file, its members dated with the release (the
-# changelog's date) unless SOURCE_DATE_EPOCH says otherwise. (The same umask: CPack gives the
-# archive's three members the modes its temporary files get.)
+# Packed again later by someone with another umask, the package is the same file: its members
+# dated with the release (the changelog's date) unless SOURCE_DATE_EPOCH says otherwise, and
+# the archive's three members owned by root with mode 0644, as dpkg-deb writes them (CPack
+# gives them the modes its temporary files get under the packer's umask).
 sleep 1
-(umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out/again" >"$out/cpack.log" 2>&1) ||
+(umask 002 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out/again" >"$out/cpack.log" 2>&1) ||
   { cat "$out/cpack.log"; exit 1; }
 cmp "$deb" "$out/again/$(basename "$deb")" ||
   { echo "FAIL: two packages of the same build differ"; exit 1; }
+members=$(ar tv "$deb")
+[ "$(awk '$1 == "rw-r--r--" && $2 == "0/0" { print $NF }' <<<"$members" | tr '\n' ' ')" = \
+  "debian-binary control.tar.gz data.tar.gz " ] ||
+  { echo "FAIL: the archive's members are not debian-binary, control.tar.gz and data.tar.gz," \
+    "owned by root with mode 0644:"; echo "$members"; exit 1; }
 epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/data/changelog.Debian" -S Timestamp)}
 dated=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
 [ "$dated" = "$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" ] ||

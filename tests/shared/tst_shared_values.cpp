@@ -1,11 +1,13 @@
 // Value types that other code and the store rely on: colour tables, output format and aspect
-// ratio encodings, output file names.
+// ratio encodings, output file names, numbers as typed.
 #include "document/AspectRatio.h"
 #include "shared/ColorHex.h"
 #include "shared/Config.h"
 #include "shared/ImageStorageFormat.h"
+#include "shared/NumberText.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QtTest>
 #include <cmath>
@@ -139,6 +141,51 @@ private Q_SLOTS:
         // A stored preset from before the bound is laid out as auto, not as a 6e19-point canvas.
         QVERIFY(AspectRatio::custom(1, 1000).isUsable());
         QVERIFY(!AspectRatio::custom(1e18, 1).isUsable());
+    }
+
+    // Typed text is read in the user's locale, else by the C rules, else refused; a group
+    // separator where the locale's grouping has none is never dropped to make a number.
+    void decimalFromText_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("value");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("English, comma before one digit") << english << "2,5" << false << 0.0;
+        QTest::newRow("English, grouped thousands") << english << "1,000" << true << 1000.0;
+        QTest::newRow("English, grouped with a fraction") << english << "1,000.5" << true << 1000.5;
+        QTest::newRow("English, group of four") << english << "1,0000" << false << 0.0;
+        QTest::newRow("English, groups of two") << english << "12,34,5" << false << 0.0;
+        QTest::newRow("English, two commas") << english << "1,,000" << false << 0.0;
+        QTest::newRow("English, trailing comma") << english << "1," << false << 0.0;
+        QTest::newRow("English, decimal point") << english << "2.5" << true << 2.5;
+        QTest::newRow("German, decimal comma") << german << "2,5" << true << 2.5;
+        QTest::newRow("German, point by the C rules") << german << "2.5" << true << 2.5;
+        QTest::newRow("German, comma before three digits") << german << "1,250" << true << 1.25;
+        QTest::newRow("German, grouped thousands") << german << "1.000" << true << 1000.0;
+        QTest::newRow("German, groups of two") << german << "12,34,5" << false << 0.0;
+        QTest::newRow("German, points between digits") << german << "1.2.3" << false << 0.0;
+        QTest::newRow("Indian English, its own grouping")
+            << QLocale(QLocale::English, QLocale::India) << "12,34,567" << true << 1234567.0;
+        QTest::newRow("French, narrow space grouping")
+            << QLocale(QLocale::French, QLocale::France) << "1\u202f000,5" << true << 1000.5;
+        QTest::newRow("Turkish, decimal comma")
+            << QLocale(QLocale::Turkish, QLocale::Turkey) << "2,5" << true << 2.5;
+        QTest::newRow("C, comma is no number") << QLocale::c() << "1,000" << false << 0.0;
+        QTest::newRow("C, exponent") << QLocale::c() << "1e3" << true << 1000.0;
+        QTest::newRow("blank around") << english << " 2" << false << 0.0;
+    }
+    void decimalFromText() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(double, value);
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        const std::optional<double> parsed = parseDecimal(text);
+        QCOMPARE(parsed.has_value(), read);
+        if (read) QCOMPARE(*parsed, value);
     }
 
     void screenshotPath()
