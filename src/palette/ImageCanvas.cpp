@@ -10,6 +10,7 @@
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageSaver.h"
 #include "platform/ImageCodecs.h"
+#include "platform/Shutdown.h"
 #include "shared/Alert.h"
 #include "shared/ChangeAnimation.h"
 #include "shared/Config.h"
@@ -84,10 +85,8 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
     }
     // A failure found during the post is reported after it: the palette asks its window to
     // close right after posting, and that close must still be refused.
-    QTimer::singleShot(0, this, [this, title, reason] {
-        m_holdOpen = false;
-        showAlert(title, reason);
-    });
+    QTimer::singleShot(0, this, [this] { m_holdOpen = false; });
+    showAlertSoon(this, title, reason);
 }
 
 void ImageCanvas::exportThen(const std::function<void(CanvasRenderer::Rendering)>& use) {
@@ -95,10 +94,20 @@ void ImageCanvas::exportThen(const std::function<void(CanvasRenderer::Rendering)
     new CanvasExport(m_ctx, use, this);
 }
 
+bool ImageCanvas::mayStartExport() const {
+    // Once the process is ending only what was started is finished: a save begun now (a
+    // Return that reached the palette after the signal) would hold the process while it draws.
+    return m_ctx && m_ctx->isSaving() && !m_busy && !Shutdown::hasBegun();
+}
+
 void ImageCanvas::onDownloadCanvas() {
-    if (!m_ctx || !m_ctx->isSaving() || m_busy) return;
+    if (!mayStartExport()) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not save the image");
+    const auto fail = [this, title](const QString& reason) {
+        Q_EMIT saveFailed(reason);
+        finish(false, title, reason);
+    };
     {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
@@ -106,37 +115,35 @@ void ImageCanvas::onDownloadCanvas() {
     Config* config = m_paletteHost ? m_paletteHost->config() : nullptr;
     ImageConfig* imageConfig = m_paletteHost ? m_paletteHost->imageConfig() : nullptr;
     if (!config || !imageConfig) {
-        const QString reason = QStringLiteral("The settings could not be loaded.");
-        Q_EMIT saveFailed(reason);
-        finish(false, title, reason);
+        fail(QStringLiteral("The settings could not be loaded."));
         return;
     }
     // The file is named for the moment of the save, however long the drawing takes.
     const ImageStorageFormat format = imageConfig->formatOnStorage();
     const QString path = config->screenshotPath(format);
-    exportThen([this, title, format, path](CanvasRenderer::Rendering rendering) {
+    // Told before the drawing, which takes long for a large canvas, rather than after it.
+    if (const QString problem = ImageSaver::destinationProblem(path); !problem.isEmpty()) {
+        fail(problem);
+        return;
+    }
+    exportThen([this, title, format, path, fail](CanvasRenderer::Rendering rendering) {
         if (rendering.image.isNull()) {
-            Q_EMIT saveFailed(rendering.error);
-            finish(false, title, rendering.error);
+            fail(rendering.error);
             return;
         }
-        auto* watcher = new QFutureWatcher<SaveOutcome>(this);
-        connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, title] {
-            const SaveOutcome outcome = watcher->result();
-            watcher->deleteLater();
-            if (outcome.ok)
-                Q_EMIT saved(outcome.path);
-            else
-                Q_EMIT saveFailed(outcome.error);
-            finish(outcome.ok, title, outcome.error);
-        });
-        watcher->setFuture(
-            ImageSaver::saveAsync(path, format, std::move(rendering.image), rendering.scale));
+        ImageSaver::saveAsync(path, format, std::move(rendering.image), rendering.scale, this,
+                              [this, title](const SaveOutcome& outcome) {
+                                  if (outcome.ok)
+                                      Q_EMIT saved(outcome.path);
+                                  else
+                                      Q_EMIT saveFailed(outcome.error);
+                                  finish(outcome.ok, title, outcome.error);
+                              });
     });
 }
 
 void ImageCanvas::onCopyCanvas() {
-    if (!m_ctx || !m_ctx->isSaving() || m_busy) return;
+    if (!mayStartExport()) return;
     holdWindowOpen();
     const QString title = QStringLiteral("Could not copy the image");
     {

@@ -22,7 +22,9 @@ class QWidget;
 // between events and encoded on a worker, so the palette answers input meanwhile. The palette
 // closes once the file is really written or the clipboard really filled; until then, and after
 // a failure (reported in an alert), the palette window refuses to close, so the user's work is
-// never lost.
+// never lost. A destination that cannot take the file fails the save before any drawing. Once
+// the process has begun to end (Shutdown) no new save or copy starts; one under way is finished
+// at quit, and its failure goes to stderr.
 class ImageCanvas : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool mayStartExport() const;
     void onDownloadCanvas();
     void onCopyCanvas();
     // Draws the export (CanvasExport) while the palette stays responsive, then hands it on.

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,12 +19,32 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, writerPool)
+
+// An outcome on its way to whoever asked for the write.
+struct Handover {
+    QFuture<SaveOutcome> future;
+    QPointer<QObject> receiver;
+    std::function<void(const SaveOutcome&)> done;
+};
+
+// Those not handed over yet; touched on the receivers' thread (the interface thread) only.
+QList<std::shared_ptr<Handover>>& pendingHandovers() {
+    static QList<std::shared_ptr<Handover>> pending;
+    return pending;
+}
+
+// Hands an outcome over once, whichever comes first: the event loop or the wait at quit.
+void handOver(const std::shared_ptr<Handover>& handover) {
+    if (!pendingHandovers().removeOne(handover)) return;
+    if (handover->receiver) handover->done(handover->future.result());
+}
 
 QString reason(int error) {
     if (error == ENAMETOOLONG) return QStringLiteral("the path is too long.");
@@ -176,11 +198,16 @@ int claimName(const QByteArray& temp, const QByteArray& target, const QByteArray
 
 } // namespace
 
+QString ImageSaver::destinationProblem(const QString& path) {
+    const QString folderProblem = prepareFolder(QFileInfo(path).path());
+    return folderProblem.isEmpty() ? QString() : failure(path, folderProblem);
+}
+
 SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data) {
+    if (const QString problem = destinationProblem(path); !problem.isEmpty())
+        return {false, {}, problem};
     const QFileInfo info(path);
     const QString folder = info.path();
-    const QString folderProblem = prepareFolder(folder);
-    if (!folderProblem.isEmpty()) return {false, {}, failure(path, folderProblem)};
     removeStaleTemporaries(folder);
 
     QByteArray temp;
@@ -228,6 +255,10 @@ SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat forma
         codec = ImageCodecs::Format::webp;
         break;
     }
+    // Before the encoding, which takes seconds for a large canvas: a folder that cannot take
+    // the file is known at once.
+    if (const QString problem = destinationProblem(path); !problem.isEmpty())
+        return {false, {}, problem};
     const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec, scale);
     if (!encoded.ok()) return {false, {}, failure(path, encoded.error)};
     return writeNewFile(path, encoded.data);
@@ -242,7 +273,8 @@ SaveOutcome ImageSaver::writeWebP(const QImage& image, const QString& path) {
 }
 
 QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageFormat format,
-                                           const QImage& image, double scale) {
+                                           const QImage& image, double scale, QObject* receiver,
+                                           std::function<void(const SaveOutcome&)> done) {
     static const bool hooked = [] {
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app,
@@ -250,10 +282,24 @@ QFuture<SaveOutcome> ImageSaver::saveAsync(const QString& path, ImageStorageForm
         return true;
     }();
     Q_UNUSED(hooked);
-    return QtConcurrent::run(writerPool(),
-                             [path, format, image, scale] { return writeImage(path, format, image, scale); });
+    QFuture<SaveOutcome> future = QtConcurrent::run(writerPool(), [path, format, image, scale] {
+        return writeImage(path, format, image, scale);
+    });
+    if (receiver && done) {
+        auto handover = std::make_shared<Handover>(Handover{future, receiver, std::move(done)});
+        pendingHandovers().append(handover);
+        future.then(receiver, [handover](const SaveOutcome&) { handOver(handover); });
+    }
+    return future;
 }
 
 void ImageSaver::waitForPendingWrites() {
     if (!writerPool.isDestroyed()) writerPool()->waitForDone();
+    // Run at quit, after the event loop that would carry the outcomes: handed over here, or a
+    // failure would never be told.
+    const QList<std::shared_ptr<Handover>> waiting = pendingHandovers();
+    for (const std::shared_ptr<Handover>& handover : waiting) {
+        if (!handover->receiver || handover->receiver->thread() == QThread::currentThread())
+            handOver(handover);
+    }
 }

@@ -6,6 +6,9 @@
 #include <QFuture>
 #include <QImage>
 #include <QString>
+#include <functional>
+
+class QObject;
 
 // What became of one write: the path really written (it may carry " (2)" and so on), or the
 // reason it failed, in words fit for an alert.
@@ -32,12 +35,22 @@ public:
     static SaveOutcome writePNG(const QImage& image, double scale, const QString& path);
     static SaveOutcome writeWebP(const QImage& image, const QString& path);
 
-    // Encodes and writes on the saver's worker pool. The future's value comes back to the
-    // caller's thread through a watcher or QFuture::then with a context object.
+    // Encodes and writes on the saver's worker pool. With a receiver, `done` gets the outcome
+    // once on the receiver's thread (call this there), from its event loop or else in
+    // waitForPendingWrites, unless the receiver is gone by then.
     static QFuture<SaveOutcome> saveAsync(const QString& path, ImageStorageFormat format,
-                                          const QImage& image, double scale);
+                                          const QImage& image, double scale,
+                                          QObject* receiver = nullptr,
+                                          std::function<void(const SaveOutcome&)> done = {});
 
-    // Blocks until every write started so far has finished. Run at quit, so a save the user
-    // asked for is never cut off by the process ending.
+    // Why a file could not be written under path ("Could not save “…”: …"), known before any
+    // work: its folder is not one, or is missing (the default folder is made now). Empty when
+    // none is known; the write may still fail.
+    static QString destinationProblem(const QString& path);
+
+    // Blocks until every write started so far has finished, then hands over the outcomes of
+    // this thread's receivers still waiting for theirs. Run at quit, so a save the user asked for
+    // is never cut off by the process ending, and its failure is still told, after the event
+    // loop that would have carried it.
     static void waitForPendingWrites();
 };

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+#include <cstdio>
+
 GlobalShortcuts* GlobalShortcuts::shared() {
     static QPointer<GlobalShortcuts> instance;
     if (!instance)
@@ -15,6 +18,8 @@ GlobalShortcuts* GlobalShortcuts::shared() {
 
 GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_grabber(X11KeyGrabber::create()) {
+    m_retryTaken.setInterval(retryTakenMs);
+    connect(&m_retryTaken, &QTimer::timeout, this, &GlobalShortcuts::retryTaken);
     if (m_grabber) {
         // Both arrive queued: the facility may be gone by then.
         QPointer<GlobalShortcuts> self(this);
@@ -204,7 +209,31 @@ void GlobalShortcuts::setStatus(const QString& name, State status) {
     const auto it = m_status.constFind(name);
     if (it != m_status.constEnd() && *it == status) return;
     m_status.insert(name, status);
+    if (status == State::Taken) {
+        // Where a user starting us from a terminal or reading the session's log looks first;
+        // the settings say it under the shortcut's field.
+        const QString line =
+            QStringLiteral("Tessarin: another program holds %1, so the shortcut \"%2\" does not "
+                           "work until it lets go.\n")
+                .arg(displayText(shortcut(name)[0]), name);
+        std::fputs(qPrintable(line), stderr);
+        std::fflush(stderr);
+    }
+    // X11 tells nobody when a grab is let go: while another program holds one of ours, ask
+    // again from time to time.
+    const bool anyTaken =
+        std::any_of(m_status.cbegin(), m_status.cend(), [](State s) { return s == State::Taken; });
+    if (anyTaken && !m_retryTaken.isActive())
+        m_retryTaken.start();
+    else if (!anyTaken)
+        m_retryTaken.stop();
     Q_EMIT statusChanged(name);
+}
+
+void GlobalShortcuts::retryTaken() {
+    if (m_suspended > 0) return;
+    for (const QString& name : std::as_const(m_names))
+        if (m_status.value(name) == State::Taken) rebind(name);
 }
 
 void GlobalShortcuts::fire(int id) {

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,9 @@ class X11KeyGrabber;
 // Only an acceptable combination (isAcceptable) is ever grabbed, whatever the defaults hold:
 // a grab takes the keys from every other program. Two names never share one grab: when a
 // stored combination repeats an earlier name's, the later name stays ungrabbed (Duplicate)
-// until the earlier one lets it go.
+// until the earlier one lets it go. A combination another program holds (the X server refuses
+// the grab) is Taken: said once on stderr, naming the shortcut and the keys, and tried again
+// every few seconds, so it becomes Active once that program lets go.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -80,12 +83,16 @@ private:
     void rebind(const QString& name);
     void rebindAll();
     void setStatus(const QString& name, State status);
+    void retryTaken();
     void fire(int id);
+
+    static constexpr int retryTakenMs = 3000;
 
     UserDefaults* m_defaults;
     std::unique_ptr<X11KeyGrabber> m_grabber;
     QStringList m_names; // index = grab id
     QHash<QString, QList<std::function<void()>>> m_handlers;
     QHash<QString, State> m_status;
+    QTimer m_retryTaken;
     int m_suspended = 0;
 };

@@ -1,6 +1,9 @@
 #include "platform/TerminationSignals.h"
 
-#include <QCoreApplication>
+#include "platform/Shutdown.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -25,6 +28,8 @@ void takeDefaultAction(int signal) {
 
 void onSignal(int signal) {
     const int savedErrno = errno;
+    // At once, not when the event loop reads the pipe: an alert due before then must not open.
+    Shutdown::begin();
     // The next one of this kind takes the default action: a user who presses Ctrl-C again
     // while a large file is written means it.
     takeDefaultAction(signal);
@@ -36,6 +41,18 @@ void onSignal(int signal) {
     errno = savedErrno;
 }
 
+// Ends every dialog running its own modal loop. QCoreApplication::exit ends the loops Qt runs,
+// but a native dialog (the desktop's file chooser) may run one of its own, which only closing
+// its dialog ends.
+void rejectModalDialogs() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // exec() marks its dialog so; a dialog merely shown modal runs no loop of its own.
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->testAttribute(Qt::WA_ShowModal)) dialog->reject();
+    }
+}
+
 } // namespace
 
 TerminationSignals* TerminationSignals::install(QObject* owner) {
@@ -44,6 +61,9 @@ TerminationSignals* TerminationSignals::install(QObject* owner) {
 }
 
 TerminationSignals::TerminationSignals(QObject* owner) : QObject(owner) {
+    // Quit ends the process too: after the event loop nothing may wait on the user either.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Shutdown::begin);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     readEnd = ends[0];
@@ -75,7 +95,9 @@ void TerminationSignals::readSignal() {
     while (::read(readEnd, &byte, 1) == 1)
         any = true;
     if (!any) return;
+    Shutdown::begin();
     Q_EMIT received(byte);
+    rejectModalDialogs();
     // exit rather than quit: quit first asks every window to close, and a palette holding
     // itself open for its save would refuse and keep the process running.
     QCoreApplication::exit(0);

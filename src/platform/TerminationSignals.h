@@ -7,10 +7,13 @@ class QSocketNotifier;
 // SIGTERM (what a session logout sends), SIGINT and SIGHUP end the process the way Quit
 // does: the event loop ends, so everything hooked to aboutToQuit runs (the image saver
 // finishes the files it is writing) before the process exits. Windows are not asked: the
-// session is going, and a palette that holds itself open for its save must not keep it. The signal
-// handler only writes the signal's number to a pipe, the one thing a handler may safely do; the
-// event loop reads it and quits. A second signal of the same kind while quitting ends the process
-// at once, as if no handler were installed.
+// session is going, and a palette that holds itself open for its save must not keep it. Nothing
+// waits on the user either: the signal begins the Shutdown, so no alert opens from then on, and
+// a modal dialog that is open is rejected, its loop ended with the others. The signal handler
+// only marks the Shutdown and writes the signal's number to a pipe, the things a handler may
+// safely do; the event loop reads it and quits. A second signal of the same kind while quitting
+// ends the process at once, as if no handler were installed. Quit begins the Shutdown too, once
+// the event loop has ended.
 //
 // One per process, owned by the application object; install() before the event loop runs.
 // A signal that arrives before then is acted on as soon as the loop starts.

@@ -1,5 +1,6 @@
 #include "shared/Alert.h"
 
+#include "platform/Shutdown.h"
 #include "platform/WindowList.h"
 #include "shared/DialogFrame.h"
 #include "shared/Logo.h"
@@ -17,6 +18,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 AlertHandler& alertHandler()
@@ -118,6 +120,16 @@ void setAlertHandler(AlertHandler handler)
 
 void showAlert(const QString& message, const QString& informativeText)
 {
+    if (Shutdown::hasBegun()) {
+        QString line = QStringLiteral("Tessarin: ") + message;
+        if (!informativeText.isEmpty()) {
+            if (line.endsWith(u'.')) line.chop(1);
+            line += QStringLiteral(": ") + informativeText;
+        }
+        std::fputs(qPrintable(line + u'\n'), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (alertHandler()) {
         alertHandler()(message, informativeText);
         return;
@@ -139,4 +151,16 @@ void showAlert(const QString& message, const QString& informativeText)
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+}
+
+void showAlertSoon(QObject* context, const QString& message, const QString& informativeText)
+{
+    // Once the process is ending nothing posted runs any more: said now, or never.
+    if (Shutdown::hasBegun()) {
+        showAlert(message, informativeText);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [message, informativeText] { showAlert(message, informativeText); },
+        Qt::QueuedConnection);
 }

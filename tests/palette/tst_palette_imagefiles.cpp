@@ -388,19 +388,29 @@ private Q_SLOTS:
         QCOMPARE(visibleFiles(dir.path()), QStringList{"slow.png"}); // no temporary left
     }
 
-    // Quitting with a save still being written lets it finish before the event loop ends.
+    // Quitting with saves still being written lets them finish before the event loop ends, and
+    // hands their outcomes over there, once: no event loop would carry them afterwards.
     void quitWaitsForPendingWrites() {
         QTemporaryDir dir;
         QFuture<SaveOutcome> future;
+        QObject receiver;
+        QList<SaveOutcome> outcomes;
+        const auto keep = [&outcomes](const SaveOutcome& outcome) { outcomes << outcome; };
         QTimer::singleShot(0, [&] {
             future = ImageSaver::saveAsync(dir.path() + "/late.png", ImageStorageFormat::png,
-                                           sample(3000, 2000), 2);
+                                           sample(3000, 2000), 2, &receiver, keep);
+            // A folder that is not one: the failure comes back as well.
+            ImageSaver::saveAsync(dir.path() + "/late.png/in.png", ImageStorageFormat::png,
+                                  sample(3000, 2000), 2, &receiver, keep);
             QCoreApplication::quit();
         });
         QCoreApplication::exec();
         QVERIFY(future.isFinished());
         QVERIFY2(future.result().ok, qPrintable(future.result().error));
         QVERIFY(QFileInfo::exists(dir.path() + "/late.png"));
+        QCoreApplication::processEvents(); // what the event loop would still have carried
+        QCOMPARE(outcomes.size(), 2);
+        QVERIFY(outcomes[0].ok != outcomes[1].ok);
     }
 };
 

@@ -1,8 +1,9 @@
 // Global shortcuts on a real X server: fired once on release, whatever NumLock says, changed
-// at once, and a combination held by another client reported as taken.
+// at once, and a combination held by another client reported as taken until it is let go.
 #include "../common/XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/UserDefaults.h"
+#include "settings/Keymap.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QApplication>
@@ -10,13 +11,43 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "../common/X11WaitBudget.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
+
+// What the process writes to stderr meanwhile, kept in a temporary file.
+class StderrCapture {
+public:
+    StderrCapture() {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QStringList lines() {
+        std::fflush(stderr);
+        QFile written(m_file.fileName());
+        written.open(QIODevice::ReadOnly);
+        return QString::fromLocal8Bit(written.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 // Lets the X server deliver what xdotool sent and the queued handlers run.
 void settle(int ms = 150) {
@@ -282,33 +313,64 @@ private Q_SLOTS:
         QCOMPARE(m_firedBy.value(window), 1);
     }
 
+    // A combination another program holds is said to be so, under the field in the settings
+    // and once on stderr, until that program lets go or another combination is chosen.
     void combinationHeldElsewhereIsReported() {
-        // Another client grabs Ctrl+Alt+K first.
         Display* other = XOpenDisplay(nullptr);
         QVERIFY(other);
         const auto closeOther = qScopeGuard([other] { XCloseDisplay(other); });
-        XGrabKey(other, XKeysymToKeycode(other, XK_k), ControlMask | Mod1Mask,
-                 DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
-        XSync(other, False);
+        const auto grabElsewhere = [other](KeySym key, bool grab) {
+            const int code = XKeysymToKeycode(other, key);
+            if (grab)
+                XGrabKey(other, code, ControlMask | Mod1Mask, DefaultRootWindow(other), False,
+                         GrabModeAsync, GrabModeAsync);
+            else
+                XUngrabKey(other, code, ControlMask | Mod1Mask, DefaultRootWindow(other));
+            XSync(other, False);
+        };
+        grabElsewhere(XK_k, true);
 
         const QString name = QStringLiteral("captureWindow");
-        int fired = 0;
-        m_shortcuts->onKeyUp(name, [&fired] { ++fired; });
-        ShortcutRecorder recorder(name, nullptr, m_shortcuts);
+        const QString held = QStringLiteral("held elsewhere");
+        m_shortcuts->onKeyUp(name, [this, held] { ++m_firedBy[held]; });
+        const auto forget = qScopeGuard([this, name] { m_shortcuts->setShortcut(name, {}); });
+        Keymap page(nullptr, m_shortcuts);
+        ShortcutRecorder* field = nullptr;
+        for (ShortcutRecorder* recorder : page.findChildren<ShortcutRecorder*>())
+            if (recorder->name() == name) field = recorder;
+        QVERIFY(field);
+        QLabel* said = field->statusLabel();
+        const QString message = ShortcutRecorder::describe(GlobalShortcuts::State::Taken);
+        QVERIFY(!message.isEmpty());
+
+        StderrCapture err;
         m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+K")));
         QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Taken);
-        QVERIFY(!recorder.statusLabel()->isHidden());
-        QVERIFY(!recorder.statusLabel()->text().isEmpty());
+        QVERIFY(!said->isHidden());
+        QCOMPARE(said->text(), message);
+        QVERIFY2(err.lines().filter(name).filter(QStringLiteral("Ctrl+Alt+K")).size() == 1,
+                 qPrintable(err.lines().join(u'\n')));
 
-        // A free combination clears the report.
+        // The other program lets go: the shortcut is ours, and works.
+        grabElsewhere(XK_k, false);
+        QTRY_COMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
+        QVERIFY(said->isHidden());
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+        QTRY_COMPARE(m_firedBy.value(held), 1);
+        QCOMPARE(err.lines().filter(QStringLiteral("Ctrl+Alt+K")).size(), 1);
+
+        // Another combination held elsewhere, then a free one chosen instead.
+        grabElsewhere(XK_l, true);
+        m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+L")));
+        QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Taken);
+        QCOMPARE(said->text(), message);
+        QCOMPARE(err.lines().filter(name).filter(QStringLiteral("Ctrl+Alt+L")).size(), 1);
         m_shortcuts->setShortcut(name, QKeySequence(QStringLiteral("Ctrl+Alt+J")));
         QCOMPARE(m_shortcuts->status(name), GlobalShortcuts::State::Active);
-        QVERIFY(recorder.statusLabel()->isHidden());
+        QVERIFY(said->isHidden());
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
-        settle();
-        QCOMPARE(fired, 1);
+        QTRY_COMPARE(m_firedBy.value(held), 2);
         QCOMPARE(m_fired, 0);
-        m_shortcuts->setShortcut(name, QKeySequence());
     }
 };
 

@@ -1,0 +1,223 @@
+// A termination signal (a logout's SIGTERM, Ctrl-C, a closed terminal) around a failing save of
+// a code card: the application ends, and nothing modal opens once the signal has come. The
+// failure found after the signal is told on stderr instead; an alert already open is closed.
+// Each case runs in a child process started as the application starts (the signal handling,
+// the application object, the real alert), so the signal ends that child only.
+#include "../common/AppStart.h"
+#include "../common/OpenPalettes.h"
+#include "platform/GlobalShortcuts.h"
+#include "platform/TerminationSignals.h"
+#include "platform/UserDefaults.h"
+#include "shared/Alert.h"
+#include "shared/Config.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// What the child and the parent may wait for any one step: far beyond what a step takes on a
+// machine busy with the whole suite. A wait ends as soon as its step is done.
+constexpr int stepBudgetMs = 120000;
+
+// When the signal comes.
+namespace Moment {
+// The save is being drawn; its failure (the folder became a file) is found after the signal.
+constexpr char drawing[] = "drawing";
+// The save's failure is shown in its alert.
+constexpr char alertOpen[] = "alert";
+// A failure is told after the signal, before the event loop has read it.
+constexpr char thenFailure[] = "failure";
+} // namespace Moment
+
+void say(const char* line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+// Counts the modal windows shown, and says so at once.
+class ModalWatch : public QObject {
+public:
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window && window->isWindow() && window->isModal()) {
+                ++shown;
+                say("modal shown");
+            }
+        }
+        return false;
+    }
+};
+
+QString longCode(int lines) {
+    QString code;
+    for (int i = 0; i < lines; ++i)
+        code +=
+            QStringLiteral("int step%1(int value) { return value * %1 + 7; } // line %1\n").arg(i);
+    return code;
+}
+
+// The signals stay pending until this thread takes them: a case decides when in its course
+// the parent's signal lands. Set before the application starts its threads, which keep it.
+void holdSignals(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, s);
+    pthread_sigmask(how, &set, nullptr);
+}
+
+// Waits until the parent's signal is pending, then lets it in: its handler runs on this thread
+// before this returns, while the event loop has not yet heard of it.
+bool takeSignal(int signal) {
+    const QDeadlineTimer deadline(stepBudgetMs);
+    for (;;) {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, signal)) break;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+    holdSignals(SIG_UNBLOCK);
+    return true;
+}
+
+int child(int argc, char* argv[]) {
+    const QByteArray moment = argv[2];
+    const int signal = QByteArray(argv[3]).toInt();
+    const QString folder = QString::fromLocal8Bit(argv[4]);
+    if (moment != Moment::alertOpen) holdSignals(SIG_BLOCK);
+
+    QApplication app(argc, argv);
+    TerminationSignals::install(&app);
+    ModalWatch modals;
+    app.installEventFilter(&modals);
+
+    UserDefaults defaults(QDir(folder).filePath(QStringLiteral("defaults.conf")));
+    defaults.setValue(QString::fromLatin1(WhatsNewVersionStore::key),
+                      QStringList{WhatsNewEnvironment::currentApplicationVersion().text()});
+    GlobalShortcuts shortcuts(&defaults);
+    Tessarin tessarin(
+        testEnvironment(QDir(folder).filePath(QStringLiteral("app.store")), &defaults, &shortcuts));
+    // The pictures go here; a file in its place makes every save fail.
+    const QString pictures = QDir(folder).filePath(QStringLiteral("Pictures"));
+    if (moment == Moment::alertOpen)
+        QFile(pictures).open(QIODevice::WriteOnly);
+    else
+        QDir().mkpath(pictures);
+    tessarin.config()->setStorageLocation(pictures);
+    tessarin.appCtx()->openCodePalette(longCode(120));
+    const QList<CanvasPanel*> palettes = TestPalettes::palettes();
+    if (palettes.size() != 1) return 3;
+    QPointer<ImagePaletteContext> ctx = TestPalettes::ctxOf(palettes.constFirst());
+
+    QTimer::singleShot(0, &app, [&] {
+        if (moment == Moment::drawing) {
+            ctx->downloadCanvas();
+            // The folder was there when the save began; it is gone when the file is written.
+            QDir(pictures).removeRecursively();
+            QFile(pictures).open(QIODevice::WriteOnly);
+            say("saving");
+            if (!takeSignal(signal)) QCoreApplication::exit(4);
+        } else if (moment == Moment::alertOpen) {
+            ctx->downloadCanvas(); // fails at once: the parent waits for its alert
+        } else {
+            say("ready");
+            if (!takeSignal(signal)) QCoreApplication::exit(4);
+            showAlert(QStringLiteral("Could not save the image"),
+                      QStringLiteral("Told after the signal."));
+        }
+    });
+    const int status = QApplication::exec();
+    std::printf("modals %d\n", modals.shown);
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace
+
+class TestX11AppTermination : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalEndsTheAppAndOpensNothingModal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("moment");
+        QTest::addColumn<QByteArray>("cue");  // what the child says when the signal is due
+        QTest::addColumn<int>("modals");      // shown in all, before the signal
+        QTest::addColumn<QByteArray>("told"); // on stderr, if anything
+        const std::pair<int, const char*> kinds[] = {
+            {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+        for (const auto& [signal, name] : kinds) {
+            QTest::addRow("%s while the failing save is drawn", name)
+                << signal << QByteArray(Moment::drawing) << QByteArray("saving") << 0
+                << QByteArray("Tessarin: Could not save the image: Could not save");
+            QTest::addRow("%s with the failure's alert open", name)
+                << signal << QByteArray(Moment::alertOpen) << QByteArray("modal shown") << 1
+                << QByteArray();
+            QTest::addRow("%s then a failure", name)
+                << signal << QByteArray(Moment::thenFailure) << QByteArray("ready") << 0
+                << QByteArray("Tessarin: Could not save the image: Told after the signal.");
+        }
+    }
+
+    void signalEndsTheAppAndOpensNothingModal() {
+        QFETCH(int, signal);
+        QFETCH(QByteArray, moment);
+        QFETCH(QByteArray, cue);
+        QFETCH(int, modals);
+        QFETCH(QByteArray, told);
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QString::fromLatin1(moment),
+                     QString::number(signal), dir.path()});
+        QVERIFY(child.waitForStarted());
+        const auto stop = qScopeGuard([&child] {
+            if (child.state() == QProcess::NotRunning) return;
+            child.kill();
+            child.waitForFinished();
+        });
+        QByteArray out;
+        while (!out.contains(cue)) {
+            QVERIFY2(child.state() == QProcess::Running,
+                     qPrintable(out + child.readAllStandardError()));
+            child.waitForReadyRead(stepBudgetMs);
+            out += child.readAllStandardOutput();
+        }
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        // Ends when the child does; the limit is only for a child that never would.
+        QVERIFY2(child.waitForFinished(stepBudgetMs), "the child never ended");
+        out += child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
+        QVERIFY2(out.contains("modals " + QByteArray::number(modals)), qPrintable(out));
+        if (!told.isEmpty()) QVERIFY2(err.contains(told), qPrintable(err));
+        // Nothing was written where the pictures were to go.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Pictures"))).isEmpty(QDir::Files));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
+    QApplication app(argc, argv);
+    TestX11AppTermination test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_x11_app_termination.moc"
