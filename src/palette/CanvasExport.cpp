@@ -8,6 +8,7 @@
 #include "document/ShapeManager.h"
 #include "document/Source.h"
 #include "palette/ImageSaver.h"
+#include "platform/Shutdown.h"
 #include "platform/WorkClock.h"
 
 #include <QCoreApplication>
@@ -166,6 +167,16 @@ void CanvasExport::finishAll() {
     const QList<CanvasExport*> exports = liveExports();
     for (CanvasExport* e : exports) {
         QPointer<CanvasExport> alive(e);
+        // Ended by a termination signal, the process has a second or so: a picture not yet
+        // drawn is dropped, and its owner tells why (on stderr, as everything at shutdown).
+        if (Shutdown::byTerminationSignal()) {
+            if (alive && alive->m_done)
+                alive->deliver({{},
+                                QStringLiteral("Tessarin was asked to end before the image was "
+                                               "drawn."),
+                                0});
+            continue;
+        }
         while (alive && alive->m_done)
             alive->step();
     }

@@ -24,7 +24,9 @@ class ImagePaletteContext;
 // another. Zooming, panning and selecting change nothing drawn and go on freely.
 //
 // At quit the strips left are drawn at once and `done` runs before the event loop ends, so a
-// save the user asked for still reaches the saver, which then waits for its writes.
+// save the user asked for still reaches the saver, which then waits for its writes. Ended by a
+// termination signal, the app drops what is still being drawn instead (`done` gets the reason)
+// and only finishes the writes already started.
 class CanvasExport : public QObject {
     Q_OBJECT
 public:

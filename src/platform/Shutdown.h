@@ -7,6 +7,11 @@
 // application's event loop has ended, whatever ended it; it never ends.
 namespace Shutdown {
 bool hasBegun();
+// Whether a termination signal began it: the session wants the process gone at once, so work
+// that has not reached a file yet (a save still being drawn) is dropped rather than finished.
+bool byTerminationSignal();
 // Async-signal-safe.
 void begin();
+// begin(), for a termination signal. Async-signal-safe.
+void beginOnSignal();
 } // namespace Shutdown

@@ -29,7 +29,7 @@ void takeDefaultAction(int signal) {
 void onSignal(int signal) {
     const int savedErrno = errno;
     // At once, not when the event loop reads the pipe: an alert due before then must not open.
-    Shutdown::begin();
+    Shutdown::beginOnSignal();
     // The next one of this kind takes the default action: a user who presses Ctrl-C again
     // while a large file is written means it.
     takeDefaultAction(signal);

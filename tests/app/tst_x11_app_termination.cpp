@@ -165,7 +165,8 @@ private Q_SLOTS:
         for (const auto& [signal, name] : kinds) {
             QTest::addRow("%s while the failing save is drawn", name)
                 << signal << QByteArray(Moment::drawing) << QByteArray("saving") << 0
-                << QByteArray("Tessarin: Could not save the image: Could not save");
+                // Dropped unfinished, or failed at its folder if it was drawn first.
+                << QByteArray("Tessarin: Could not save the image: ");
             QTest::addRow("%s with the failure's alert open", name)
                 << signal << QByteArray(Moment::alertOpen) << QByteArray("modal shown") << 1
                 << QByteArray();
