@@ -18,6 +18,7 @@
 #include "palette/PaletteWindow.h"
 #include "platform/ImageCodecs.h"
 #include "platform/ProcessMemory.h"
+#include "shared/Alert.h"
 #include "shared/Config.h"
 #include "shared/Panels.h"
 
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ProcessMemory::adoptLongRunningPolicy(); // as the app does
     QApplication qapp(argc, argv);
+    // A refusal (a card too tall to render) is printed, not shown: nobody is there to answer.
+    setAlertHandler([](const QString& message, const QString& informative) {
+        std::printf("alert: %s | %s\n", qPrintable(message), qPrintable(informative));
+    });
     QList<int> counts;
     for (int i = 1; i < argc; ++i)
         counts << std::max(1, atoi(argv[i]));
