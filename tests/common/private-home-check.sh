@@ -17,7 +17,11 @@ home=$(cat "$work/home")
 [ -n "$home" ] && [ ! -e "$home" ] || { echo "the profile $home is left behind" >&2; exit 1; }
 # Stopped: gone, or a zombie its new parent has yet to reap, within a few seconds.
 child=$(cat "$work/child")
-alive() { state=$(ps -o stat= -p "$child" 2>/dev/null || true); [ -n "$state" ] && [[ "$state" != Z* ]]; }
+alive() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$child/status" 2>/dev/null || true)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 for _ in $(seq 50); do alive || break; sleep 0.1; done
 if alive; then
   echo "a program the test started runs on" >&2
