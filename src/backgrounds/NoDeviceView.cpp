@@ -140,6 +140,11 @@ QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br,
     return roundedBetween(r, limitedRadii(r, tl, tr, br, bl), r.top(), r.bottom());
 }
 
+double roundedCornerDepth(const QRectF& r, double tl, double tr, double br, double bl) {
+    const Radii k = limitedRadii(r, tl, tr, br, bl);
+    return std::max({k.tl, k.tr, k.br, k.bl}) * (1 - M_SQRT1_2);
+}
+
 std::optional<QRectF> reachableArea(const QPainter& painter) {
     const QPaintDevice* device = painter.device();
     if (!device || painter.deviceTransform().isRotating()) return std::nullopt;

@@ -50,6 +50,11 @@ struct NoDeviceLook {
 QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double topTrailing,
                                double btmTrailing, double btmLeading);
 
+// How far in from its sides a rectangle inside `rect` must keep to lie inside the rounded one
+// too: a corner of radius r cuts into the square corner r (1 - 1/√2) deep along the diagonal.
+double roundedCornerDepth(const QRectF& rect, double topLeading, double topTrailing,
+                          double btmTrailing, double btmLeading);
+
 // What `painter` can reach, in its own coordinates: its device, within its clip. Nothing when
 // unknown (no device, or a transform that rotates); empty when nothing can be reached (a strip
 // of an export beside the shape).

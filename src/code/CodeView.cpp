@@ -325,17 +325,12 @@ void strokeLine(QPainter& painter, const CardText& card, qsizetype i, const QPoi
 }
 
 // Whether every glyph of the text, with room for ink that overhangs its cell, lies inside the
-// card's rounded shape: its box is inset by the margin, and a corner of radius r cuts into a
-// square corner no deeper than r (1 - 1/√2) along the diagonal.
+// card's rounded shape.
 bool textStaysInside(const CodeCardLook& look, const QSizeF& size) {
     constexpr double overhang = 3; // points
-    const double margin = look.inset - overhang;
-    const double limit = std::min(size.width(), size.height()) / 2;
-    for (const double radius : {look.topLeading, look.topTrailing, look.btmTrailing, look.btmLeading}) {
-        const double r = std::clamp(radius, 0.0, std::max(0.0, limit));
-        if (margin < r * (1 - M_SQRT1_2)) return false;
-    }
-    return margin >= 0;
+    return look.inset - overhang >=
+           roundedCornerDepth(QRectF(QPointF(0, 0), size), look.topLeading, look.topTrailing,
+                              look.btmTrailing, look.btmLeading);
 }
 
 // The sharp card with its top-left corner at the painter's origin: only the lines that reach
