@@ -3,11 +3,14 @@
 # listed, then the build stops:
 #  - ".." in an include: a file would reach any folder through its own place in the tree,
 #    past the include folders its layer is given;
-#  - <QtWidgets/...>: Qt's root include folder comes with Qt Core, so the module-prefixed form
-#    compiles in every layer, and a header that spells it carries Qt Widgets into the layers
-#    above that do not link it; the plain form reaches Qt Widgets only where it is linked;
+#  - a QtWidgets folder in an include's path (<QtWidgets/...>, <qt6/QtWidgets/...>): Qt's root
+#    include folder comes with Qt Core, and the system's folder above it with the compiler, so
+#    such a path compiles in every layer, and a header that spells it carries Qt Widgets into
+#    the layers above that do not link it; the plain form reaches Qt Widgets only where it is
+#    linked;
 #  - any header Qt Widgets provides (the names in its include folder, but those another Qt
-#    module provides too) in a layer that does not see Qt Widgets.
+#    module provides too) in a layer that does not see Qt Widgets, whatever folders and "."
+#    its path names before it.
 #   cmake -DSOURCE_DIR=<src> -DLAYERS=<file of "folder 0|1" lines> -DWIDGETS_DIR=<QtWidgets>
 #         [-DSTAMP=<file written on success>] -P check-includes.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -46,6 +49,26 @@ foreach(name IN LISTS _elsewhere)
   unset(_widgets_header_${name})
 endforeach()
 
+# Appends to _faults what is wrong with the include of `name` (written `written`) in the file at
+# `path` of the layer `_layer`. The header is judged by the path's components, so "." and empty
+# components, or a folder above Qt's own (<qt6/QtWidgets/...>), spell no other header.
+function(tessarin_judge_include name written)
+  string(REPLACE "/" ";" _components "${name}")
+  list(FILTER _components EXCLUDE REGEX "^\\.?$")
+  list(POP_BACK _components _header)
+  if(".." IN_LIST _components OR _header STREQUAL "..")
+    set(_fault "reaches past its layer's include folders")
+  elseif("QtWidgets" IN_LIST _components)
+    set(_fault "compiles without Qt Widgets linked (write <${_header}>)")
+  elseif(_layer AND NOT _sees_widgets_${_layer} AND DEFINED _widgets_header_${_header})
+    set(_fault "is a Qt Widgets header, and the ${_layer} layer does not link Qt Widgets")
+  else()
+    return()
+  endif()
+  list(APPEND _faults "src/${path}: ${written} ${_fault}")
+  set(_faults "${_faults}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} LIST_DIRECTORIES false
   ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
 list(SORT _files)
@@ -60,25 +83,27 @@ foreach(path IN LISTS _files)
       break()
     endif()
   endforeach()
-  file(STRINGS ${SOURCE_DIR}/${path} _includes REGEX "^[ \t]*#[ \t]*include")
-  foreach(line IN LISTS _includes)
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
-      continue()
+  # Each include is taken from the text on its own: a line read as an element of a CMake list
+  # would join the lines after an unbalanced "[" (a comment's "a[n") into one, unchecked.
+  file(READ ${SOURCE_DIR}/${path} _text)
+  while(TRUE)
+    string(REGEX MATCH "(^|\n)[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"\n]*)[>\"]" _match
+      "${_text}")
+    if(_match STREQUAL "")
+      break()
     endif()
-    set(_name "${CMAKE_MATCH_2}")
-    if(CMAKE_MATCH_1 STREQUAL "<")
+    set(_name "${CMAKE_MATCH_3}")
+    if(CMAKE_MATCH_2 STREQUAL "<")
       set(_written "<${_name}>")
     else()
       set(_written "\"${_name}\"")
     endif()
-    if(_name MATCHES "(^|/)\\.\\.(/|$)")
-      list(APPEND _faults "src/${path}: ${_written} reaches past its layer's include folders")
-    elseif(_name MATCHES "^QtWidgets/")
-      list(APPEND _faults "src/${path}: ${_written} compiles without Qt Widgets linked (write it without QtWidgets/)")
-    elseif(_layer AND NOT _sees_widgets_${_layer} AND DEFINED _widgets_header_${_name})
-      list(APPEND _faults "src/${path}: ${_written} is a Qt Widgets header, and the ${_layer} layer does not link Qt Widgets")
-    endif()
-  endforeach()
+    string(FIND "${_text}" "${_match}" _at)
+    string(LENGTH "${_match}" _length)
+    math(EXPR _at "${_at} + ${_length}")
+    string(SUBSTRING "${_text}" ${_at} -1 _text)
+    tessarin_judge_include("${_name}" "${_written}")
+  endwhile()
 endforeach()
 
 if(_faults)

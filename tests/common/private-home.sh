@@ -18,8 +18,30 @@ export XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tm
 # it, the programs it started with it, and the profile goes as after any other end.
 limit=${TESSARIN_TEST_LIMIT:-}
 if [[ "$limit" =~ ^[0-9]+$ ]] && [ "$limit" -gt 30 ]; then
+  # timeout puts the command in a process group of its own, so that the limit reaches what
+  # the command started; a terminal's Ctrl+C reaches only the terminal's group, CTest and this
+  # wrapper. So an interrupt, a hangup or a termination is handed to timeout, which stops the
+  # group as at the limit (TERM, which background jobs do not ignore as they do INT, and KILL
+  # 5 s later), and the profile goes once it has. The command runs in the background, as bash
+  # runs a trap only once a foreground command has ended; its input stays the wrapper's.
+  timeout --kill-after=5 "$((limit - 15))" "$@" <&0 &
+  command_pid=$!
+  stopped=""
+  stop() {
+    stopped=$1
+    kill -TERM "$command_pid" 2>/dev/null || true
+  }
+  trap 'stop INT' INT
+  trap 'stop HUP' HUP
+  trap 'stop TERM' TERM
+  # wait returns early when a trapped signal arrives: wait again until timeout has ended.
+  while kill -0 "$command_pid" 2>/dev/null; do wait "$command_pid" || true; done
   status=0
-  timeout --kill-after=5 "$((limit - 15))" "$@" || status=$?
+  wait "$command_pid" || status=$?
+  if [ -n "$stopped" ]; then
+    echo "private-home.sh: stopped on SIG$stopped" >&2
+    exit "$((128 + $(kill -l "$stopped")))"
+  fi
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "private-home.sh: stopped after $((limit - 15)) s, near the test's limit of $limit s" >&2
   fi

@@ -72,8 +72,14 @@ plant document/Device.h '#include <QWidget>' \
 plant highlight/HighlightTokens.cpp '#include <qlabel.h>' \
   '<qlabel.h> is a Qt Widgets header, and the highlight layer does not link'
 plant document/Device.cpp '#include <QtWidgets>' '<QtWidgets> is a Qt Widgets header'
+# However the path spells it, and after an include whose comment opens a bracket.
+plant shared/Panels.h '#include <./QtWidgets/QLabel>' '<./QtWidgets/QLabel> compiles without Qt Widgets'
+plant document/Device.h '#include <qt6/QtWidgets/QWidget>' \
+  '<qt6/QtWidgets/QWidget> compiles without Qt Widgets'
+plant document/Device.h '#include <.//QWidget>' '<.//QWidget> is a Qt Widgets header'
+plant document/Device.h $'#include <array> // a[n\n#include <QWidget>' '<QWidget> is a Qt Widgets header'
 printf '#include <QLabel>\n' >>"$work/src/canvas/ScaleCtrl.cpp"
-printf '#include <QAction>\n#include <qundostack.h>\n' >>"$work/src/document/Device.h"
+printf '#include <QAction>\n#include <qundostack.h>\n#include <array> // a[n\n' >>"$work/src/document/Device.h"
 check_includes ||
   { echo "FAIL: the include check refuses what the layering allows:"; cat "$work/includes.log"; exit 1; }
 
