@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
 #include "platform/Icons.h"
+#include "platform/Quit.h"
 #include "settings/Setting.h"
 #include "shared/Panels.h"
 
@@ -139,5 +140,5 @@ void MenuWindow::bringSettingsToFront() {
 }
 
 void MenuWindow::quit() {
-    QCoreApplication::quit();
+    Quit::request();
 }

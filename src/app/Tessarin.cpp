@@ -9,6 +9,7 @@
 #include "palette/PinButton.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
+#include "platform/Quit.h"
 #include "presets/PaletteControls.h"
 #include "settings/Keymap.h"
 #include "settings/Setting.h"
@@ -51,6 +52,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
                 if (reason == QSystemTrayIcon::Trigger) m_menuWindow->menu()->popup(QCursor::pos());
             });
     followShowMenuIcon();
+    connect(Quit::instance(), &Quit::begun, this, &Tessarin::followShowMenuIcon);
     connect(m_appCtx, &AppContext::configChanged, this, &Tessarin::followShowMenuIcon);
     if (m_config)
         connect(m_config, &Config::showMenuIconChanged, this, &Tessarin::followShowMenuIcon);
@@ -120,8 +122,9 @@ void Tessarin::followShowMenuIcon() {
         if (m_config)
             connect(m_config, &Config::showMenuIconChanged, this, &Tessarin::followShowMenuIcon);
     }
-    // Where no tray exists the app runs on: shortcuts and relaunch still reach everything.
-    m_tray->setVisible(m_config && m_config->showMenuIcon());
+    // Where no tray exists the app runs on: shortcuts and relaunch still reach everything. An
+    // app that is quitting shows none: it may still be finishing a save.
+    m_tray->setVisible(m_config && m_config->showMenuIcon() && !Quit::isRequested());
 }
 
 void Tessarin::showGuideIfNeeded(Config* config) {

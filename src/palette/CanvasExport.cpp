@@ -93,6 +93,14 @@ void CanvasExport::drawRows(int count) {
 
 void CanvasExport::step() {
     if (!m_done) return;
+    // Ended by a termination signal, the process has a second or so: a picture not yet drawn is
+    // dropped, and its owner tells why (on stderr, as everything at shutdown). Checked at every
+    // turn, so nothing more is drawn once the signal has come, whichever the event loop hears of
+    // first.
+    if (Shutdown::byTerminationSignal()) {
+        deliver({{}, QStringLiteral("Tessarin was asked to end before the image was drawn."), 0});
+        return;
+    }
     if (m_changed || !m_ctx) {
         begin();
         return;
@@ -167,16 +175,6 @@ void CanvasExport::finishAll() {
     const QList<CanvasExport*> exports = liveExports();
     for (CanvasExport* e : exports) {
         QPointer<CanvasExport> alive(e);
-        // Ended by a termination signal, the process has a second or so: a picture not yet
-        // drawn is dropped, and its owner tells why (on stderr, as everything at shutdown).
-        if (Shutdown::byTerminationSignal()) {
-            if (alive && alive->m_done)
-                alive->deliver({{},
-                                QStringLiteral("Tessarin was asked to end before the image was "
-                                               "drawn."),
-                                0});
-            continue;
-        }
         while (alive && alive->m_done)
             alive->step();
     }

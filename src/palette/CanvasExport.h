@@ -23,10 +23,11 @@ class ImagePaletteContext;
 // that arrives) starts the drawing again, so no file holds half of one state and half of
 // another. Zooming, panning and selecting change nothing drawn and go on freely.
 //
-// At quit the strips left are drawn at once and `done` runs before the event loop ends, so a
-// save the user asked for still reaches the saver, which then waits for its writes. Ended by a
-// termination signal, the app drops what is still being drawn instead (`done` gets the reason)
-// and only finishes the writes already started.
+// Quit waits for an export with the event loop running (its owner holds a Quit::Work). Should
+// the event loop end otherwise, the strips left are drawn at once and `done` runs before it
+// ends, so a save the user asked for still reaches the saver, which then waits for its writes.
+// Once a termination signal has come, what is still being drawn is dropped instead (`done` gets
+// the reason) and only the writes already started are finished.
 class CanvasExport : public QObject {
     Q_OBJECT
 public:

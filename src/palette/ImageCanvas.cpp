@@ -52,6 +52,10 @@ void ImageCanvas::paint(QPainter& painter,
 void ImageCanvas::setBusy(bool busy) {
     if (m_busy == busy) return;
     m_busy = busy;
+    if (busy)
+        m_work.emplace();
+    else
+        m_work.reset();
     Q_EMIT busyChanged();
 }
 

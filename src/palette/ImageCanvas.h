@@ -3,11 +3,13 @@
 #include "document/OnlySupportGesture.h"
 #include "document/PaletteHost.h"
 #include "palette/CanvasRenderer.h"
+#include "platform/Quit.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class AnnotationLayer;
 class ImagePaletteContext;
@@ -23,8 +25,8 @@ class QWidget;
 // closes once the file is really written or the clipboard really filled; until then, and after
 // a failure (reported in an alert), the palette window refuses to close, so the user's work is
 // never lost. A destination that cannot take the file fails the save before any drawing. Once
-// the process has begun to end (Shutdown) no new save or copy starts; one under way is finished
-// at quit, and its failure goes to stderr.
+// the process has begun to end (Shutdown) no new save or copy starts; Quit waits for one under
+// way to reach its file or the clipboard, and its failure goes to stderr.
 class ImageCanvas : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +77,9 @@ private:
     QPointer<QWidget> m_filteredWindow;
     AnnotationLayer* m_annotations = nullptr;
     bool m_busy = false;
+    // Held while busy: Quit ends the process only once the file is written or the clipboard
+    // filled.
+    std::optional<Quit::Work> m_work;
     // Refuse the close that follows a post until the outcome is known.
     bool m_holdOpen = false;
 };

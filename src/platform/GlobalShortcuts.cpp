@@ -1,6 +1,7 @@
 #include "platform/GlobalShortcuts.h"
 
 #include "platform/GlobalShortcutsX11.h"
+#include "platform/Quit.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,9 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
     // The grabs live on the application's X connection, which is gone before the
     // application's children are deleted: let them go while it still exists.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_grabber.reset(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, &GlobalShortcuts::letGo);
+    // An app that is quitting answers no shortcut, and a new copy may take the keys at once.
+    connect(Quit::instance(), &Quit::begun, this, &GlobalShortcuts::letGo);
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (!m_names.contains(key)) return;
         // Every name: one that waited behind this one's old combination may grab it now.
@@ -228,6 +231,12 @@ void GlobalShortcuts::setStatus(const QString& name, State status) {
     else if (!anyTaken)
         m_retryTaken.stop();
     Q_EMIT statusChanged(name);
+}
+
+void GlobalShortcuts::letGo() {
+    m_grabber.reset();
+    m_retryTaken.stop();
+    m_handlers.clear();
 }
 
 void GlobalShortcuts::retryTaken() {

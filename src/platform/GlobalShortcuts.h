@@ -21,7 +21,8 @@ class X11KeyGrabber;
 // stored combination repeats an earlier name's, the later name stays ungrabbed (Duplicate)
 // until the earlier one lets it go. A combination another program holds (the X server refuses
 // the grab) is Taken: said once on stderr, naming the shortcut and the keys, and tried again
-// every few seconds, so it becomes Active once that program lets go.
+// every few seconds, so it becomes Active once that program lets go. Once Quit begins, or the
+// event loop ends, every grab is let go and no handler fires again.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -85,6 +86,8 @@ private:
     void setStatus(const QString& name, State status);
     void retryTaken();
     void fire(int id);
+    // Lets every grab go for good and forgets the handlers: the app is ending.
+    void letGo();
 
     static constexpr int retryTakenMs = 3000;
 

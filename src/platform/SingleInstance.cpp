@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Quit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -34,13 +36,24 @@ SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     : QObject(parent), m_directory(directory.isEmpty() ? defaultDirectory() : directory) {}
 
 SingleInstance::~SingleInstance() {
+    stepDown();
+}
+
+void SingleInstance::stepDown() {
     for (const QPointer<QLocalSocket>& socket : std::as_const(m_held))
-        if (socket) socket->abort();
+        if (socket) drop(socket);
+    m_held.clear();
     if (m_listenFd >= 0) {
+        delete m_acceptNotifier;
+        m_acceptNotifier = nullptr;
+        m_acceptRetry->stop();
         ::close(m_listenFd);
-        // Only the holder of the lock listens, so the file is ours to remove.
+        m_listenFd = -1;
+        // Only the holder of the lock listens, so the file is ours to remove; removed before
+        // the lock is let go, so it is never a new holder's.
         ::unlink(QFile::encodeName(socketPath()).constData());
     }
+    m_lock.reset();
 }
 
 QString SingleInstance::defaultDirectory() {
@@ -113,6 +126,7 @@ bool SingleInstance::listen() {
         m_acceptNotifier->setEnabled(true);
         acceptConnections();
     });
+    connect(Quit::instance(), &Quit::begun, this, &SingleInstance::stepDown);
     return true;
 }
 

@@ -19,6 +19,9 @@ class QTimer;
 // complete request within requestTimeoutMs is closed, at most maxHeldConnections wait at
 // once (a new one pushes out the one that has waited longest), and no client and no failed
 // accept (file descriptors run out, say) closes the listening socket or removes its file.
+//
+// Once Quit begins, the primary lets the lock and the socket go (stepDown): a launch from then
+// on starts a new copy of the app, instead of asking one that is going for its settings.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
 
     // Sends the request to the running instance; false when none answers.
     bool sendOpenSettings(int timeoutMs = 2000) const;
+
+    // Stops answering and lets the lock and the socket go; a later start() may take them again.
+    void stepDown();
 
     static constexpr const char* openSettingsRequest = "open settings";
     static constexpr int requestTimeoutMs = 2000;

@@ -1,9 +1,9 @@
 #include "platform/TerminationSignals.h"
 
+#include "platform/Quit.h"
 #include "platform/Shutdown.h"
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -39,18 +39,6 @@ void onSignal(int signal) {
         (void)written; // a full pipe already holds a signal to act on
     }
     errno = savedErrno;
-}
-
-// Ends every dialog running its own modal loop. QCoreApplication::exit ends the loops Qt runs,
-// but a native dialog (the desktop's file chooser) may run one of its own, which only closing
-// its dialog ends.
-void rejectModalDialogs() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        // exec() marks its dialog so; a dialog merely shown modal runs no loop of its own.
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog && dialog->testAttribute(Qt::WA_ShowModal)) dialog->reject();
-    }
 }
 
 } // namespace
@@ -97,7 +85,7 @@ void TerminationSignals::readSignal() {
     if (!any) return;
     Shutdown::begin();
     Q_EMIT received(byte);
-    rejectModalDialogs();
+    Quit::rejectModalDialogs();
     // exit rather than quit: quit first asks every window to close, and a palette holding
     // itself open for its save would refuse and keep the process running.
     QCoreApplication::exit(0);

@@ -12,8 +12,9 @@ class QSocketNotifier;
 // a modal dialog that is open is rejected, its loop ended with the others. The signal handler
 // only marks the Shutdown and writes the signal's number to a pipe, the things a handler may
 // safely do; the event loop reads it and quits. A second signal of the same kind while quitting
-// ends the process at once, as if no handler were installed. Quit begins the Shutdown too, once
-// the event loop has ended.
+// ends the process at once, as if no handler were installed, and a signal while Quit waits for
+// a save ends it as at any other time. Whatever else ends the event loop begins the Shutdown
+// too.
 //
 // One per process, owned by the application object; install() before the event loop runs.
 // A signal that arrives before then is acted on as soon as the loop starts.

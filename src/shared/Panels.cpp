@@ -1,6 +1,7 @@
 #include "shared/Panels.h"
 
 #include "platform/ProcessMemory.h"
+#include "platform/Shutdown.h"
 #include "platform/WindowBehavior.h"
 
 #include <QApplication>
@@ -153,8 +154,9 @@ CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content)
 
 void showInFront(QWidget* window)
 {
-    if (!window)
-        return;
+    // A capture or a relaunch that arrives while the app is quitting shows nothing: the user
+    // has been told the app is gone.
+    if (!window || Shutdown::hasBegun()) return;
     // Left open on another workspace, it would come up where the user is not.
     WindowBehavior::bringToCurrentWorkspace(window);
     // A minimised window ignores show() and raise(): it has to be restored first.

@@ -81,7 +81,7 @@ CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content);
 
 // Brings a window up the way every opener does: onto the current workspace (unless it is on
 // every one), back from minimised, shown, in front, focused. Also for a window that is open
-// already, wherever it went.
+// already, wherever it went. Nothing is shown once the process has begun to end (Shutdown).
 void presentWindow(QWidget* window);
 // The same without taking the focus.
 void showInFront(QWidget* window);

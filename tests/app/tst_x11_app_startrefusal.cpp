@@ -6,10 +6,12 @@
 #include "../common/X11WaitBudget.h"
 #include "../common/XdoTool.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -66,6 +68,23 @@ bool makeForeignLogDatabase(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(made + QLatin1String(suffix));
     return ok;
+}
+
+// The settings rows in a store; -1 when it cannot be read.
+int configRows(const QString& path) {
+    int rows = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM Config")) && query.next())
+            rows = query.value(0).toInt();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return rows;
 }
 
 // A store of ours, as a first start leaves it.
@@ -205,44 +224,54 @@ private Q_SLOTS:
         QCOMPARE(snapshot(home.filePath(QStringLiteral("config"))), configBefore);
     }
 
-    // A lock another program lets go of within a moment is waited out: the app meets the lock,
-    // says so on stderr, and starts once the lock is let go, on that word.
+    // A lock another program holds for less than the promised wait is waited out: the app meets
+    // the lock, says so on stderr, waits while it is held, and starts once it is let go, with
+    // the store opened (its settings rows are in the file), the guide up and no alert.
     void briefLockIsWaitedFor() {
         PrivateProfile home;
         QVERIFY(home.create());
         const QString store = home.filePath(QStringLiteral("data/Tessarin/default.store"));
         QVERIFY(QDir().mkpath(QFileInfo(store).path()));
         QVERIFY(makeStore(store));
+        QCOMPARE(configRows(store), 0);
         Locker locker;
         QVERIFY(locker.lock(store));
+        // A real stretch of the wait the README promises ("more than four seconds" is refused),
+        // leaving the rest of it for a busy machine.
+        constexpr int promisedWaitMs = 4000;
+        constexpr int holdMs = promisedWaitMs * 3 / 8;
 
         QProcess app;
         app.setProcessEnvironment(home.environment());
         QString errors;
-        bool released = false;
+        QElapsedTimer held;
         connect(&app, &QProcess::readyReadStandardError, this, [&] {
             errors += QString::fromLocal8Bit(app.readAllStandardError());
-            if (!released &&
+            if (!held.isValid() &&
                 errors.contains(
                     QStringLiteral("Waiting for another program to let go of the store ") +
                     store)) {
-                locker.release();
-                released = true;
+                held.start();
+                QTimer::singleShot(holdMs, this, [&locker] { locker.release(); });
             }
         });
         app.start(tessarinBinary(), {});
         QVERIFY(app.waitForStarted());
         const auto end = qScopeGuard([&app] { stop(app); });
-        QTRY_VERIFY2_WITH_TIMEOUT(released || app.state() != QProcess::Running,
+        QTRY_VERIFY2_WITH_TIMEOUT(held.isValid() || app.state() != QProcess::Running,
                                   "the app never said it met the lock", kWindowManagerBudget);
-        QVERIFY2(released, qPrintable("ended without meeting the lock: " + errors));
+        QVERIFY2(held.isValid(), qPrintable("ended without meeting the lock: " + errors));
         // A first start greets with the guide, and no alert came.
         QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Welcome to Tessarin")).isEmpty() ||
+                                     !windowsNamed(alertTitle).isEmpty() ||
                                      app.state() != QProcess::Running,
-                                 kWindowManagerBudget);
+                                 holdMs + kWindowManagerBudget);
         QVERIFY2(app.state() == QProcess::Running, qPrintable("ended: " + errors));
-        QVERIFY(windowsNamed(alertTitle).isEmpty());
+        QVERIFY2(windowsNamed(alertTitle).isEmpty(), qPrintable(errors));
         QVERIFY2(!errors.contains(QStringLiteral("Could not")), qPrintable(errors));
+        QVERIFY2(held.elapsed() >= holdMs, "the app was up before the lock was let go");
+        // The store the app waited for is the one it uses: its settings rows were made there.
+        QCOMPARE(configRows(store), 1);
     }
 };
 

@@ -1,6 +1,7 @@
-// A termination signal (a logout's SIGTERM, Ctrl-C, a closed terminal) around a failing save of
-// a code card: the application ends, and nothing modal opens once the signal has come. The
-// failure found after the signal is told on stderr instead; an alert already open is closed.
+// A termination signal (a logout's SIGTERM, Ctrl-C, a closed terminal) around a save of a code
+// card: the application ends, and nothing modal opens once the signal has come. A save still
+// being drawn is dropped, and that is told on stderr; so is a failure found after the signal;
+// an alert already open is closed.
 // Each case runs in a child process started as the application starts (the signal handling,
 // the application object, the real alert), so the signal ends that child only.
 #include "../common/AppStart.h"
@@ -32,7 +33,7 @@ constexpr int stepBudgetMs = 120000;
 
 // When the signal comes.
 namespace Moment {
-// The save is being drawn; its failure (the folder became a file) is found after the signal.
+// The save is being drawn.
 constexpr char drawing[] = "drawing";
 // The save's failure is shown in its alert.
 constexpr char alertOpen[] = "alert";
@@ -128,9 +129,6 @@ int child(int argc, char* argv[]) {
     QTimer::singleShot(0, &app, [&] {
         if (moment == Moment::drawing) {
             ctx->downloadCanvas();
-            // The folder was there when the save began; it is gone when the file is written.
-            QDir(pictures).removeRecursively();
-            QFile(pictures).open(QIODevice::WriteOnly);
             say("saving");
             if (!takeSignal(signal)) QCoreApplication::exit(4);
         } else if (moment == Moment::alertOpen) {
@@ -159,14 +157,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("moment");
         QTest::addColumn<QByteArray>("cue");  // what the child says when the signal is due
         QTest::addColumn<int>("modals");      // shown in all, before the signal
-        QTest::addColumn<QByteArray>("told"); // on stderr, if anything
+        QTest::addColumn<QByteArray>("told"); // the line on stderr, if any
         const std::pair<int, const char*> kinds[] = {
             {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
         for (const auto& [signal, name] : kinds) {
-            QTest::addRow("%s while the failing save is drawn", name)
+            QTest::addRow("%s while the save is drawn", name)
                 << signal << QByteArray(Moment::drawing) << QByteArray("saving") << 0
-                // Dropped unfinished, or failed at its folder if it was drawn first.
-                << QByteArray("Tessarin: Could not save the image: ");
+                << QByteArray("Tessarin: Could not save the image: Tessarin was asked to end "
+                              "before the image was drawn.");
             QTest::addRow("%s with the failure's alert open", name)
                 << signal << QByteArray(Moment::alertOpen) << QByteArray("modal shown") << 1
                 << QByteArray();
@@ -208,9 +206,25 @@ private Q_SLOTS:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
         QVERIFY2(out.contains("modals " + QByteArray::number(modals)), qPrintable(out));
-        if (!told.isEmpty()) QVERIFY2(err.contains(told), qPrintable(err));
-        // Nothing was written where the pictures were to go.
-        QVERIFY(QDir(dir.filePath(QStringLiteral("Pictures"))).isEmpty(QDir::Files));
+        // Exactly what the case promises is told, and nothing else of ours.
+        QByteArrayList ours;
+        for (const QByteArray& line : err.split('\n'))
+            if (line.startsWith("Tessarin: Could not")) ours << line;
+        QCOMPARE(ours, told.isEmpty() ? QByteArrayList() : QByteArrayList{told});
+
+        // Nothing was written where the pictures were to go: the folder is still there, and
+        // empty (no temporary file either), or the file that stood in its way is untouched.
+        const QFileInfo pictures(dir.filePath(QStringLiteral("Pictures")));
+        if (moment == Moment::alertOpen) {
+            QVERIFY(pictures.isFile());
+            QCOMPARE(pictures.size(), 0);
+        } else {
+            QVERIFY(pictures.isDir());
+            QCOMPARE(QDir(pictures.filePath())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot),
+                     QStringList());
+        }
     }
 };
 
