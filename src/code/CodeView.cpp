@@ -343,9 +343,9 @@ void paintLines(QPainter& painter, const CodeCardLook& look,
                 const QPainterPath& path) {
     painter.save();
     // The text keeps to the card's shape. A clip to a shape costs the painter work for every row
-    // of its device, at each strip of an export: when the margin keeps all text well inside the
-    // rounded shape, as it does unless the corners are far rounder than the margin is wide,
-    // clipping changes no pixel and is left out.
+    // of its device at each paint: when the margin keeps all text well inside the rounded
+    // shape, as it does unless the corners are far rounder than the margin is wide, clipping
+    // changes no pixel and is left out.
     if (!textStaysInside(look, size)) painter.setClipPath(path, Qt::IntersectClip);
     const QColor plain = plainTextColor(look.background);
     painter.setPen(plain);
