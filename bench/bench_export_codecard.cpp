@@ -7,11 +7,24 @@
 // and the peak resident size during it. Beside them, the same canvas rendered at once and
 // encoded as a PNG on one thread, the least work a save can be. Run offscreen:
 //   build/bench/bench_export_codecard [lines ...]          (default 300 2000 8000)
+//   build/bench/bench_export_codecard --shapes [lines ...] (default 300 900 2000)
+// With --shapes, each card is saved bare and then with one long shape of each kind over it (a
+// line, a curve, an arrow, a rectangle, an ellipse, a text label and a blur area, each over
+// most of the card's height), and so is a full display's shot: an annotation should add
+// little to a save, however tall the picture.
 // bench/export-under-load.sh runs it idle and pinned to two cores beside busy loops.
 #include "ProcessStatus.h"
 #include "app/AppContext.h"
 #include "code/CodeSource.h"
+#include "document/CanvasManager.h"
+#include "document/DrawableArrow.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
 #include "document/ImagePaletteContext.h"
+#include "document/Source.h"
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageCanvas.h"
 #include "palette/ImageView.h"
@@ -25,6 +38,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -77,16 +91,70 @@ void waitFor(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void run(AppContext& app, const QString& code, int lines, bool copy) {
-    app.openCodePalette(code);
-    QPointer<CanvasPanel> window = openPalette();
+const QStringList shapeKinds = {QStringLiteral("bare"),      QStringLiteral("line"),
+                                QStringLiteral("curve"),     QStringLiteral("arrow"),
+                                QStringLiteral("rectangle"), QStringLiteral("ellipse"),
+                                QStringLiteral("text"),      QStringLiteral("blur area")};
+
+// One shape of `kind` over the middle of the canvas, from a tenth of its height to nine
+// tenths: the long shapes a tall picture gets (an arrow down a listing, a box round a
+// function, a blur area over a block of secrets).
+void addLongShape(ImagePaletteContext* ctx, const QString& kind) {
+    const CanvasManager* canvas = ctx->canvasManager();
+    const double w = canvas->canvasWidth(), h = canvas->canvasHeight();
+    const QRectF tall(w * 0.3, h * 0.1, w * 0.4, h * 0.8);
+    UndoManager* undo = ctx->undoManager();
+    const auto colour = [](DrawableColorType type) { return new DrawableColor(Qt::red, type); };
+    ShapePtr shape;
+    if (kind == QLatin1String("line") || kind == QLatin1String("curve")) {
+        auto line = std::make_shared<DrawableLine>(colour(DrawableColorType::stroke), undo,
+                                                   Direction::left, Direction::top, tall);
+        if (kind == QLatin1String("curve"))
+            line->setDragPoint(true, QPointF(tall.width() * 0.9, tall.height() * 0.3));
+        shape = line;
+    } else if (kind == QLatin1String("arrow")) {
+        shape = std::make_shared<DrawableArrow>(colour(DrawableColorType::stroke), undo,
+                                                Direction::right, Direction::top, tall);
+    } else if (kind == QLatin1String("rectangle")) {
+        shape = std::make_shared<DrawableRect>(undo, tall, colour(DrawableColorType::stroke));
+    } else if (kind == QLatin1String("ellipse")) {
+        shape = std::make_shared<DrawableCircle>(undo, tall, colour(DrawableColorType::stroke));
+    } else if (kind == QLatin1String("text")) {
+        QString note;
+        for (int i = 0; i < 400; ++i)
+            note += QStringLiteral("A note on line %1 of the listing\n").arg(i);
+        shape = std::make_shared<DrawableText>(undo, QRectF(w * 0.3, h * 0.1, 260, h * 0.8),
+                                               colour(DrawableColorType::fill), note);
+    } else if (kind == QLatin1String("blur area")) {
+        shape = std::make_shared<DrawableBlur>(undo, QRectF(w * 0.35, h * 0.1, w * 0.2, h * 0.8),
+                                               nullptr);
+    }
+    if (shape) ctx->addShape(shape);
+}
+
+// Opens the palette to save or copy: a card of `lines` lines when `shot` is null.
+CanvasPanel* open(AppContext& app, const QString& code, const QImage& shot) {
+    if (shot.isNull()) {
+        app.openCodePalette(code);
+    } else {
+        auto* source = new ImageSource(shot);
+        source->setScaleFactor(2);
+        app.openClipboardPalette(source);
+    }
+    return openPalette();
+}
+
+void run(AppContext& app, const QString& code, const QImage& shot, int lines, bool copy,
+         const QString& kind = {}) {
+    QPointer<CanvasPanel> window = open(app, code, shot);
     if (!window) {
         std::puts("no palette opened");
         return;
     }
     ImagePaletteContext* ctx = window->findChild<ImagePalette*>()->ctx();
-    auto* source = qobject_cast<CodeSource*>(ctx->source());
-    waitFor([&] { return source->attributedText().runs.size() > lines; }, 120000);
+    if (auto* source = qobject_cast<CodeSource*>(ctx->source()))
+        waitFor([&] { return source->attributedText().runs.size() > lines; }, 120000);
+    if (!kind.isEmpty()) addLongShape(ctx, kind);
     auto* canvas = window->findChild<ImageCanvas*>();
     bool finished = false;
     for (auto signal : {&ImageCanvas::saved, &ImageCanvas::saveFailed})
@@ -139,11 +207,15 @@ void run(AppContext& app, const QString& code, int lines, bool copy) {
     longest = std::max(longest, total - lastTick);
     ticker.stop();
     user.stop();
-    std::printf("%5d lines, %s: %7lld ms, CPU %7.2f s, longest stall %5lld ms, RSS before "
-                "%6.1f MB, peak %6.1f MB; drawn at once %6.0f ms and encoded: %7.0f ms, CPU %6.2f s\n",
-                lines, copy ? "copy" : "save", static_cast<long long>(total), cpu,
-                static_cast<long long>(longest), before, statusMegabytes("VmHWM"), drawn, alone,
-                aloneCpu);
+    const QString what =
+        (shot.isNull() ? QStringLiteral("%1 lines").arg(lines, 5)
+                       : QStringLiteral("shot %1x%2").arg(shot.width()).arg(shot.height())) +
+        (kind.isEmpty() ? QString() : QStringLiteral(", %1").arg(kind, -9));
+    std::printf(
+        "%s, %s: %7lld ms, CPU %7.2f s, longest stall %5lld ms, RSS before "
+        "%6.1f MB, peak %6.1f MB; drawn at once %6.0f ms and encoded: %7.0f ms, CPU %6.2f s\n",
+        qPrintable(what), copy ? "copy" : "save", static_cast<long long>(total), cpu,
+        static_cast<long long>(longest), before, statusMegabytes("VmHWM"), drawn, alone, aloneCpu);
     std::fflush(stdout);
     waitFor([&] { return !window; }, 10000);
     ProcessMemory::releaseIdleMemory();
@@ -160,9 +232,15 @@ int main(int argc, char** argv) {
         std::printf("alert: %s | %s\n", qPrintable(message), qPrintable(informative));
     });
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts << std::max(1, atoi(argv[i]));
-    if (counts.isEmpty()) counts = {300, 2000, 8000};
+    bool shapes = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--shapes")
+            shapes = true;
+        else
+            counts << std::max(1, atoi(argv[i]));
+    }
+    if (counts.isEmpty())
+        counts = shapes ? QList<int>{300, 900, 2000} : QList<int>{300, 2000, 8000};
     QTemporaryDir folder;
     AppContext app(nullptr, nullptr);
     auto* config = new Config(&app);
@@ -173,8 +251,26 @@ int main(int argc, char** argv) {
         QString code;
         for (int i = 0; i < lines; ++i)
             code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
-        for (bool copy : {false, true})
-            run(app, code, lines, copy);
+        if (shapes) {
+            for (const QString& kind : shapeKinds)
+                run(app, code, QImage(), lines, false, kind);
+        } else {
+            for (bool copy : {false, true})
+                run(app, code, QImage(), lines, copy);
+        }
+    }
+    if (shapes) {
+        // A 4K display at two pixels a point, in bands of colour and detail as a desktop has.
+        QImage display(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&display);
+        for (int y = 0; y < display.height(); y += 40)
+            painter.fillRect(0, y, display.width(), 40,
+                             QColor::fromHsv((y / 40 * 37) % 360, 60, 230));
+        for (int x = 0; x < display.width(); x += 97)
+            painter.drawLine(x, 0, x + 500, display.height());
+        painter.end();
+        for (const QString& kind : shapeKinds)
+            run(app, QString(), display, 0, false, kind);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/GaussianBlur.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -16,17 +17,30 @@ double deviceScale(const QPainter& painter) {
     return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
 }
 
-void paintSharp(QPainter& painter, const Content& content, const QImage& pixels,
-                const QPainterPath& clip) {
+// Content draws within its target only: a clip that holds the whole target changes no pixel.
+void clipToContent(QPainter& painter, const Content& content) {
+    if (!content.clip.contains(content.target))
+        painter.setClipPath(content.clip, Qt::IntersectClip);
+}
+
+void paintSharp(QPainter& painter, const Content& content, const QImage& pixels) {
     painter.save();
-    // Content draws within its target only: a clip that holds the whole target changes no
-    // pixel, and a clip costs the painter work for every row of its device.
-    if (!clip.contains(content.target)) painter.setClipPath(clip, Qt::IntersectClip);
-    if (content.paintSharp)
+    if (content.paintSharp) {
         content.paintSharp(painter);
-    else
+    } else {
+        clipToContent(painter, content);
         painter.drawImage(content.target, pixels);
+    }
     painter.restore();
+}
+
+// Narrows the painter's clip to `region`, in pixels of the painter's device (its world
+// transform's target, which the painters here never change).
+void clipToDevicePixels(QPainter& painter, const QRegion& region) {
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(QTransform());
+    painter.setClipRegion(region, Qt::IntersectClip);
+    painter.setWorldTransform(world);
 }
 
 // The pixels of the content the areas hide, each with the blur that hides it; `widen` (painter
@@ -76,7 +90,7 @@ void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas
            const QTransform& toPainter) {
     if (content.pixels.isNull() || content.target.isEmpty()) {
         if (content.paintSharp || !content.pixels.isNull())
-            paintSharp(painter, content, content.pixels, content.clip);
+            paintSharp(painter, content, content.pixels);
         return;
     }
     // Content drawn sharp beside its bitmap (vector text) keeps a device pixel off an area:
@@ -84,27 +98,40 @@ void paint(QPainter& painter, const Content& content, const QList<QRectF>& areas
     const double widen = content.paintSharp ? 1 / deviceScale(painter) : 0;
     const QList<GaussianBlur::Hidden> hidden = hiddenPixels(content, areas, toPainter, widen);
     if (hidden.isEmpty()) {
-        paintSharp(painter, content, content.pixels, content.clip);
+        paintSharp(painter, content, content.pixels);
         return;
     }
     // Drawn from a copy in which nothing under an area is left, so no smooth scaling, no
     // antialiased edge and no transparency can carry a hidden pixel into the picture.
     const QImage redacted = GaussianBlur::redacted(content.pixels, hidden);
     if (!content.paintSharp) {
-        paintSharp(painter, content, redacted, content.clip);
+        paintSharp(painter, content, redacted);
         return;
     }
+    // The patches on the device, each grown to whole pixels of it: a pixel is then the sharp
+    // content's or a patch's, never partly each, which would leave it translucent inside an
+    // opaque card (the two antialiased edges do not add up to a whole pixel). Clipped by
+    // regions of whole pixels, neither part has a soft edge along the other.
     const double ppx = content.pixels.width() / content.target.width();
     const double ppy = content.pixels.height() / content.target.height();
-    QList<QRectF> covered;
+    const QTransform toDevice = painter.worldTransform();
+    QRegion patches;
     for (const GaussianBlur::Hidden& h : std::as_const(hidden))
-        covered << QRectF(content.target.x() + h.pixels.x() / ppx,
-                          content.target.y() + h.pixels.y() / ppy, h.pixels.width() / ppx,
-                          h.pixels.height() / ppy);
-    const QPainterPath patches = region(covered, QTransform());
-    paintSharp(painter, content, content.pixels, content.clip.subtracted(patches));
+        patches += toDevice
+                       .mapRect(QRectF(content.target.x() + h.pixels.x() / ppx,
+                                       content.target.y() + h.pixels.y() / ppy,
+                                       h.pixels.width() / ppx, h.pixels.height() / ppy))
+                       .toAlignedRect();
+    const QRect reach = toDevice.mapRect(content.clip.boundingRect() | content.target)
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
     painter.save();
-    painter.setClipPath(content.clip.intersected(patches), Qt::IntersectClip);
+    clipToDevicePixels(painter, QRegion(reach) - patches);
+    paintSharp(painter, content, content.pixels);
+    painter.restore();
+    painter.save();
+    clipToDevicePixels(painter, patches);
+    clipToContent(painter, content);
     painter.drawImage(content.target, redacted);
     painter.restore();
 }

@@ -86,49 +86,6 @@ Radii limitedRadii(const QRectF& r, double tl, double tr, double br, double bl) 
     return {clampRadius(tl), clampRadius(tr), clampRadius(br), clampRadius(bl)};
 }
 
-// The rounded rectangle `r` between the rows `top` and `bottom`: a corner is drawn when the
-// rows reach it, else that end is cut straight across. The painter clips to a plain rectangle
-// on whole pixels but to any other shape with soft edges: a shape with a rounded corner has its
-// cuts drawn in two pieces, so that it is never taken for a plain rectangle, cut or whole.
-QPainterPath roundedBetween(const QRectF& r, const Radii& k, double top, double bottom) {
-    const bool cutTop = top > r.top() + std::max(k.tl, k.tr);
-    const bool cutBottom = bottom < r.bottom() - std::max(k.br, k.bl);
-    const bool rounded = k.tl > 0 || k.tr > 0 || k.br > 0 || k.bl > 0;
-    const double middle = (r.left() + r.right()) / 2;
-    QPainterPath path;
-    if (cutTop) {
-        path.moveTo(r.left(), top);
-        if (rounded) path.lineTo(middle, top);
-        path.lineTo(r.right(), top);
-    } else {
-        path.moveTo(r.left() + k.tl, r.top());
-        path.lineTo(r.right() - k.tr, r.top());
-        if (k.tr > 0)
-            path.arcTo(QRectF(r.right() - 2 * k.tr, r.top(), 2 * k.tr, 2 * k.tr), 90, -90);
-    }
-    if (cutBottom) {
-        path.lineTo(r.right(), bottom);
-        if (rounded) path.lineTo(middle, bottom);
-        path.lineTo(r.left(), bottom);
-    } else {
-        path.lineTo(r.right(), r.bottom() - k.br);
-        if (k.br > 0)
-            path.arcTo(QRectF(r.right() - 2 * k.br, r.bottom() - 2 * k.br, 2 * k.br, 2 * k.br), 0,
-                       -90);
-        path.lineTo(r.left() + k.bl, r.bottom());
-        if (k.bl > 0)
-            path.arcTo(QRectF(r.left(), r.bottom() - 2 * k.bl, 2 * k.bl, 2 * k.bl), 270, -90);
-    }
-    if (cutTop) {
-        path.lineTo(r.left(), top);
-    } else {
-        path.lineTo(r.left(), r.top() + k.tl);
-        if (k.tl > 0) path.arcTo(QRectF(r.left(), r.top(), 2 * k.tl, 2 * k.tl), 180, -90);
-    }
-    path.closeSubpath();
-    return path;
-}
-
 double painterScale(const QPainter& painter) {
     const QTransform t = painter.deviceTransform();
     return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
@@ -137,34 +94,25 @@ double painterScale(const QPainter& painter) {
 } // namespace
 
 QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br, double bl) {
-    return roundedBetween(r, limitedRadii(r, tl, tr, br, bl), r.top(), r.bottom());
+    const Radii k = limitedRadii(r, tl, tr, br, bl);
+    QPainterPath path;
+    path.moveTo(r.left() + k.tl, r.top());
+    path.lineTo(r.right() - k.tr, r.top());
+    if (k.tr > 0) path.arcTo(QRectF(r.right() - 2 * k.tr, r.top(), 2 * k.tr, 2 * k.tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - k.br);
+    if (k.br > 0)
+        path.arcTo(QRectF(r.right() - 2 * k.br, r.bottom() - 2 * k.br, 2 * k.br, 2 * k.br), 0, -90);
+    path.lineTo(r.left() + k.bl, r.bottom());
+    if (k.bl > 0) path.arcTo(QRectF(r.left(), r.bottom() - 2 * k.bl, 2 * k.bl, 2 * k.bl), 270, -90);
+    path.lineTo(r.left(), r.top() + k.tl);
+    if (k.tl > 0) path.arcTo(QRectF(r.left(), r.top(), 2 * k.tl, 2 * k.tl), 180, -90);
+    path.closeSubpath();
+    return path;
 }
 
 double roundedCornerDepth(const QRectF& r, double tl, double tr, double br, double bl) {
     const Radii k = limitedRadii(r, tl, tr, br, bl);
     return std::max({k.tl, k.tr, k.br, k.bl}) * (1 - M_SQRT1_2);
-}
-
-std::optional<QRectF> reachableArea(const QPainter& painter) {
-    const QPaintDevice* device = painter.device();
-    if (!device || painter.deviceTransform().isRotating()) return std::nullopt;
-    const double dpr = device->devicePixelRatioF();
-    QRectF area = painter.deviceTransform().inverted().mapRect(
-        QRectF(0, 0, device->width() * dpr, device->height() * dpr));
-    if (painter.hasClipping()) area &= painter.clipBoundingRect();
-    return area;
-}
-
-QPainterPath cornerRoundedRect(const QPainter& painter, const QRectF& r, double tl, double tr,
-                               double br, double bl) {
-    const std::optional<QRectF> area = reachableArea(painter);
-    if (!area) return cornerRoundedRect(r, tl, tr, br, bl);
-    if (area->isEmpty()) return {};
-    const double margin = 2 / painterScale(painter);
-    const double top = std::max(r.top(), area->top() - margin);
-    const double bottom = std::min(r.bottom(), area->bottom() + margin);
-    if (!(bottom > top)) return {};
-    return roundedBetween(r, limitedRadii(r, tl, tr, br, bl), top, bottom);
 }
 
 namespace {
@@ -218,7 +166,7 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
     }
 
     if (i > 0) {
-        painter.fillPath(cornerRoundedRect(painter, framed, look.insetRadius, look.insetRadius,
+        painter.fillPath(cornerRoundedRect(framed, look.insetRadius, look.insetRadius,
                                            look.insetRadius, look.insetRadius),
                          look.cardColor);
     }
@@ -228,7 +176,7 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
         // Drawn in the shot's own points, as the card's colour was worked out.
         painter.translate(shot.topLeft());
         BlurRegion::Content content = shotContent(look);
-        content.clip = cornerRoundedRect(painter, content.target, r, r, r, r);
+        content.clip = cornerRoundedRect(content.target, r, r, r, r);
         BlurRegion::paint(painter, content, look.blurAreas, QTransform());
     }
     painter.restore();

@@ -10,7 +10,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <algorithm>
-#include <optional>
 
 class QPainter;
 class ImagePaletteContext;
@@ -54,18 +53,6 @@ QPainterPath cornerRoundedRect(const QRectF& rect, double topLeading, double top
 // too: a corner of radius r cuts into the square corner r (1 - 1/√2) deep along the diagonal.
 double roundedCornerDepth(const QRectF& rect, double topLeading, double topTrailing,
                           double btmTrailing, double btmLeading);
-
-// What `painter` can reach, in its own coordinates: its device, within its clip. Nothing when
-// unknown (no device, or a transform that rotates); empty when nothing can be reached (a strip
-// of an export beside the shape).
-std::optional<QRectF> reachableArea(const QPainter& painter);
-
-// The same rectangle for filling or clipping with `painter`, cut to the rows the painter can
-// reach: what the painter spends on a path grows with the rows its sides span, and a card
-// thousands of lines tall is drawn a strip at a time. The pixels are the whole shape's: the
-// sides are the same lines, and the cuts lie beyond the reach by two device pixels.
-QPainterPath cornerRoundedRect(const QPainter& painter, const QRectF& rect, double topLeading,
-                               double topTrailing, double btmTrailing, double btmLeading);
 
 // Draws the frame's layers (shadow, card, shot, blurred areas) centred on `centre`, in the
 // painter's current coordinates (points).

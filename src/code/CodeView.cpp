@@ -10,8 +10,10 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
+#include "platform/DrawingInputs.h"
 #include "platform/GaussianBlur.h"
 #include "shared/ColorHex.h"
+#include "shared/PainterReach.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -333,23 +335,17 @@ bool textStaysInside(const CodeCardLook& look, const QSizeF& size) {
                               look.btmTrailing, look.btmLeading);
 }
 
-// The sharp card with its top-left corner at the painter's origin: only the lines that reach
-// the painted area, since a long card is mostly out of view (an export is drawn a clip at a
-// time the same way).
-void paintCard(QPainter& painter, const CodeCardLook& look,
-               const std::shared_ptr<const CardText>& card, const QSizeF& size) {
-    // Cut to what the painter reaches: an export draws a long card a strip at a time.
-    const QPainterPath path = cornerRoundedRect(painter, QRectF(QPointF(0, 0), size),
-                                                look.topLeading, look.topTrailing,
-                                                look.btmTrailing, look.btmLeading);
-    // The card's own hairline of shadow: only its antialiased rim shows.
-    painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
-    painter.fillPath(path, look.background);
+// The card's lines, with its top-left corner at the painter's origin: only those that reach
+// the painted area, since a long card is mostly out of view (an export is drawn a band of rows
+// at a time the same way). `path` is the card's shape.
+void paintLines(QPainter& painter, const CodeCardLook& look,
+                const std::shared_ptr<const CardText>& card, const QSizeF& size,
+                const QPainterPath& path) {
     painter.save();
     // The text keeps to the card's shape. A clip to a shape costs the painter work for every row
-    // of its device, at each strip of an export: when the margin keeps all text well inside the
-    // rounded shape, as it does unless the corners are far rounder than the margin is wide,
-    // clipping changes no pixel and is left out.
+    // of its device at each paint: when the margin keeps all text well inside the rounded
+    // shape, as it does unless the corners are far rounder than the margin is wide, clipping
+    // changes no pixel and is left out.
     if (!textStaysInside(look, size)) painter.setClipPath(path, Qt::IntersectClip);
     const QColor plain = plainTextColor(look.background);
     painter.setPen(plain);
@@ -374,6 +370,16 @@ void paintCard(QPainter& painter, const CodeCardLook& look,
             lines.line(i)->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
     }
     painter.restore();
+}
+
+// The sharp card with its top-left corner at the painter's origin.
+void paintCard(QPainter& painter, const CodeCardLook& look,
+               const std::shared_ptr<const CardText>& card, const QSizeF& size) {
+    const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
+    // The card's own hairline of shadow: only its antialiased rim shows.
+    painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.33));
+    painter.fillPath(path, look.background);
+    paintLines(painter, look, card, size, path);
 }
 
 // Everything but the text that changes a card's picture at a scale.
@@ -480,20 +486,24 @@ void paintTallShadow(QPainter& painter, const CodeCardLook& look, const QSizeF& 
 }
 
 // The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
-// transparent room around it.
+// transparent room around it. `square`: without a margin, the card's background fills the
+// whole bitmap, its corners and its last part-covered row and column included.
 QImage cardImage(const CodeCardLook& look, const std::shared_ptr<const CardText>& card,
-                 const QSizeF& size, double scale, double margin) {
+                 const QSizeF& size, double scale, double margin, bool square = false) {
     const QSize pixels(std::max(1, int(std::ceil((size.width() + 2 * margin) * scale))),
                        std::max(1, int(std::ceil((size.height() + 2 * margin) * scale))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    image.fill(Qt::transparent);
+    image.fill(square ? look.background : QColor(Qt::transparent));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
     p.translate(margin, margin);
-    paintCard(p, look, card, size);
+    if (square)
+        paintLines(p, look, card, size, cardPath(QRectF(QPointF(0, 0), size), look));
+    else
+        paintCard(p, look, card, size);
     return image;
 }
 
@@ -550,12 +560,19 @@ QImage cardBitmap(const CodeCardLook& look, const std::shared_ptr<const CardText
     const double limit = 4096.0 * 4096.0;
     if (size.width() * size.height() * scale * scale > limit)
         scale = std::sqrt(limit / (size.width() * size.height()));
-    const QString key = lookKey(*card, look, size, scale);
+    const QString key = QStringLiteral("card bitmap ") + lookKey(*card, look, size, scale);
+    // No room around it, and square: the blur takes the card's edge pixels as going on beyond
+    // it, so a line near the edge is blurred with itself, and a patch is as opaque as the card
+    // up to its edge, not faded towards the transparent corners. Patches are drawn within the
+    // card's shape.
+    const auto make = [&] { return cardImage(look, card, size, scale, 0, true); };
+    // A drawing in strips (an export) keeps the bitmap for all its strips, whatever its size:
+    // a long card's is as large as the cache below, and made again for every strip it would
+    // cost the whole card each time.
+    if (DrawingInputs::current()) return DrawingInputs::image(key, make);
     QCache<QString, QImage>& cache = cardBitmaps();
     if (const QImage* hit = cache.object(key)) return *hit;
-    // No room around it: the blur takes the card's edge pixels as going on beyond it, so a
-    // line near the edge is blurred with itself, not faded out towards nothing.
-    QImage image = cardImage(look, card, size, scale, 0);
+    QImage image = make();
     if (image.isNull()) return image;
     cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
     return image;
@@ -660,8 +677,7 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     }
     BlurRegion::Content content;
     content.target = QRectF(topLeft, size);
-    // The card cuts its own rounded shape; a clip on its very edge would fade the rim twice.
-    content.clip = cornerRoundedRect(painter, content.target.adjusted(-1, -1, 1, 1), 0, 0, 0, 0);
+    content.clip = cardPath(content.target, look);
     content.paintSharp = [&](QPainter& p) {
         // The small card's bitmap, scaled smoothly, would blend a pixel under an area into the
         // one beside it; with areas the lines are drawn as strokes, each pixel its own.

@@ -25,8 +25,6 @@ namespace {
 // time one strip is sized to take (about half of that on an idle machine).
 constexpr qint64 stepBudgetNs = 16'000'000;
 constexpr qint64 stripWorkNs = 8'000'000;
-// The fewest pixels a strip draws.
-constexpr int minimumStripPixels = 64 * 1024;
 
 QList<CanvasExport*>& liveExports() {
     static QList<CanvasExport*> exports;
@@ -70,7 +68,8 @@ CanvasExport::~CanvasExport() {
 void CanvasExport::begin() {
     m_changed = false;
     m_row = 0;
-    m_rendering = {}; // the old bitmap goes before the new one is made
+    m_rendering = {}; // the old bitmap goes before the new one is made, and what it was made of
+    m_inputs.clear();
     if (!m_ctx) {
         deliver({{}, QStringLiteral("The palette has closed."), 0});
         return;
@@ -86,7 +85,7 @@ void CanvasExport::begin() {
 
 void CanvasExport::drawRows(int count) {
     m_drawing = true;
-    CanvasRenderer::renderRows(m_rendering.image, m_ctx, m_row, m_row + count);
+    CanvasRenderer::renderRows(m_rendering.image, m_ctx, m_row, m_row + count, &m_inputs);
     m_drawing = false;
     m_row += count;
 }
@@ -106,15 +105,15 @@ void CanvasExport::step() {
         return;
     }
     const int height = m_rendering.image.height();
-    // No strip is thinner than a fixed amount of pixels: what a strip costs besides its pixels
-    // (reading the document, preparing each painter) stays small beside them.
-    const int width = std::max(1, m_rendering.image.width());
-    const int thinnest = std::clamp((minimumStripPixels + width - 1) / width, 1, std::max(1, height));
+    // Strips are whole bands of the renderer: a part of a band costs the whole band. A band is
+    // a fixed amount of pixels, so what a strip costs besides its pixels (reading the document,
+    // preparing each painter) stays small beside them.
+    const int band = CanvasRenderer::bandRows(m_rendering.image.size());
     QElapsedTimer clock;
     clock.start();
     while (m_row < height && clock.nsecsElapsed() < stepBudgetNs) {
         const qint64 before = WorkClock::threadNanoseconds();
-        const int rows = std::min(std::max(m_rowsPerStrip, thinnest), height - m_row);
+        const int rows = std::min(m_bandsPerStrip * band, height - m_row);
         drawRows(rows);
         // Strips are sized by the processor time they took, not the time that passed: on a
         // busy machine a strip takes longer to come round but not more work, so the strips,
@@ -123,7 +122,9 @@ void CanvasExport::step() {
         const double took =
             double(std::max<qint64>(WorkClock::threadNanoseconds() - before, 1000));
         const double factor = std::min(2.0, double(stripWorkNs) / took);
-        m_rowsPerStrip = std::clamp(int(rows * factor), thinnest, std::max(1, height));
+        const int bands = (rows + band - 1) / band;
+        m_bandsPerStrip =
+            std::clamp(int(bands * factor), 1, std::max(1, (height + band - 1) / band));
     }
     if (m_row < height) {
         QTimer::singleShot(0, this, &CanvasExport::step);
@@ -167,6 +168,7 @@ void CanvasExport::documentChanged() {
 
 void CanvasExport::deliver(CanvasRenderer::Rendering rendering) {
     liveExports().removeOne(this);
+    m_inputs.clear();
     deleteLater();
     if (Done done = std::exchange(m_done, nullptr)) done(std::move(rendering));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palette/CanvasRenderer.h"
+#include "platform/DrawingInputs.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -16,8 +17,10 @@ class ImagePaletteContext;
 // thread, and the bitmap is the one the renderer draws in one go, pixel for pixel.
 //
 // The work is the same whatever else runs: a strip is sized by the processor time the last one
-// took on this thread (never by the time that passed, which a busy machine stretches), is never
-// thinner than a fixed number of pixels, and costs in proportion to its rows.
+// took on this thread (never by the time that passed, which a busy machine stretches), is made
+// of whole bands of the renderer (a fixed number of pixels each), and costs in proportion to
+// its rows. What the painters need of the whole canvas (a card's bitmap for its blur areas) is
+// made once for all the strips and dropped when the picture is delivered or started again.
 //
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
@@ -53,8 +56,10 @@ private:
     QPointer<ImagePaletteContext> m_ctx;
     Done m_done;
     CanvasRenderer::Rendering m_rendering;
+    // What the painters made of the whole canvas, for every strip of this drawing.
+    DrawingInputs m_inputs;
     int m_row = 0;
-    int m_rowsPerStrip = 32;
+    int m_bandsPerStrip = 1;
     bool m_changed = false;
     bool m_drawing = false;
     QList<QMetaObject::Connection> m_watched;

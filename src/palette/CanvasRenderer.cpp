@@ -10,6 +10,7 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
+#include "platform/DrawingInputs.h"
 #include "platform/ImageCodecs.h"
 
 #include <QList>
@@ -145,24 +146,59 @@ Rendering blankImage(const ImagePaletteContext* ctx, double scale)
     return {image, {}, scale};
 }
 
-void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom)
-{
+int bandRows(QSize size) {
+    const int width = std::max(1, size.width());
+    return std::clamp((bandPixels + width - 1) / width, 1, std::max(1, size.height()));
+}
+
+namespace {
+
+// Draws the band whose first row is `top` of an image of `size` pixels onto `band`, a device
+// of exactly the band's rows: the rasteriser then works on those rows alone, however tall the
+// shapes drawn across them.
+void drawBand(QImage& band, const ImagePaletteContext* ctx, QSize size, int top) {
+    band.fill(Qt::transparent);
+    const CanvasManager* canvasManager = ctx->canvasManager();
+    QPainter painter(&band);
+    painter.translate(0, -top);
+    painter.scale(size.width() / canvasManager->canvasWidth(),
+                  size.height() / canvasManager->canvasHeight());
+    render(painter, ctx, Options{});
+}
+
+} // namespace
+
+void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
+                DrawingInputs* inputs) {
     top = std::clamp(top, 0, image.height());
     bottom = std::clamp(bottom, top, image.height());
     const CanvasManager* canvasManager = ctx->canvasManager();
     if (top == bottom || !(canvasManager->canvasWidth() > 0) || !(canvasManager->canvasHeight() > 0))
         return;
-    for (int y = top; y < bottom; ++y)
-        std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
-    QPainter painter(&image);
-    // Every piece, the whole image included, is drawn through a clip of its rows on the same
-    // device with the same transform: a scaled bitmap is then sampled, and a curve flattened,
-    // at the same points whichever piece a pixel is in. Painters cut what they draw to what the
-    // clip reaches (reachableArea), so a strip costs in proportion to its rows.
-    painter.setClipRect(QRect(0, top, image.width(), bottom - top));
-    painter.scale(image.width() / canvasManager->canvasWidth(),
-                  image.height() / canvasManager->canvasHeight());
-    render(painter, ctx, Options{});
+    // What the painters make of the whole canvas is made once for all the bands drawn here,
+    // and once for all the strips of an export that keeps it.
+    DrawingInputs own;
+    const DrawingInputs::Scope scope(inputs ? inputs : &own);
+    const int rows = bandRows(image.size());
+    for (int band = top / rows * rows; band < bottom; band += rows) {
+        const int end = std::min(band + rows, image.height());
+        const int from = std::max(band, top), to = std::min(end, bottom);
+        if (from == band && to == end) {
+            // The band drawn in place: a device over its own rows of the image.
+            QImage view(image.scanLine(band), image.width(), end - band, image.bytesPerLine(),
+                        image.format());
+            drawBand(view, ctx, image.size(), band);
+            continue;
+        }
+        // Part of a band: the whole band is drawn apart and the rows asked for copied, so they
+        // are exactly the rows of the band drawn whole.
+        QImage whole(image.width(), end - band, image.format());
+        if (whole.isNull()) return;
+        drawBand(whole, ctx, image.size(), band);
+        for (int y = from; y < to; ++y)
+            std::memcpy(image.scanLine(y), whole.constScanLine(y - band),
+                        size_t(image.bytesPerLine()));
+    }
 }
 
 Rendering renderImage(const ImagePaletteContext* ctx, double scale)

@@ -9,6 +9,7 @@
 
 class QPainter;
 class Device;
+class DrawingInputs;
 class ImagePaletteContext;
 struct QMetaObject;
 
@@ -60,12 +61,25 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 
 // renderImage in pieces. blankImage makes the bitmap without drawing anything (its pixels are
 // undefined until drawn); renderRows draws the rows [top, bottom) of it, clearing them first.
-// What a pixel becomes never depends on the other rows drawn with it, so drawing every row
-// once, in any pieces and any order, gives renderImage's pixels. The rows are drawn through a clip
-// of them: painters that cut what they draw to what the clip reaches (reachableArea) cost in
-// proportion to the rows.
+//
+// Every drawing of an image, whole or in pieces, draws it in the same bands of bandRows rows,
+// each on a device of the band's own rows with the canvas moved up by the band's first row: the
+// painter's rasteriser works on a band's rows alone, so drawing a band costs in proportion to
+// its rows however tall the shapes, frames and cards it crosses, and a pixel comes out of the
+// same band drawn the same way whichever pieces are asked for. Drawing every row once, in any
+// pieces and any order, thus gives renderImage's pixels; pieces of whole bands cost nothing
+// more than the bands (a part of a band costs the whole band).
+//
+// What painters need of the whole canvas for any band (a card's bitmap for its blur areas) is
+// kept in `inputs` for every band drawn with them: an export that draws in strips hands the
+// same inputs to each strip, so it is made once per export. Without, each call keeps its own.
 Rendering blankImage(const ImagePaletteContext* ctx, double scale);
-void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom);
+void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
+                DrawingInputs* inputs = nullptr);
+// The height of the bands an image of `size` pixels is drawn in: a fixed number of pixels
+// each (bandPixels), whatever is drawn.
+inline constexpr int bandPixels = 64 * 1024;
+int bandRows(QSize size);
 
 // Below half a pixel per point the card's 13-point text and thin annotation strokes stop
 // being legible: no save or copy goes smaller.

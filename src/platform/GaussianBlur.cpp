@@ -1,5 +1,6 @@
 #include "platform/GaussianBlur.h"
 
+#include "platform/DrawingInputs.h"
 #include "platform/ProcessMemory.h"
 
 #include <QPainter>
@@ -445,15 +446,10 @@ void copyRect(QImage& to, const QImage& from, const QRect& fromRect, QPoint at) 
 
 } // namespace
 
-QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
-    QList<Hidden> areas;
-    for (const Hidden& h : hidden)
-        if (const QRect r = h.pixels & source.rect(); !r.isEmpty()) areas << Hidden{r, h.sigma};
-    if (areas.isEmpty()) return source;
-    // The strongest blur is pasted last, so it is the one that shows where areas overlap.
-    std::stable_sort(areas.begin(), areas.end(),
-                     [](const Hidden& a, const Hidden& b) { return a.sigma < b.sigma; });
+namespace {
 
+// `areas` within the source, weakest blur first.
+QImage redactedAreas(const QImage& source, const QList<Hidden>& areas) {
     const qint64 key = source.cacheKey();
     Redactions::Entry last = redactions().take(key);
     if (last.hidden == areas && !last.image.isNull()) {
@@ -494,6 +490,30 @@ QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
         fill(image, pixels, area.pixels, area.sigma, rects);
     redactions().put({key, areas, image});
     return image;
+}
+
+} // namespace
+
+QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
+    QList<Hidden> areas;
+    for (const Hidden& h : hidden)
+        if (const QRect r = h.pixels & source.rect(); !r.isEmpty()) areas << Hidden{r, h.sigma};
+    if (areas.isEmpty()) return source;
+    // The strongest blur is pasted last, so it is the one that shows where areas overlap.
+    std::stable_sort(areas.begin(), areas.end(),
+                     [](const Hidden& a, const Hidden& b) { return a.sigma < b.sigma; });
+    if (!DrawingInputs::current()) return redactedAreas(source, areas);
+    // A picture drawn in pieces keeps the redaction for all of them: other redactions made
+    // meanwhile (the palette repainted between strips) cannot push it out.
+    QString name = QStringLiteral("redacted %1").arg(source.cacheKey());
+    for (const Hidden& area : std::as_const(areas))
+        name += QStringLiteral(" %1,%2,%3,%4:%5")
+                    .arg(area.pixels.x())
+                    .arg(area.pixels.y())
+                    .arg(area.pixels.width())
+                    .arg(area.pixels.height())
+                    .arg(area.sigma, 0, 'g', 17);
+    return DrawingInputs::image(name, [&] { return redactedAreas(source, areas); });
 }
 
 void clearCache() {

@@ -1,13 +1,20 @@
 // The code card as the canvas draws it: size, colours, corners, shadow, blur areas, and the
 // first highlighting that showing it starts.
+#include "../common/Pixels.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
+#include "document/DrawableArrow.h"
 #include "document/DrawableBlur.h"
+#include "document/DrawableCircle.h"
+#include "document/DrawableLine.h"
+#include "document/DrawableRect.h"
+#include "document/DrawableText.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "palette/CanvasRenderer.h"
+#include "platform/DrawingInputs.h"
 #include "platform/Spring.h"
 #include "shared/ColorHex.h"
 
@@ -274,6 +281,118 @@ private Q_SLOTS:
         for (int y = int(card.top()); y < int(card.bottom()); ++y)
             for (int x = int(area.right()) + 2; x < int(card.right()); ++x)
                 QCOMPARE(blurred.pixel(x, y), sharp.pixel(x, y));
+    }
+
+    // A save draws the card in strips between events. Whatever the strips and the scale, with
+    // blur areas inside the card, over its side and across many strips, and a long annotation
+    // of each kind, the pixels are those of one drawing, and every pixel the card covers
+    // opaquely stays opaque: an area's patch and the sharp card beside it never share a pixel,
+    // which would leave it partly see-through.
+    void stripsGiveThePixelsOfOneDrawing_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QList<int>>("strips"); // heights in rows, repeated to the end
+        QTest::addColumn<double>("radius");     // of every corner
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<double>("shadow");
+        QTest::newRow("1x, a row at a time") << 1.0 << QList<int>{1} << 0.0 << 20.0 << 0.0;
+        QTest::newRow("0.61x, uneven") << 0.61 << QList<int>{5, 50, 1} << 12.0 << 20.0 << 5.0;
+        QTest::newRow("1x, round, shadow")
+            << 1.0 << QList<int>{7, 64, 3, 129} << 25.0 << 30.0 << 12.0;
+        QTest::newRow("1.37x, uneven") << 1.37 << QList<int>{3, 17} << 12.0 << 20.0 << 5.0;
+        QTest::newRow("1.37x, no inset") << 1.37 << QList<int>{300, 1} << 40.0 << 0.0 << 0.0;
+        QTest::newRow("2x, round, shadow")
+            << 2.0 << QList<int>{7, 64, 3, 129} << 25.0 << 20.0 << 5.0;
+    }
+    void stripsGiveThePixelsOfOneDrawing() {
+        QFETCH(double, scale);
+        QFETCH(QList<int>, strips);
+        QFETCH(double, radius);
+        QFETCH(double, inset);
+        QFETCH(double, shadow);
+        QString code;
+        for (int i = 0; i < 100; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        CodePalette p(code);
+        QVERIFY(p.highlighted());
+        p.ctx->canvasManager()->setPadding(30);
+        Device* device = p.ctx->device();
+        device->setInset(inset);
+        device->setAllCornerRadii(radius);
+        device->setShadowRadius(shadow);
+        const QImage bare = CanvasRenderer::renderImage(p.ctx.get(), scale).image;
+        QCOMPARE(qAlpha(bare.pixel(0, 0)), 0); // no background: the card's edge is its own
+
+        // One across most of the card's height, one over its side, one smaller than the
+        // weakest blur, all on fractions of a point.
+        const QRectF card = p.card();
+        for (const QRectF& area : {QRectF(card.left() + 41.3, card.top() + 33.7, card.width() * 0.4,
+                                          card.height() * 0.7),
+                                   QRectF(card.right() - 30.6, card.center().y() - 70.2, 55, 90),
+                                   QRectF(card.center().x() + 20.45, card.top() + 15.15, 6, 5)})
+            p.ctx->addShape(std::make_shared<DrawableBlur>(p.ctx->undoManager(), area, nullptr));
+        const QRectF tall(card.left() + 10.3, card.top() + 50.6, card.width() * 0.7,
+                          card.height() - 100.2);
+        UndoManager* undo = p.ctx->undoManager();
+        const auto red = [] { return new DrawableColor(Qt::red, DrawableColorType::stroke); };
+        auto curve =
+            std::make_shared<DrawableLine>(red(), undo, Direction::left, Direction::top, tall);
+        curve->setDragPoint(true, QPointF(tall.width() * 0.9, tall.height() * 0.3));
+        QString note;
+        for (int i = 0; i < 40; ++i)
+            note += QStringLiteral("note %1\n").arg(i);
+        for (const ShapePtr& shape : QList<ShapePtr>{
+                 curve,
+                 std::make_shared<DrawableArrow>(red(), undo, Direction::right, Direction::top,
+                                                 tall),
+                 std::make_shared<DrawableRect>(undo, tall.adjusted(3.3, 7.1, -3.3, -7.1), red()),
+                 std::make_shared<DrawableCircle>(undo, tall, red()),
+                 std::make_shared<DrawableText>(undo, QRectF(tall.center().x(), tall.top(), 90, 0),
+                                                red(), note)})
+            p.ctx->addShape(shape);
+        const CanvasRenderer::Rendering whole = CanvasRenderer::renderImage(p.ctx.get(), scale);
+        QVERIFY(whole.image.height() > 3 * CanvasRenderer::bandRows(whole.image.size()));
+        CanvasRenderer::Rendering pieces = CanvasRenderer::blankImage(p.ctx.get(), scale);
+        pieces.image.fill(Qt::red); // whatever was there: a strip clears its rows first
+        DrawingInputs inputs;       // as an export keeps them from strip to strip
+        int row = 0;
+        for (int i = 0; row < pieces.image.height(); ++i) {
+            const int height = strips[i % strips.size()];
+            CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height, &inputs);
+            row += height;
+        }
+        QVERIFY(pieces.image == whole.image);
+        // And the bands draw what one device draws (the screen's way): no painter leaves out of
+        // a band what reaches it from beyond. To a level or two, and for a glyph now and then a
+        // pixel apart, where the band's offset rounds its place on the pixel grid the other way.
+        QImage direct(whole.image.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::transparent);
+        QPainter painter(&direct);
+        painter.scale(direct.width() / p.ctx->canvasManager()->canvasWidth(),
+                      direct.height() / p.ctx->canvasManager()->canvasHeight());
+        CanvasRenderer::render(painter, p.ctx.get());
+        painter.end();
+        int differ = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                differ += !near(direct.pixel(x, y), whole.image.pixel(x, y), 2);
+        QVERIFY2(differ <= direct.width() * direct.height() / 10000,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+
+        int opaque = 0, translucent = 0;
+        QString first;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x) {
+                if (qAlpha(bare.pixel(x, y)) != 255) continue;
+                ++opaque;
+                const int alpha = qAlpha(whole.image.pixel(x, y));
+                if (alpha != 255 && !translucent++)
+                    first = QStringLiteral("(%1, %2) alpha %3").arg(x).arg(y).arg(alpha);
+            }
+        QVERIFY(opaque > card.width() * card.height() * scale * scale * 0.9);
+        QVERIFY2(
+            translucent == 0,
+            qPrintable(
+                QStringLiteral("%1 translucent pixels, first %2").arg(translucent).arg(first)));
     }
 
     void blurAreaFollowsTheContentOrigin() {

@@ -6,11 +6,18 @@
 #include "document/ShapeManager.h"
 #include "document/ToolRules.h"
 #include "shared/NamedColors.h"
+#include "shared/PainterReach.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 constexpr double labelRadius = 8;
@@ -48,6 +55,48 @@ double layoutText(QTextLayout& layout, const QString& text, double width) {
     layout.endLayout();
     return height;
 }
+
+// A label's text laid out in lines of a width, with the height it takes.
+struct LaidOutText {
+    std::shared_ptr<const QTextLayout> layout;
+    double height = 0;
+};
+
+// The labels laid out last, found by their text, line width and font. An export draws a tall
+// label a band of rows at a time, and a drag or an animation repaints it at every frame:
+// laying the text out costs far more than drawing the lines in view. Only the GUI thread
+// shares them; a layout is not safe to draw from two threads.
+LaidOutText laidOutText(const QString& text, double width) {
+    const auto make = [&] {
+        auto layout = std::make_shared<QTextLayout>();
+        const double height = layoutText(*layout, text, width);
+        return LaidOutText{std::move(layout), height};
+    };
+    const auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return make();
+    struct Entry {
+        QString text;
+        double width;
+        QFont font;
+        LaidOutText laidOut;
+    };
+    static std::vector<Entry> recent;
+    const QFont font = TextShape::labelFont();
+    const auto hit = std::find_if(recent.begin(), recent.end(), [&](const Entry& entry) {
+        return entry.width == width && entry.font == font && entry.text == text;
+    });
+    if (hit != recent.end()) {
+        std::rotate(recent.begin(), hit, hit + 1);
+        return recent.front().laidOut;
+    }
+    recent.insert(recent.begin(), Entry{text, width, font, make()});
+    if (recent.size() > 4) recent.pop_back();
+    return recent.front().laidOut;
+}
+
+// How far a label's ink and shadow reach beyond its box, in its own points: the shadow 4
+// points down and 5 out, a line's glyphs a little past the line.
+constexpr double labelReach = 12;
 } // namespace
 
 TextShape::TextShape(ImagePaletteContext* ctx, std::shared_ptr<DrawableText> shape,
@@ -87,9 +136,8 @@ QFont TextShape::labelFont() {
 double TextShape::labelHeight(const QString& text, double width, double scale) {
     if (!(scale > 0)) scale = 1;
     // An empty label keeps the height of one line, so it stays visible and clickable.
-    QTextLayout layout;
     const double textHeight =
-        layoutText(layout, text, textArea(std::abs(width) / scale, 0).width());
+        laidOutText(text, textArea(std::abs(width) / scale, 0).width()).height;
     return std::ceil(textHeight + 2 * labelPadding) * scale;
 }
 
@@ -113,8 +161,17 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     painter.translate(r.x(), r.y());
     painter.scale(scale, scale);
     const double width = std::abs(r.width()) / scale;
-    const double height = labelHeight(label.text(), width);
+    const LaidOutText text = laidOutText(label.text(), textArea(width, 0).width());
+    const double height = std::ceil(text.height + 2 * labelPadding);
     const QRectF box(0, 0, width, height);
+    // Nothing to draw in a band of an export beside the label; in a band across it only the
+    // lines that reach the band.
+    const std::optional<QRectF> reach = reachableArea(painter);
+    const QRectF drawn = box.adjusted(-labelReach, -labelReach, labelReach, labelReach);
+    if (reach && !reach->intersects(drawn)) {
+        painter.restore();
+        return;
+    }
     const QPainterPath clip = continuousRoundedRect(box, labelRadius);
     painter.setRenderHint(QPainter::Antialiasing);
     // A soft shadow below the label: black at 0.1, 4 points down, spread over 5 points.
@@ -130,9 +187,8 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     painter.setClipPath(clip);
     painter.setPen(label.drawableColor()->color());
     const QRectF area = textArea(width, height).translated(box.topLeft());
-    QTextLayout layout;
-    layoutText(layout, label.text(), area.width());
-    layout.draw(&painter, area.topLeft());
+    text.layout->draw(&painter, area.topLeft(), {},
+                      reach ? reach->adjusted(0, -labelReach, 0, labelReach) : QRectF());
     painter.restore();
     painter.restore();
 }
