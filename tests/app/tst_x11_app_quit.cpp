@@ -5,6 +5,7 @@
 // Each case runs in a child process started as the application starts (the single-instance
 // channel, the application object, the real tray menu), so Quit ends that child only.
 #include "../common/AppStart.h"
+#include "../common/ChildApp.h"
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"
 #include "ClipboardManager.h"
@@ -33,32 +34,18 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-// What the child and the parent may wait for any one step: far beyond what a step takes on a
-// machine busy with the whole suite. A wait ends as soon as its step is done.
-constexpr int stepBudgetMs = 120000;
+using ChildApp::longCode;
+using ChildApp::say;
+using ChildApp::stepBudgetMs;
 
 // The code shortcut the child's app holds, and the X11 modifiers of its keys.
 const QString shortcutKeys = QStringLiteral("Ctrl+Alt+K");
 constexpr uint16_t shortcutModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr xcb_keysym_t shortcutKeysym = 0x6b; // k
-
-void say(const QByteArray& line) {
-    std::puts(line.constData());
-    std::fflush(stdout);
-}
-
-QString longCode(int lines) {
-    QString code;
-    for (int i = 0; i < lines; ++i)
-        code +=
-            QStringLiteral("int step%1(int value) { return value * %1 + 7; } // line %1\n").arg(i);
-    return code;
-}
 
 // Whether another program may grab the shortcut's keys: X gives a key to one grab only.
 bool shortcutKeysFree() {
@@ -203,43 +190,30 @@ private Q_SLOTS:
         ClipboardManager manager;
         QVERIFY(manager.owns());
         QTemporaryDir dir;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QString::fromLatin1(command),
-                     QString::number(delayMs), dir.path()});
-        QVERIFY(child.waitForStarted());
-        const auto stop = qScopeGuard([&child] {
-            if (child.state() == QProcess::NotRunning) return;
-            child.kill();
-            child.waitForFinished();
-        });
-        QByteArray out;
-        const auto readUntil = [&](const QByteArray& cue) {
-            while (!out.contains(cue) && child.state() == QProcess::Running) {
-                child.waitForReadyRead(stepBudgetMs);
-                out += child.readAllStandardOutput();
-            }
-            return out.contains(cue);
-        };
-        QVERIFY2(readUntil("shown\n"), qPrintable(out + child.readAllStandardError()));
+        ChildApp::Run run({QString::fromLatin1(command), QString::number(delayMs), dir.path()});
+        QVERIFY(run.started());
+        QProcess& child = run.process();
+        QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
         // The palette is on the screen, the keys are held, the tray icon is up.
         QVERIFY2(!shownWindowsOf(child.processId()).isEmpty(), "no window of the app is shown");
-        QVERIFY2(out.contains("before: tray 1, windows 1, keys free 0\n"), out.constData());
+        QVERIFY2(run.out().contains("before: tray 1, windows 1, keys free 0\n"),
+                 run.out().constData());
 
         child.write("go\n");
-        QVERIFY2(readUntil("quit chosen\n"), qPrintable(out + child.readAllStandardError()));
-        QVERIFY2(out.contains("after: tray 0, windows 0, keys free 1\n"), out.constData());
-        QVERIFY2(out.contains("a new start: a new copy\n"), out.constData());
+        QVERIFY2(run.readUntil("quit chosen\n"), qPrintable(run.said()));
+        QVERIFY2(run.out().contains("after: tray 0, windows 0, keys free 1\n"),
+                 run.out().constData());
+        QVERIFY2(run.out().contains("a new start: a new copy\n"), run.out().constData());
         // Nothing of the app is seen until it ends, and it ends by itself; the limit is only for
         // a child that never would.
         const QDeadlineTimer deadline(stepBudgetMs);
         while (!child.waitForFinished(50)) {
-            QVERIFY2(!deadline.hasExpired(), qPrintable("the app never ended: " + out));
+            QVERIFY2(!deadline.hasExpired(), qPrintable("the app never ended: " + run.out()));
             const QStringList shown = shownWindowsOf(child.processId());
             QVERIFY2(shown.isEmpty() || child.state() == QProcess::NotRunning,
                      qPrintable("shown while quitting: " + shown.join(u' ')));
         }
-        out += child.readAllStandardOutput();
+        const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));

@@ -5,6 +5,7 @@
 // Each case runs in a child process started as the application starts (the signal handling,
 // the application object, the real alert), so the signal ends that child only.
 #include "../common/AppStart.h"
+#include "../common/ChildApp.h"
 #include "../common/OpenPalettes.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/TerminationSignals.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-// What the child and the parent may wait for any one step: far beyond what a step takes on a
-// machine busy with the whole suite. A wait ends as soon as its step is done.
-constexpr int stepBudgetMs = 120000;
+using ChildApp::longCode;
+using ChildApp::say;
+using ChildApp::stepBudgetMs;
 
 // When the signal comes.
 namespace Moment {
@@ -40,11 +41,6 @@ constexpr char alertOpen[] = "alert";
 // A failure is told after the signal, before the event loop has read it.
 constexpr char thenFailure[] = "failure";
 } // namespace Moment
-
-void say(const char* line) {
-    std::puts(line);
-    std::fflush(stdout);
-}
 
 // Counts the modal windows shown, and says so at once.
 class ModalWatch : public QObject {
@@ -63,14 +59,6 @@ protected:
         return false;
     }
 };
-
-QString longCode(int lines) {
-    QString code;
-    for (int i = 0; i < lines; ++i)
-        code +=
-            QStringLiteral("int step%1(int value) { return value * %1 + 7; } // line %1\n").arg(i);
-    return code;
-}
 
 // The signals stay pending until this thread takes them: a case decides when in its course
 // the parent's signal lands. Set before the application starts its threads, which keep it.
@@ -181,27 +169,14 @@ private Q_SLOTS:
         QFETCH(int, modals);
         QFETCH(QByteArray, told);
         QTemporaryDir dir;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QString::fromLatin1(moment),
-                     QString::number(signal), dir.path()});
-        QVERIFY(child.waitForStarted());
-        const auto stop = qScopeGuard([&child] {
-            if (child.state() == QProcess::NotRunning) return;
-            child.kill();
-            child.waitForFinished();
-        });
-        QByteArray out;
-        while (!out.contains(cue)) {
-            QVERIFY2(child.state() == QProcess::Running,
-                     qPrintable(out + child.readAllStandardError()));
-            child.waitForReadyRead(stepBudgetMs);
-            out += child.readAllStandardOutput();
-        }
+        ChildApp::Run run({QString::fromLatin1(moment), QString::number(signal), dir.path()});
+        QVERIFY(run.started());
+        QProcess& child = run.process();
+        QVERIFY2(run.readUntil(cue), qPrintable(run.said()));
         QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
         // Ends when the child does; the limit is only for a child that never would.
         QVERIFY2(child.waitForFinished(stepBudgetMs), "the child never ended");
-        out += child.readAllStandardOutput();
+        const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
