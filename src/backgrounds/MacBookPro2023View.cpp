@@ -8,12 +8,14 @@
 #include "document/Source.h"
 #include "platform/ProcessMemory.h"
 #include "shared/ColorHex.h"
+#include "shared/TextOnPixels.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QTextLayout>
 #include <cmath>
 
 static void initLaptopResources() {
@@ -153,9 +155,13 @@ void paintMessage(QPainter& painter, const QPointF& centre) {
     QPainterPath rounded;
     rounded.addRoundedRect(plate, 10, 10);
     painter.fillPath(rounded, QColor(236, 236, 236, 240));
-    painter.setFont(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
     painter.setPen(QColor(30, 30, 30));
-    painter.drawText(plate, Qt::AlignCenter, text);
+    drawTextLayout(painter, layout,
+                   plate.center() - QPointF(line.naturalTextWidth(), line.height()) / 2);
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/GaussianBlur.h"
 #include "shared/ColorHex.h"
 #include "shared/PainterReach.h"
+#include "shared/TextOnPixels.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -367,7 +368,7 @@ void paintLines(QPainter& painter, const CodeCardLook& look,
     } else {
         LineSource lines(card);
         for (qsizetype i = first; i < last; ++i)
-            lines.line(i)->draw(&painter, QPointF(look.inset, look.inset + double(i) * step));
+            drawTextLayout(painter, *lines.line(i), QPointF(look.inset, look.inset + double(i) * step));
     }
     painter.restore();
 }

@@ -153,14 +153,25 @@ int bandRows(QSize size) {
 
 namespace {
 
+// How far below its place a band is drawn: a hair, far less than any step the rasteriser
+// tells apart, yet more than the rounding of the offsets the painters add to it.
+constexpr double bandNudge = 0x1p-32;
+
 // Draws the band whose first row is `top` of an image of `size` pixels onto `band`, a device
 // of exactly the band's rows: the rasteriser then works on those rows alone, however tall the
 // shapes drawn across them.
+//
+// What lies above the band is at negative places on its device, and the painter rounds a half
+// away from zero: upwards on the whole picture's device, downwards on the band's, so an image
+// or an edge exactly half a pixel (or half a 1/64) into a row would land a step higher in the
+// band. Drawn a hair below its place, a band rounds those halves upwards too. (Glyphs are cut
+// toward zero, not rounded: their lines are placed off that sliver where they are drawn.)
 void drawBand(QImage& band, const ImagePaletteContext* ctx, QSize size, int top) {
     band.fill(Qt::transparent);
     const CanvasManager* canvasManager = ctx->canvasManager();
     QPainter painter(&band);
-    painter.translate(0, -top);
+    // The first band is on the picture's own device transform: nothing to make agree.
+    painter.translate(0, top > 0 ? bandNudge - top : 0);
     painter.scale(size.width() / canvasManager->canvasWidth(),
                   size.height() / canvasManager->canvasHeight());
     render(painter, ctx, Options{});

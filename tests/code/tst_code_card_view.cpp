@@ -362,8 +362,9 @@ private Q_SLOTS:
         }
         QVERIFY(pieces.image == whole.image);
         // And the bands draw what one device draws (the screen's way): no painter leaves out of
-        // a band what reaches it from beyond. To a level or two, and for a glyph now and then a
-        // pixel apart, where the band's offset rounds its place on the pixel grid the other way.
+        // a band what reaches it from beyond, and no glyph or edge lands a row apart. To a level
+        // or two, and a few levels on a pixel or so where a corner falls a hair from half of
+        // 1/64 of a pixel.
         QImage direct(whole.image.size(), QImage::Format_ARGB32_Premultiplied);
         direct.fill(Qt::transparent);
         QPainter painter(&direct);
@@ -373,10 +374,12 @@ private Q_SLOTS:
         painter.end();
         int differ = 0;
         for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x)
+            for (int x = 0; x < direct.width(); ++x) {
+                QVERIFY2(near(direct.pixel(x, y), whole.image.pixel(x, y), 4),
+                         qPrintable(QStringLiteral("(%1, %2) differs").arg(x).arg(y)));
                 differ += !near(direct.pixel(x, y), whole.image.pixel(x, y), 2);
-        QVERIFY2(differ <= direct.width() * direct.height() / 10000,
-                 qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+            }
+        QVERIFY2(differ <= 4, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
 
         int opaque = 0, translucent = 0;
         QString first;

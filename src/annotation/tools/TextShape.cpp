@@ -7,6 +7,7 @@
 #include "document/ToolRules.h"
 #include "shared/NamedColors.h"
 #include "shared/PainterReach.h"
+#include "shared/TextOnPixels.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -187,8 +188,8 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     painter.setClipPath(clip);
     painter.setPen(label.drawableColor()->color());
     const QRectF area = textArea(width, height).translated(box.topLeft());
-    text.layout->draw(&painter, area.topLeft(), {},
-                      reach ? reach->adjusted(0, -labelReach, 0, labelReach) : QRectF());
+    drawTextLayout(painter, *text.layout, area.topLeft(),
+                   reach ? reach->adjusted(0, -labelReach, 0, labelReach) : QRectF());
     painter.restore();
     painter.restore();
 }
