@@ -13,6 +13,7 @@
 #include "settings/Setting.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -135,16 +138,27 @@ QByteArray topWindow() {
     return ids.isEmpty() ? QByteArray() : ids.last();
 }
 
+// Reads until `said` holds of the child's output, for a step's budget at most: a key the menu
+// does not answer leaves the child running and still.
+bool waitFor(ChildApp::Run& run, const std::function<bool(const QByteArray&)>& said) {
+    const QDeadlineTimer deadline(stepBudgetMs);
+    while (!said(run.out()) && run.process().state() == QProcess::Running && !deadline.hasExpired())
+        run.process().waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    return said(run.out());
+}
+
+bool hears(ChildApp::Run& run, const QByteArray& cue) {
+    return waitFor(run, [&](const QByteArray& out) { return out.contains(cue); });
+}
+
 // The rest of the child's first line that starts with `prefix`, once the child has said it
-// whole; empty when the child ended first.
+// whole; empty when it did not.
 QByteArray lineAfter(ChildApp::Run& run, const QByteArray& prefix) {
-    const auto whole = [&] {
-        const qsizetype at = run.out().indexOf(prefix);
-        return at >= 0 && run.out().indexOf('\n', at) > at;
+    const auto whole = [&](const QByteArray& out) {
+        const qsizetype at = out.indexOf(prefix);
+        return at >= 0 && out.indexOf('\n', at) > at;
     };
-    while (!whole() && run.process().state() == QProcess::Running)
-        run.process().waitForReadyRead(stepBudgetMs);
-    if (!whole()) return {};
+    if (!waitFor(run, whole)) return {};
     const qsizetype at = run.out().indexOf(prefix) + prefix.size();
     return run.out().mid(at, run.out().indexOf('\n', at) - at);
 }
@@ -198,7 +212,7 @@ private Q_SLOTS:
         ChildApp::Run run({dir.path(), QString::fromLatin1(where)});
         QVERIFY(run.started());
         QProcess& child = run.process();
-        QVERIFY2(run.readUntil("ready\n"), qPrintable(run.said()));
+        QVERIFY2(hears(run, "ready\n"), qPrintable(run.said()));
         if (where == "menu over settings") {
             QVERIFY2(run.out().contains("settings shown "), qPrintable(run.said()));
             QTRY_COMPARE(topWindow(), lineAfter(run, "cover "));
@@ -206,15 +220,15 @@ private Q_SLOTS:
 
         if (where != "closed") {
             child.write("open\n");
-            QVERIFY2(run.readUntil("menu open\n"), qPrintable(run.said()));
+            QVERIFY2(hears(run, "menu open\n"), qPrintable(run.said()));
             // Keys the menu has always answered, so the next key is known to reach it.
             if (where == "submenu") {
                 xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
                          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
-                QVERIFY2(run.readUntil("item Code\n"), qPrintable(run.said()));
+                QVERIFY2(hears(run, "item Code\n"), qPrintable(run.said()));
             } else {
                 xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-                QVERIFY2(run.readUntil("item Area\n"), qPrintable(run.said()));
+                QVERIFY2(hears(run, "item Area\n"), qPrintable(run.said()));
             }
         }
         const qsizetype before = run.out().size();
@@ -222,14 +236,14 @@ private Q_SLOTS:
 
         if (effect == "settings") {
             // In front of every other window, the menu closed, nothing else done.
-            QVERIFY2(run.readUntil("menu closed\n"), qPrintable(run.said()));
+            QVERIFY2(hears(run, "menu closed\n"), qPrintable(run.said()));
             const QByteArray settings = lineAfter(run, "settings shown ");
             QVERIFY2(!settings.isEmpty(), qPrintable(run.said()));
             QTRY_COMPARE(topWindow(), settings);
             child.write("report\n");
             QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0, quit 0"));
         } else if (effect == "quit") {
-            QVERIFY2(run.readUntil("quit requested\n"), qPrintable(run.said()));
+            QVERIFY2(hears(run, "quit requested\n"), qPrintable(run.said()));
             QVERIFY2(child.waitForFinished(stepBudgetMs), qPrintable(run.said()));
             QCOMPARE(child.exitStatus(), QProcess::NormalExit);
             QCOMPARE(child.exitCode(), 0);
