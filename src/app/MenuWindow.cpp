@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
+#include "app/ShortcutMenu.h"
 #include "platform/Icons.h"
 #include "platform/Quit.h"
 #include "settings/Setting.h"
@@ -15,7 +16,7 @@
 MenuWindow::MenuWindow(AppContext* appCtx, AppServices services, std::function<void()> openSettings,
                        QObject* parent)
     : QObject(parent), m_appCtx(appCtx), m_services(std::move(services)),
-      m_openSettings(std::move(openSettings)), m_menu(new QMenu) {
+      m_openSettings(std::move(openSettings)), m_menu(new ShortcutMenu) {
     if (m_appCtx)
         connect(m_appCtx->autoUpdateManager(), &AutoUpdateManager::hasAvailableUpdateChanged, this,
                 &MenuWindow::rebuild);
@@ -45,8 +46,10 @@ void MenuWindow::rebuild() {
         m_menu->addAction(Icons::symbol(QStringLiteral("tv")), QStringLiteral("Full Screen"));
     connect(fullScreen, &QAction::triggered, this, command(&AppContext::captureFullScreen));
 
-    QMenu* more =
-        m_menu->addMenu(Icons::symbol(QStringLiteral("ellipsis")), QStringLiteral("More"));
+    // A ShortcutMenu below the menu, so that the items' keys act while it is the one open.
+    auto* more = new ShortcutMenu(QStringLiteral("More"), m_menu);
+    more->setIcon(Icons::symbol(QStringLiteral("ellipsis")));
+    m_menu->addMenu(more);
     QAction* code =
         more->addAction(Icons::symbol(QStringLiteral("apple.terminal")), QStringLiteral("Code"));
     connect(code, &QAction::triggered, this, command(&AppContext::captureCode));

@@ -11,7 +11,8 @@ class QAction;
 class QMenu;
 
 // The tray icon's menu. Its content is built again whenever the update look changes
-// (an update found by the timer, or a manual check starting or ending).
+// (an update found by the timer, or a manual check starting or ending). The shortcuts its items
+// show act while it is open (ShortcutMenu), and only then.
 class MenuWindow : public QObject {
     Q_OBJECT
 public:
