@@ -46,8 +46,9 @@ bool concernsOnlyTheView(const QByteArray& signal) {
 
 } // namespace
 
-CanvasExport::CanvasExport(ImagePaletteContext* ctx, Done done, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_done(std::move(done)) {
+CanvasExport::CanvasExport(ImagePaletteContext* ctx, ImageCodecs::Format format, Done done,
+                           QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_format(format), m_done(std::move(done)) {
     static const bool hooked = [] {
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
@@ -74,7 +75,7 @@ void CanvasExport::begin() {
         deliver({{}, QStringLiteral("The palette has closed."), 0});
         return;
     }
-    m_rendering = CanvasRenderer::blankExport(m_ctx);
+    m_rendering = CanvasRenderer::blankExport(m_ctx, m_format);
     if (m_rendering.image.isNull()) {
         deliver(std::exchange(m_rendering, {}));
         return;

@@ -36,10 +36,11 @@ class CanvasExport : public QObject {
 public:
     using Done = std::function<void(CanvasRenderer::Rendering)>;
 
-    // Starts at once; `done` gets the bitmap, or the reason there is none, exactly once,
-    // unless the export is destroyed first (with its parent). The bitmap has no other owner.
-    // The export deletes itself once it has delivered.
-    CanvasExport(ImagePaletteContext* ctx, Done done, QObject* parent);
+    // Starts at once; `done` gets the bitmap, drawn at the scale that fits `format`, or the
+    // reason there is none, exactly once, unless the export is destroyed first (with its
+    // parent). The bitmap has no other owner. The export deletes itself once it has delivered.
+    CanvasExport(ImagePaletteContext* ctx, ImageCodecs::Format format, Done done,
+                 QObject* parent);
     ~CanvasExport() override;
 
 private Q_SLOTS:
@@ -54,6 +55,7 @@ private:
     static void finishAll();
 
     QPointer<ImagePaletteContext> m_ctx;
+    ImageCodecs::Format m_format;
     Done m_done;
     CanvasRenderer::Rendering m_rendering;
     // What the painters made of the whole canvas, for every strip of this drawing.

@@ -14,6 +14,7 @@
 #include "platform/ImageCodecs.h"
 
 #include <QList>
+#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -120,9 +121,9 @@ QString tooLarge(double w, double h, const QString& detail = {})
              QString::number(std::round(h), 'f', 0));
 }
 
-bool fitsAt(QSizeF canvas, double scale)
+bool fitsAt(QSizeF canvas, double scale, ImageCodecs::Format format)
 {
-    return ImageCodecs::fitsImageLimit(canvas.width() * scale, canvas.height() * scale);
+    return ImageCodecs::fitsFormat(format, canvas.width() * scale, canvas.height() * scale);
 }
 
 } // namespace
@@ -219,46 +220,66 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale)
     return rendering;
 }
 
-std::optional<double> exportScale(QSizeF canvas, double sourceScale)
+std::optional<double> exportScale(QSizeF canvas, double sourceScale, ImageCodecs::Format format)
 {
     const double source = std::isfinite(sourceScale) && sourceScale > 0 ? sourceScale : 1;
     const double w = canvas.width();
     const double h = canvas.height();
-    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || fitsAt(canvas, source))
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)
+        || fitsAt(canvas, source, format))
         return source;
     for (const double whole : {2.0, 1.0}) {
-        if (whole < source && fitsAt(canvas, whole))
+        if (whole < source && fitsAt(canvas, whole, format))
             return whole;
     }
     // Each side and the bytes have a bound; the largest scale within all of them, then down
     // by the last bit or two that rounding may have left over a bound.
-    const double side = ImageCodecs::maxImageSide;
+    const double side = ImageCodecs::maxSide(format);
     const double pixels = double(ImageCodecs::maxImageBytes) / 4;
     double fraction = std::min({1.0, source, side / w, side / h, std::sqrt(pixels / w / h)});
-    for (int tries = 0; tries < 16 && !fitsAt(canvas, fraction); ++tries)
+    for (int tries = 0; tries < 16 && !fitsAt(canvas, fraction, format); ++tries)
         fraction = std::nextafter(fraction, 0.0);
-    if (fraction < minimumExportScale || !fitsAt(canvas, fraction))
+    if (fraction < minimumExportScale || !fitsAt(canvas, fraction, format))
         return std::nullopt;
     return fraction;
 }
 
-Rendering blankExport(const ImagePaletteContext* ctx)
+QString exportRefusal(QSizeF canvas, double sourceScale, ImageCodecs::Format format)
+{
+    QStringList holding;
+    for (const ImageCodecs::Format other : ImageCodecs::formats)
+        if (other != format && exportScale(canvas, sourceScale, other))
+            holding << ImageCodecs::formatName(other);
+    const double w = canvas.width() * minimumExportScale;
+    const double h = canvas.height() * minimumExportScale;
+    if (holding.isEmpty())
+        return tooLarge(w, h, QStringLiteral(", even at the smallest scale"))
+               + QStringLiteral(" No format holds it: Tessarin draws at most %1 pixels a side and "
+                                "2 GB an image.")
+                     .arg(QLocale(QLocale::English).toString(ImageCodecs::maxImageSide));
+    // Another format holds it, so this one's side is what it passes.
+    return tooLarge(w, h,
+                    QStringLiteral(" as %1, even at the smallest scale")
+                        .arg(ImageCodecs::formatName(format)))
+           + QStringLiteral(" %1. %2 can hold it (Save as... on the Image page of the settings).")
+                 .arg(ImageCodecs::sideLimitText(format), holding.join(QStringLiteral(" or ")));
+}
+
+Rendering blankExport(const ImagePaletteContext* ctx, ImageCodecs::Format format)
 {
     const CanvasManager* canvasManager = ctx->canvasManager();
     const QSizeF canvas(canvasManager->canvasWidth(), canvasManager->canvasHeight());
     const Source* source = ctx->source();
-    const std::optional<double> scale = exportScale(canvas, source ? source->scaleFactor() : 1);
+    const double sourceScale = source ? source->scaleFactor() : 1;
+    const std::optional<double> scale = exportScale(canvas, sourceScale, format);
     if (!scale)
-        return {{},
-                tooLarge(canvas.width() * minimumExportScale,
-                         canvas.height() * minimumExportScale,
-                         QStringLiteral(", even at the smallest scale"))};
+        return {{}, exportRefusal(canvas, sourceScale, format)};
     return blankImage(ctx, *scale);
 }
 
-Rendering renderExport(const ImagePaletteContext* ctx)
+Rendering renderExport(const ImagePaletteContext* ctx, ImageCodecs::Format format)
 {
-    Rendering rendering = blankExport(ctx);
+    Rendering rendering = blankExport(ctx, format);
     renderRows(rendering.image, ctx, 0, rendering.image.height());
     return rendering;
 }

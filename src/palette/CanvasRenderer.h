@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ImageCodecs.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -85,18 +87,24 @@ int bandRows(QSize size);
 // being legible: no save or copy goes smaller.
 inline constexpr double minimumExportScale = 0.5;
 
-// The scale a save or copy renders a canvas of `canvas` points at, for a source of
-// `sourceScale` pixels per point: the source's own when the bitmap fits the renderer's limit,
-// else the largest lower one that fits, trying 2 and 1, then the largest fraction of 1 down
-// to minimumExportScale. Nothing when the canvas is too large even at that. A source scale
-// that is not a positive number counts as 1; an empty canvas keeps the source's scale (the
-// rendering then says why there is nothing to save).
-std::optional<double> exportScale(QSizeF canvas, double sourceScale);
+// The scale a save or copy in `format` renders a canvas of `canvas` points at, for a source of
+// `sourceScale` pixels per point: the source's own when the bitmap fits the renderer's and the
+// format's limit (ImageCodecs::fitsFormat), else the largest lower one that fits, trying 2 and
+// 1, then the largest fraction of 1 down to minimumExportScale. Nothing when the canvas is too
+// large even at that. A source scale that is not a positive number counts as 1; an empty canvas
+// keeps the source's scale (the rendering then says why there is nothing to save).
+std::optional<double> exportScale(QSizeF canvas, double sourceScale, ImageCodecs::Format format);
+// Why exportScale gives nothing, for an alert: the size at the smallest scale, the limit passed
+// and the formats that would hold the canvas.
+QString exportRefusal(QSizeF canvas, double sourceScale, ImageCodecs::Format format);
 
-// What Save and Copy write: the palette's canvas rendered at exportScale for its source.
-Rendering renderExport(const ImagePaletteContext* ctx);
+// What Save and Copy write: the palette's canvas rendered at exportScale for its source and the
+// format the file or the clipboard gets (a copy's is PNG).
+Rendering renderExport(const ImagePaletteContext* ctx,
+                       ImageCodecs::Format format = ImageCodecs::Format::png);
 // The same, not drawn yet: blankImage at that scale, or why there is none.
-Rendering blankExport(const ImagePaletteContext* ctx);
+Rendering blankExport(const ImagePaletteContext* ctx,
+                      ImageCodecs::Format format = ImageCodecs::Format::png);
 
 // Kinds of content that other parts of the palette draw register here (the annotations
 // register theirs with ShapePainters, the backgrounds and device frames with LookPainters).

@@ -93,9 +93,10 @@ void ImageCanvas::finish(bool ok, const QString& title, const QString& reason) {
     showAlertSoon(this, title, reason);
 }
 
-void ImageCanvas::exportThen(const std::function<void(CanvasRenderer::Rendering)>& use) {
+void ImageCanvas::exportThen(ImageCodecs::Format format,
+                             const std::function<void(CanvasRenderer::Rendering)>& use) {
     setBusy(true);
-    new CanvasExport(m_ctx, use, this);
+    new CanvasExport(m_ctx, format, use, this);
 }
 
 bool ImageCanvas::mayStartExport() const {
@@ -130,7 +131,10 @@ void ImageCanvas::onDownloadCanvas() {
         fail(problem);
         return;
     }
-    exportThen([this, title, format, path, fail](CanvasRenderer::Rendering rendering) {
+    // Drawn at the largest scale the chosen format holds: a tall card fits PNG at a larger one
+    // than WebP.
+    const ImageCodecs::Format codec = codecFormat(format);
+    exportThen(codec, [this, title, format, path, fail](CanvasRenderer::Rendering rendering) {
         if (rendering.image.isNull()) {
             fail(rendering.error);
             return;
@@ -154,7 +158,8 @@ void ImageCanvas::onCopyCanvas() {
         UnanimatedChange plain;
         m_ctx->shapeManager()->setSelectedShape(nullptr);
     }
-    exportThen([this, title](CanvasRenderer::Rendering rendering) {
+    // The clipboard gets PNG.
+    exportThen(ImageCodecs::Format::png, [this, title](CanvasRenderer::Rendering rendering) {
         if (rendering.image.isNull()) {
             Q_EMIT copyFailed(rendering.error);
             finish(false, title, rendering.error);

@@ -64,8 +64,10 @@ private:
     bool mayStartExport() const;
     void onDownloadCanvas();
     void onCopyCanvas();
-    // Draws the export (CanvasExport) while the palette stays responsive, then hands it on.
-    void exportThen(const std::function<void(CanvasRenderer::Rendering)>& use);
+    // Draws the export (CanvasExport) for `format` while the palette stays responsive, then
+    // hands it on.
+    void exportThen(ImageCodecs::Format format,
+                    const std::function<void(CanvasRenderer::Rendering)>& use);
     void setBusy(bool busy);
     void finish(bool ok, const QString& title, const QString& reason);
     void closePalette();

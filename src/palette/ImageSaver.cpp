@@ -243,23 +243,11 @@ SaveOutcome ImageSaver::writeNewFile(const QString& path, const QByteArray& data
 
 SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat format,
                                    const QImage& image, double scale) {
-    ImageCodecs::Format codec = ImageCodecs::Format::png;
-    switch (format) {
-    case ImageStorageFormat::png:
-        codec = ImageCodecs::Format::png;
-        break;
-    case ImageStorageFormat::jpg:
-        codec = ImageCodecs::Format::jpeg;
-        break;
-    case ImageStorageFormat::webp:
-        codec = ImageCodecs::Format::webp;
-        break;
-    }
     // Before the encoding, which takes seconds for a large canvas: a folder that cannot take
     // the file is known at once.
     if (const QString problem = destinationProblem(path); !problem.isEmpty())
         return {false, {}, problem};
-    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codec, scale);
+    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codecFormat(format), scale);
     if (!encoded.ok()) return {false, {}, failure(path, encoded.error)};
     return writeNewFile(path, encoded.data);
 }

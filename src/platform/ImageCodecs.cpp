@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QtEndian>
 
 #include <algorithm>
@@ -156,6 +157,32 @@ bool fitsImageLimit(double width, double height) {
            width * height * 4 <= double(maxImageBytes);
 }
 
+QString formatName(Format format) {
+    switch (format) {
+    case Format::png:
+        return QStringLiteral("PNG");
+    case Format::jpeg:
+        return QStringLiteral("JPEG");
+    case Format::webp:
+        return QStringLiteral("WebP");
+    }
+    return {};
+}
+
+int maxSide(Format format) {
+    return format == Format::webp ? std::min(WEBP_MAX_DIMENSION, maxImageSide) : maxImageSide;
+}
+
+bool fitsFormat(Format format, double width, double height) {
+    return width <= maxSide(format) && height <= maxSide(format) && fitsImageLimit(width, height);
+}
+
+QString sideLimitText(Format format) {
+    // Grouped as English text reads, whatever the system's locale.
+    return QStringLiteral("%1 holds at most %2 pixels a side")
+        .arg(formatName(format), QLocale(QLocale::English).toString(maxSide(format)));
+}
+
 LoadedImage decodeImage(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
@@ -202,6 +229,8 @@ Encoded encodeJPEG(const QImage& image, double scale) {
 
 Encoded encodeWebP(const QImage& image) {
     if (image.isNull()) return {{}, QStringLiteral("There is no image to encode.")};
+    if (!fitsFormat(Format::webp, image.width(), image.height()))
+        return {{}, sideLimitText(Format::webp) + QLatin1Char('.')};
     WebPConfig config;
     if (!WebPConfigInit(&config))
         return {{}, QStringLiteral("The WebP encoder could not be set up.")};

@@ -17,6 +17,21 @@ inline constexpr int maxImageSide = 32767;
 inline constexpr qint64 maxImageBytes = std::numeric_limits<int>::max();
 bool fitsImageLimit(double width, double height);
 
+enum class Format { png, jpeg, webp };
+inline constexpr Format formats[] = {Format::png, Format::jpeg, Format::webp};
+
+// The name of the format as the user knows it: "PNG", "JPEG", "WebP".
+QString formatName(Format format);
+// The longest side a file of `format` is written with: the format's own bound where it is the
+// lower (WebP holds 16,383 pixels), else the renderer's, maxImageSide (PNG holds 2^31 - 1 and
+// libjpeg 65,500, but no bitmap here is larger than 32,767).
+int maxSide(Format format);
+// Whether a bitmap of width x height pixels is one the app renders and `format` holds: what
+// every choice of a size for a file asks.
+bool fitsFormat(Format format, double width, double height);
+// That bound in words, for an alert: "WebP holds at most 16,383 pixels a side".
+QString sideLimitText(Format format);
+
 // A file bigger than this is not read at all; no picture within the pixel limit needs more.
 inline constexpr qint64 maxImageFileBytes = qint64(1) << 31;
 
@@ -47,8 +62,6 @@ inline constexpr int dotsPerMeter144Dpi = 5669;
 // and what decodeImage turns back into the same scale.
 int dotsPerMeter(double scale);
 
-enum class Format { png, jpeg, webp };
-
 struct Encoded {
     QByteArray data;
     QString error; // empty on success
@@ -62,7 +75,7 @@ Encoded encodePNG(const QImage& image, double scale);
 // quality; alpha is dropped.
 Encoded encodeJPEG(const QImage& image, double scale);
 // WebP through libwebp with method 0 (fastest) and quality 100, lossy. A WebP file states no
-// resolution.
+// resolution. An image with a side past maxSide is refused with sideLimitText.
 Encoded encodeWebP(const QImage& image);
 Encoded encode(const QImage& image, Format format, double scale);
 

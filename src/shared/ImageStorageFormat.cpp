@@ -13,6 +13,19 @@ QString extension(ImageStorageFormat format)
     return QStringLiteral("png");
 }
 
+ImageCodecs::Format codecFormat(ImageStorageFormat format)
+{
+    switch (format) {
+    case ImageStorageFormat::jpg:
+        return ImageCodecs::Format::jpeg;
+    case ImageStorageFormat::webp:
+        return ImageCodecs::Format::webp;
+    case ImageStorageFormat::png:
+        break;
+    }
+    return ImageCodecs::Format::png;
+}
+
 std::optional<ImageStorageFormat> imageStorageFormatCodingKey(const QString& key)
 {
     for (auto format : {ImageStorageFormat::png, ImageStorageFormat::jpg, ImageStorageFormat::webp})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ImageCodecs.h"
 #include "shared/Coding.h"
 
 #include <QJsonObject>
@@ -11,6 +12,8 @@
 enum class ImageStorageFormat { png = 0, jpg = 1, webp = 2 };
 
 QString extension(ImageStorageFormat format);
+// The encoder that writes the format, and so the limits a file of it is drawn within.
+ImageCodecs::Format codecFormat(ImageStorageFormat format);
 std::optional<ImageStorageFormat> imageStorageFormatCodingKey(const QString& key);
 QJsonObject encodeImageStorageFormat(ImageStorageFormat format);
 std::optional<ImageStorageFormat> decodeImageStorageFormat(const QJsonValue& value,

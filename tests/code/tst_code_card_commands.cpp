@@ -254,6 +254,35 @@ private Q_SLOTS:
         exportLongCard(8000, copy);
     }
 
+    // A card taller than WebP holds at its own scale (400 lines: some 18,000 to 21,000 pixels at
+    // 3x, by the face) is saved as WebP at the largest scale that fits, 2, and decodes whole.
+    void longCardIsSavedAsWebP() {
+        QTemporaryDir folder;
+        captureLongCard(folder.path(), 400);
+        m_app->imageConfig()->setFormatOnStorage(ImageStorageFormat::webp);
+        QCOMPARE(palettes().size(), 1);
+        QPointer<CanvasPanel> window = palettes().first();
+        ImagePaletteContext* ctx = ctxOf(window);
+        auto* source = qobject_cast<CodeSource*>(ctx->source());
+        QVERIFY(source);
+        const QSizeF canvas(ctx->canvasManager()->canvasWidth(),
+                            ctx->canvasManager()->canvasHeight());
+        QCOMPARE(source->scaleFactor(), 3.0);
+        QVERIFY(canvas.height() * 3 > ImageCodecs::maxSide(ImageCodecs::Format::webp));
+        QVERIFY(canvas.height() * 2 <= ImageCodecs::maxSide(ImageCodecs::Format::webp));
+
+        ctx->downloadCanvas();
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !m_alerts.isEmpty(), kLongWorkBudget);
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join('\n')));
+        const QStringList written = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written[0].endsWith(QStringLiteral(".webp")));
+        QFile file(QDir(folder.path()).filePath(written[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QImage image = ImageCodecs::decodeWebP(file.readAll());
+        QCOMPARE(image.size(), (canvas * 2).toSize());
+    }
+
     // The palette answers while a long card is drawn for a save, and a change that arrives
     // meanwhile (here the shadow taken away) is in the file as a whole: never half the card
     // with its shadow and half without.

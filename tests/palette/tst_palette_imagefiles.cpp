@@ -240,6 +240,15 @@ private Q_SLOTS:
             ImageSaver::writeImage(dir.path() + "/shot.webp", ImageStorageFormat::webp, QImage(), 2);
         QVERIFY(!empty.ok);
         QVERIFY(!QFileInfo::exists(dir.path() + "/shot.webp"));
+        // Refused with the reason, not the encoder's error number.
+        QImage tall(8, 16384, QImage::Format_ARGB32);
+        tall.fill(Qt::white);
+        const SaveOutcome tooTall =
+            ImageSaver::writeImage(dir.path() + "/shot.webp", ImageStorageFormat::webp, tall, 1);
+        QVERIFY(!tooTall.ok);
+        QVERIFY2(tooTall.error.endsWith(": WebP holds at most 16,383 pixels a side."),
+                 qPrintable(tooTall.error));
+        QVERIFY(!QFileInfo::exists(dir.path() + "/shot.webp"));
 
         if (::geteuid() != 0) { // root writes anywhere
             const QString locked = dir.path() + "/locked";

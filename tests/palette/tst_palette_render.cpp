@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <memory>
 
+Q_DECLARE_METATYPE(ImageCodecs::Format)
+
 namespace {
 
 const QRgb shotColour = qRgb(30, 160, 90);
@@ -203,47 +205,109 @@ private Q_SLOTS:
         QCOMPARE(screen.pixel(200, 150), QColor(Qt::magenta).rgba());
     }
 
-    // Save and copy render at the source's scale while the bitmap fits, else at the largest
-    // lower one that does: 2, 1, then a fraction of 1 down to half. -1: too large even then.
+    // Save and copy render at the source's scale while the bitmap fits the renderer and the
+    // file's format, else at the largest lower one that does: 2, 1, then a fraction of 1 down
+    // to half. Past that nothing is drawn, and the refusal names the size, the limit passed and
+    // the formats that would hold the canvas. Code cards are 930 points wide, at 3x.
     void exportScale_data() {
+        QTest::addColumn<ImageCodecs::Format>("format");
         QTest::addColumn<QSizeF>("canvas");
         QTest::addColumn<double>("sourceScale");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("shot at 2 fits") << QSizeF(400, 300) << 2.0 << 2.0;
-        QTest::newRow("card at 3 fits") << QSizeF(930, 10000) << 3.0 << 3.0;
-        QTest::newRow("card too tall at 3, fits at 2") << QSizeF(930, 12000) << 3.0 << 2.0;
-        QTest::newRow("card too tall at 2, fits at 1") << QSizeF(930, 20000) << 3.0 << 1.0;
-        QTest::newRow("2,000-line card") << QSizeF(930, 35664) << 3.0 << 32767.0 / 35664;
-        QTest::newRow("tall ratio canvas at 2") << QSizeF(500, 30000) << 2.0 << 1.0;
-        QTest::newRow("tall ratio canvas at 1") << QSizeF(500, 40000) << 1.0 << 32767.0 / 40000;
-        QTest::newRow("wide canvas") << QSizeF(40000, 500) << 2.0 << 32767.0 / 40000;
-        QTest::newRow("odd scale, fits at 1") << QSizeF(400, 30000) << 1.5 << 1.0;
-        // Within 32,767 a side but over 2 GB: the bytes decide.
-        QTest::newRow("large square") << QSizeF(30000, 30000) << 2.0
-                                      << std::sqrt(double(ImageCodecs::maxImageBytes) / 4) / 30000;
-        QTest::newRow("exactly at half") << QSizeF(100, 65534) << 3.0 << 0.5;
-        QTest::newRow("just past half") << QSizeF(100, 65540) << 3.0 << -1.0;
-        QTest::newRow("8,000-line card") << QSizeF(930, 128240) << 3.0 << -1.0;
-        QTest::newRow("empty canvas keeps the source's") << QSizeF(0, 300) << 2.0 << 2.0;
-        QTest::newRow("scale 0 counts as 1") << QSizeF(400, 300) << 0.0 << 1.0;
-        QTest::newRow("no scale counts as 1") << QSizeF(400, 300) << qQNaN() << 1.0;
+        QTest::addColumn<double>("expected"); // -1: refused
+        QTest::addColumn<QString>("refusal");
+        const auto png = ImageCodecs::Format::png, jpeg = ImageCodecs::Format::jpeg,
+                   webp = ImageCodecs::Format::webp;
+        const QString none;
+        QTest::newRow("shot at 2 fits") << png << QSizeF(400, 300) << 2.0 << 2.0 << none;
+        QTest::newRow("shot at 2 fits WebP") << webp << QSizeF(400, 300) << 2.0 << 2.0 << none;
+        QTest::newRow("card at 3 fits") << png << QSizeF(930, 10000) << 3.0 << 3.0 << none;
+        QTest::newRow("card too tall at 3, fits at 2")
+            << png << QSizeF(930, 12000) << 3.0 << 2.0 << none;
+        QTest::newRow("card too tall at 2, fits at 1")
+            << png << QSizeF(930, 20000) << 3.0 << 1.0 << none;
+        // 16,707 pixels tall at its own scale: more than WebP's 16,383, never more than JPEG's.
+        QTest::newRow("300-line card, PNG") << png << QSizeF(930, 5569) << 3.0 << 3.0 << none;
+        QTest::newRow("300-line card, JPEG") << jpeg << QSizeF(930, 5569) << 3.0 << 3.0 << none;
+        QTest::newRow("300-line card, WebP") << webp << QSizeF(930, 5569) << 3.0 << 2.0 << none;
+        QTest::newRow("1,000-line card, PNG") << png << QSizeF(930, 17832) << 3.0 << 1.0 << none;
+        QTest::newRow("1,000-line card, WebP")
+            << webp << QSizeF(930, 17832) << 3.0 << 16383.0 / 17832 << none;
+        // JPEG itself would hold 65,500 pixels; the renderer draws no more than 32,767.
+        for (const auto format : {png, jpeg})
+            QTest::newRow(qPrintable("2,000-line card, " + ImageCodecs::formatName(format)))
+                << format << QSizeF(930, 35664) << 3.0 << 32767.0 / 35664 << none;
+        QTest::newRow("2,000-line card, WebP")
+            << webp << QSizeF(930, 35664) << 3.0 << -1.0
+            << QString::fromUtf8("The canvas is too large to render as WebP, even at the smallest "
+                                 "scale (465 × 17832 pixels). WebP holds at most 16,383 pixels a "
+                                 "side. PNG or JPEG can hold it (Save as... on the Image page of "
+                                 "the settings).");
+        QTest::newRow("tall ratio canvas at 2") << png << QSizeF(500, 30000) << 2.0 << 1.0 << none;
+        QTest::newRow("tall ratio canvas at 1")
+            << png << QSizeF(500, 40000) << 1.0 << 32767.0 / 40000 << none;
+        QTest::newRow("tall shot, WebP")
+            << webp << QSizeF(400, 32000) << 1.0 << 16383.0 / 32000 << none;
+        QTest::newRow("wide canvas") << png << QSizeF(40000, 500) << 2.0 << 32767.0 / 40000
+                                     << none;
+        QTest::newRow("wide canvas, WebP")
+            << webp << QSizeF(20000, 500) << 2.0 << 16383.0 / 20000 << none;
+        QTest::newRow("wide canvas past half, WebP")
+            << webp << QSizeF(40000, 500) << 2.0 << -1.0
+            << QString::fromUtf8("The canvas is too large to render as WebP, even at the smallest "
+                                 "scale (20000 × 250 pixels). WebP holds at most 16,383 pixels a "
+                                 "side. PNG or JPEG can hold it (Save as... on the Image page of "
+                                 "the settings).");
+        QTest::newRow("odd scale, fits at 1") << png << QSizeF(400, 30000) << 1.5 << 1.0 << none;
+        // Within 32,767 a side but over 2 GB: the bytes decide; WebP's sides come first.
+        QTest::newRow("large square")
+            << png << QSizeF(30000, 30000) << 2.0
+            << std::sqrt(double(ImageCodecs::maxImageBytes) / 4) / 30000 << none;
+        QTest::newRow("large square, WebP")
+            << webp << QSizeF(30000, 30000) << 2.0 << 16383.0 / 30000 << none;
+        QTest::newRow("exactly at half") << png << QSizeF(100, 65534) << 3.0 << 0.5 << none;
+        QTest::newRow("exactly at half, WebP") << webp << QSizeF(100, 32766) << 3.0 << 0.5 << none;
+        const QString noFormat =
+            QString::fromUtf8("The canvas is too large to render, even at the smallest scale (50 "
+                              "× 32770 pixels). No format holds it: Tessarin draws at most 32,767 "
+                              "pixels a side and 2 GB an image.");
+        QTest::newRow("just past half") << png << QSizeF(100, 65540) << 3.0 << -1.0 << noFormat;
+        QTest::newRow("just past half, WebP")
+            << webp << QSizeF(100, 65540) << 3.0 << -1.0 << noFormat;
+        QTest::newRow("8,000-line card") << png << QSizeF(930, 128240) << 3.0 << -1.0
+                                         << QString::fromUtf8(
+                                                "The canvas is too large to render, even at the "
+                                                "smallest scale (465 × 64120 pixels). No format "
+                                                "holds it: Tessarin draws at most 32,767 pixels a "
+                                                "side and 2 GB an image.");
+        QTest::newRow("empty canvas keeps the source's")
+            << webp << QSizeF(0, 300) << 2.0 << 2.0 << none;
+        QTest::newRow("scale 0 counts as 1") << png << QSizeF(400, 300) << 0.0 << 1.0 << none;
+        QTest::newRow("no scale counts as 1") << png << QSizeF(400, 300) << qQNaN() << 1.0 << none;
     }
     void exportScale() {
+        QFETCH(ImageCodecs::Format, format);
         QFETCH(QSizeF, canvas);
         QFETCH(double, sourceScale);
         QFETCH(double, expected);
-        const std::optional<double> scale = CanvasRenderer::exportScale(canvas, sourceScale);
+        QFETCH(QString, refusal);
+        const std::optional<double> scale = CanvasRenderer::exportScale(canvas, sourceScale, format);
         if (expected < 0) {
             QVERIFY2(!scale, qPrintable(QString::number(scale.value_or(0))));
+            QCOMPARE(CanvasRenderer::exportRefusal(canvas, sourceScale, format), refusal);
             return;
         }
         QVERIFY(scale);
         QCOMPARE(*scale, expected);
         if (canvas.isEmpty()) return;
         const auto fits = [&](double s) {
-            return ImageCodecs::fitsImageLimit(canvas.width() * s, canvas.height() * s);
+            return ImageCodecs::fitsFormat(format, canvas.width() * s, canvas.height() * s);
         };
         QVERIFY(fits(*scale));
+        // The bitmap drawn at it, which the format must take whole.
+        const QSize size(std::lround(canvas.width() * *scale), std::lround(canvas.height() * *scale));
+        QVERIFY2(size.width() <= ImageCodecs::maxSide(format) &&
+                     size.height() <= ImageCodecs::maxSide(format),
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
         // A fraction is the largest that fits, to the pixel.
         if (*scale < 1 && *scale > CanvasRenderer::minimumExportScale)
             QVERIFY(!fits(*scale + 1.0 / std::max(canvas.width(), canvas.height())));

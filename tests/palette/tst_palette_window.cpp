@@ -577,6 +577,9 @@ private Q_SLOTS:
                                      << "settings";
         QTest::newRow("canvas too large") << "size"
                                           << "too large";
+        // PNG would hold it at two thirds of a pixel per point; WebP not even at half.
+        QTest::newRow("canvas too large for WebP")
+            << "webp" << "WebP holds at most 16,383 pixels a side. PNG or JPEG can hold it";
     }
 
     void failedSaveKeepsThePaletteOpenAndSaysWhy() {
@@ -589,7 +592,10 @@ private Q_SLOTS:
             config->setStorageLocation(m_dir.path() + "/missing");
         else if (failure == "settings")
             m_app->setConfig(nullptr);
-        else
+        else if (failure == "webp") {
+            m_app->imageConfig()->setFormatOnStorage(ImageStorageFormat::webp);
+            ctx->canvasManager()->setPadding(17000);
+        } else
             ctx->canvasManager()->setPadding(40000); // too large even at half a pixel per point
         ImageCanvas* canvas = root(window)->imageView()->canvas();
         QSignalSpy failed(canvas, &ImageCanvas::saveFailed);
