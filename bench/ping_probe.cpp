@@ -2,7 +2,8 @@
 // _NET_WM_PING from its event loop, so the longest wait is the longest time its interface
 // thread was away from that loop (a save that draws in one long turn shows here). Sends a
 // ping every 10 ms to the window for the given seconds and prints the longest time to an
-// answer (a ping still unanswered at the end counts until then).
+// answer (a ping still unanswered at the end counts until then). Stops early when the window
+// is gone (a palette closes once its save is written).
 //   bench/ping_probe WINDOW_ID SECONDS        (WINDOW_ID as xdotool prints it, or 0x...)
 #include <xcb/xcb.h>
 
@@ -19,7 +20,7 @@ namespace {
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    // The answer is sent to the root window, to those that listen for its children's changes.
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // The answer is sent to the root window, to those that listen for its own or its
+    // children's changes (clients differ in which).
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS"), ping = atom(c, "_NET_WM_PING");
 
@@ -65,9 +67,14 @@ int main(int argc, char** argv) {
             e.data.data32[0] = ping;
             e.data.data32[1] = ++sent; // the timestamp field, returned as it is
             e.data.data32[2] = window;
-            xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-            xcb_flush(c);
+            const xcb_void_cookie_t cookie = xcb_send_event_checked(
+                c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
             waiting[sent] = nowMs();
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+                std::free(error);
+                waiting.erase(sent--);
+                break; // the window is gone
+            }
             next += 10;
         }
         pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
