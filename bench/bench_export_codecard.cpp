@@ -241,6 +241,9 @@ int main(int argc, char** argv) {
     }
     if (counts.isEmpty())
         counts = shapes ? QList<int>{300, 900, 2000} : QList<int>{300, 2000, 8000};
+    // TESSARIN_BENCH_KINDS="bare,blur area" runs those kinds alone.
+    const QStringList only = qEnvironmentVariable("TESSARIN_BENCH_KINDS")
+                                 .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTemporaryDir folder;
     AppContext app(nullptr, nullptr);
     auto* config = new Config(&app);
@@ -253,7 +256,8 @@ int main(int argc, char** argv) {
             code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
         if (shapes) {
             for (const QString& kind : shapeKinds)
-                run(app, code, QImage(), lines, false, kind);
+                if (only.isEmpty() || only.contains(kind))
+                    run(app, code, QImage(), lines, false, kind);
         } else {
             for (bool copy : {false, true})
                 run(app, code, QImage(), lines, copy);
@@ -270,7 +274,7 @@ int main(int argc, char** argv) {
             painter.drawLine(x, 0, x + 500, display.height());
         painter.end();
         for (const QString& kind : shapeKinds)
-            run(app, QString(), display, 0, false, kind);
+            if (only.isEmpty() || only.contains(kind)) run(app, QString(), display, 0, false, kind);
     }
     return 0;
 }

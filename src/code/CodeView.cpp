@@ -566,7 +566,11 @@ QImage cardBitmap(const CodeCardLook& look, const std::shared_ptr<const CardText
     // it, so a line near the edge is blurred with itself, and a patch is as opaque as the card
     // up to its edge, not faded towards the transparent corners. Patches are drawn within the
     // card's shape.
-    const auto make = [&] { return cardImage(look, card, size, scale, 0, true); };
+    // Made from values alone (the measured text is never changed once made), so an export may
+    // have it made on another thread while its interface goes on.
+    const auto make = [look, card, size, scale] {
+        return cardImage(look, card, size, scale, 0, true);
+    };
     // A drawing in strips (an export) keeps the bitmap for all its strips, whatever its size:
     // a long card's is as large as the cache below, and made again for every strip it would
     // cost the whole card each time.

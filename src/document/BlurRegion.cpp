@@ -20,15 +20,6 @@ QList<QRectF> areas(const ImagePaletteContext* ctx, QPointF origin) {
     return result;
 }
 
-QPainterPath region(const QList<QRectF>& areas, const QTransform& toPainter) {
-    QPainterPath path;
-    // The default odd-even rule would count a point under two areas as outside both.
-    path.setFillRule(Qt::WindingFill);
-    for (const QRectF& area : areas)
-        if (!area.isEmpty()) path.addRect(area);
-    return toPainter.map(path).simplified();
-}
-
 double radiusFor(double shorterSide, double minimum) {
     return std::max(minimum, radiusPerShorterSide * shorterSide);
 }

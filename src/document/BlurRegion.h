@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
-#include <QTransform>
 
 class ImagePaletteContext;
 
@@ -18,10 +16,6 @@ namespace BlurRegion {
 // content from): every blur area of the shape set and the one being dragged out. Crop mode
 // hides the other annotations but not these: what an area covers never shows sharp.
 QList<QRectF> areas(const ImagePaletteContext* ctx, QPointF origin);
-
-// The union of the areas, overlaps included (a point under two areas is hidden as surely as a
-// point under one), mapped through the transform of the content they lie on.
-QPainterPath region(const QList<QRectF>& areas, const QTransform& toPainter);
 
 // How strongly an area blurs, as a blur radius: 10 points for a small area, and half the
 // area's shorter side for a larger one, so that text as tall as the area (a line the area was

@@ -15,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -25,6 +27,9 @@ namespace {
 // time one strip is sized to take (about half of that on an idle machine).
 constexpr qint64 stepBudgetNs = 16'000'000;
 constexpr qint64 stripWorkNs = 8'000'000;
+
+// Where the inputs of exports are made; joined when the process ends.
+Q_GLOBAL_STATIC(QThreadPool, inputsPool)
 
 QList<CanvasExport*>& liveExports() {
     static QList<CanvasExport*> exports;
@@ -59,6 +64,7 @@ CanvasExport::CanvasExport(ImagePaletteContext* ctx, ImageCodecs::Format format,
     }();
     Q_UNUSED(hooked);
     liveExports().append(this);
+    connect(&m_madeWatcher, &QFutureWatcherBase::finished, this, [this] { step(); });
     begin();
 }
 
@@ -71,6 +77,7 @@ void CanvasExport::begin() {
     m_row = 0;
     m_rendering = {}; // the old bitmap goes before the new one is made, and what it was made of
     m_inputs.clear();
+    m_prepared = false;
     if (!m_ctx) {
         deliver({{}, QStringLiteral("The palette has closed."), 0});
         return;
@@ -91,7 +98,34 @@ void CanvasExport::drawRows(int count) {
     m_row += count;
 }
 
-void CanvasExport::step() {
+// Draws the first band with the painters only noting what they lack of the whole canvas, and
+// has that made on the worker. True when nothing is lacking. The band is drawn again, in full,
+// by the first strip.
+bool CanvasExport::prepare() {
+    m_inputs.gather();
+    m_drawing = true;
+    CanvasRenderer::renderRows(m_rendering.image, m_ctx, 0,
+                               CanvasRenderer::bandRows(m_rendering.image.size()), &m_inputs);
+    m_drawing = false;
+    const QList<DrawingInputs::Missing> missing = m_inputs.takeMissing();
+    if (missing.isEmpty()) return m_prepared = true;
+    m_makingKeys.clear();
+    QList<DrawingInputs::Maker> makers;
+    for (const DrawingInputs::Missing& m : missing) {
+        m_makingKeys << m.key;
+        makers << m.make;
+    }
+    m_making = QtConcurrent::run(inputsPool(), [makers] {
+        QList<QImage> made;
+        for (const DrawingInputs::Maker& make : makers)
+            made << make();
+        return made;
+    });
+    m_madeWatcher.setFuture(m_making);
+    return false;
+}
+
+void CanvasExport::advance(bool atOnce) {
     if (!m_done) return;
     // Ended by a termination signal, the process has a second or so: a picture not yet drawn is
     // dropped, and its owner tells why (on stderr, as everything at shutdown). Checked at every
@@ -101,10 +135,20 @@ void CanvasExport::step() {
         deliver({{}, QStringLiteral("Tessarin was asked to end before the image was drawn."), 0});
         return;
     }
+    if (m_making.isValid()) {
+        // The watcher calls again when the worker is done.
+        if (!m_making.isFinished() && !atOnce) return;
+        const QList<QImage> made = std::exchange(m_making, {}).result();
+        // Made from what the document was when asked: of no use once it has changed.
+        if (!m_changed)
+            for (qsizetype i = 0; i < std::min(made.size(), m_makingKeys.size()); ++i)
+                m_inputs.keep(m_makingKeys[i], made[i]);
+    }
     if (m_changed || !m_ctx) {
         begin();
         return;
     }
+    if (!m_prepared && !prepare()) return;
     const int height = m_rendering.image.height();
     // Strips are whole bands of the renderer: a part of a band costs the whole band. A band is
     // a fixed amount of pixels, so what a strip costs besides its pixels (reading the document,
@@ -179,6 +223,6 @@ void CanvasExport::finishAll() {
     for (CanvasExport* e : exports) {
         QPointer<CanvasExport> alive(e);
         while (alive && alive->m_done)
-            alive->step();
+            alive->advance(true);
     }
 }

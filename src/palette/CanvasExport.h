@@ -3,6 +3,9 @@
 #include "palette/CanvasRenderer.h"
 #include "platform/DrawingInputs.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QImage>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -19,8 +22,12 @@ class ImagePaletteContext;
 // The work is the same whatever else runs: a strip is sized by the processor time the last one
 // took on this thread (never by the time that passed, which a busy machine stretches), is made
 // of whole bands of the renderer (a fixed number of pixels each), and costs in proportion to
-// its rows. What the painters need of the whole canvas (a card's bitmap for its blur areas) is
-// made once for all the strips and dropped when the picture is delivered or started again.
+// its rows. What the painters need of the whole canvas (a card's bitmap for its blur areas, its
+// redaction) is made once for all the strips, before the first, and dropped when the picture is
+// delivered or started again. It can take the whole card's work, so it is made on a worker from
+// the values the painters snapshot, while the event loop runs: the painters of one band tell
+// what they lack (DrawingInputs gathering), the worker makes it, and the band is asked again
+// until nothing is lacking (a card's redaction is made from its bitmap).
 //
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
@@ -28,7 +35,8 @@ class ImagePaletteContext;
 //
 // Quit waits for an export with the event loop running (its owner holds a Quit::Work). Should
 // the event loop end otherwise, the strips left are drawn at once and `done` runs before it
-// ends, so a save the user asked for still reaches the saver, which then waits for its writes.
+// ends, so a save the user asked for still reaches the saver, which then waits for its writes
+// (and for the worker making the inputs, the only time anything waits for it).
 // Once a termination signal has come, what is still being drawn is dropped instead (`done` gets
 // the reason) and only the writes already started are finished.
 class CanvasExport : public QObject {
@@ -48,7 +56,10 @@ private Q_SLOTS:
 
 private:
     void begin();
-    void step();
+    void step() { advance(false); }
+    // `atOnce`: the event loop has ended; what the worker makes is waited for.
+    void advance(bool atOnce);
+    bool prepare();
     void drawRows(int count);
     void watch();
     void deliver(CanvasRenderer::Rendering rendering);
@@ -60,6 +71,11 @@ private:
     CanvasRenderer::Rendering m_rendering;
     // What the painters made of the whole canvas, for every strip of this drawing.
     DrawingInputs m_inputs;
+    // The inputs the worker is making, under these keys; and whether none is lacking.
+    QFuture<QList<QImage>> m_making;
+    QStringList m_makingKeys;
+    QFutureWatcher<QList<QImage>> m_madeWatcher;
+    bool m_prepared = false;
     int m_row = 0;
     int m_bandsPerStrip = 1;
     bool m_changed = false;

@@ -2,19 +2,34 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 // What a picture drawn in pieces needs whole for any of its pieces (a code card's bitmap for
-// its blur areas, the redaction of that bitmap: tens of megabytes for a long card): made for
-// the first piece that needs it and kept for the others, so a picture drawn in a thousand strips
-// makes it once. A drawing owns its inputs (an export for as long as it runs) and hands them to
-// the painters of a piece by making them the thread's current ones for that while (Scope); they
-// go when the drawing drops them. Painters ask `image`; with no drawing's inputs current (a
-// paint on screen), they get what `make` makes, kept by nobody.
+// its blur areas, the redaction of that bitmap: tens of megabytes for a long card): made once
+// and kept for every piece, so a picture drawn in a thousand strips makes it once. A drawing
+// owns its inputs (an export for as long as it runs) and hands them to the painters of a piece
+// by making them the thread's current ones for that while (Scope); they go when the drawing
+// drops them. Painters ask `image`; with no drawing's inputs current (a paint on screen), they
+// get what `make` makes, kept by nobody.
+//
+// An input can take a long while to make (a long card's bitmap and its blur): a drawing that
+// must not hold its thread that long gathers them first. While gathering, `image` makes
+// nothing: it notes the maker under its key and answers a null image, so a piece drawn then is
+// only a way to learn what the pieces need. The drawing runs the makers elsewhere (`Maker`
+// must therefore hold by value all it reads, and read nothing that changes) and keeps what they
+// make (`keep`); then gathers again, since one input may be made from another, until nothing
+// is missing.
 class DrawingInputs {
 public:
+    using Maker = std::function<QImage()>;
+    struct Missing {
+        QString key;
+        Maker make;
+    };
+
     // The inputs the painters of this thread find for the scope's lifetime; null for none.
     class Scope {
     public:
@@ -28,12 +43,21 @@ public:
     };
 
     static DrawingInputs* current();
-    // The image kept under `key` by the current inputs, made by `make` and kept the first time;
-    // made every time when no inputs are current. A null image is not kept.
-    static QImage image(const QString& key, const std::function<QImage()>& make);
+    // The image kept under `key` by the current inputs, made by `make` and kept the first time
+    // (noted and not made while they gather); made every time when no inputs are current. A
+    // null image is not kept.
+    static QImage image(const QString& key, const Maker& make);
 
-    void clear() { m_images.clear(); }
+    // Notes instead of making until `takeMissing`, which ends the gathering.
+    void gather();
+    // What was asked for and is not kept, each key once.
+    QList<Missing> takeMissing();
+    void keep(const QString& key, const QImage& image);
+
+    void clear();
 
 private:
     QHash<QString, QImage> m_images;
+    QList<Missing> m_missing;
+    bool m_gathering = false;
 };

@@ -387,6 +387,15 @@ public:
     }
     ~Redactions() { ProcessMemory::removeIdleRelease(m_handle); }
 
+    // The image of the entry for exactly this source and these rectangles, left in place; null
+    // when there is none.
+    QImage find(qint64 source, const QList<Hidden>& hidden) {
+        QMutexLocker lock(&m_mutex);
+        for (const Entry& entry : m_entries)
+            if (entry.source == source && entry.hidden == hidden) return entry.image;
+        return {};
+    }
+
     // The entry for this source, taken out (empty when there is none).
     Entry take(qint64 source) {
         QMutexLocker lock(&m_mutex);
@@ -423,6 +432,11 @@ public:
         m_entries.clear();
     }
 
+    qsizetype size() {
+        QMutexLocker lock(&m_mutex);
+        return qsizetype(m_entries.size());
+    }
+
 private:
     static constexpr qsizetype maxBytes = qsizetype(160) * 1024 * 1024;
     QMutex m_mutex;
@@ -448,7 +462,29 @@ void copyRect(QImage& to, const QImage& from, const QRect& fromRect, QPoint at) 
 
 namespace {
 
-// `areas` within the source, weakest blur first.
+// The source in premultiplied ARGB32. A shot in another format is converted once, not at every
+// frame of a drag.
+QImage premultiplied(const QImage& source) {
+    if (source.format() == QImage::Format_ARGB32_Premultiplied) return source;
+    const Key converted{source.cacheKey(), 0, -1, QRect()};
+    QImage pixels = cache().object(converted);
+    if (pixels.isNull()) {
+        pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        cache().insert(converted, pixels);
+    }
+    return pixels;
+}
+
+void fillAreas(QImage& image, const QImage& pixels, const QList<Hidden>& areas) {
+    QList<QRect> rects;
+    for (const Hidden& area : areas)
+        rects << area.pixels;
+    image.setDevicePixelRatio(1);
+    for (const Hidden& area : areas)
+        fill(image, pixels, area.pixels, area.sigma, rects);
+}
+
+// `areas` within the source, weakest blur first; the result is kept for the next paint.
 QImage redactedAreas(const QImage& source, const QList<Hidden>& areas) {
     const qint64 key = source.cacheKey();
     Redactions::Entry last = redactions().take(key);
@@ -457,20 +493,7 @@ QImage redactedAreas(const QImage& source, const QList<Hidden>& areas) {
         redactions().put(std::move(last));
         return image;
     }
-    // A shot in another format is converted once, not at every frame of a drag.
-    QImage pixels = source;
-    if (source.format() != QImage::Format_ARGB32_Premultiplied) {
-        const Key converted{key, 0, -1, QRect()};
-        pixels = cache().object(converted);
-        if (pixels.isNull()) {
-            pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            cache().insert(converted, pixels);
-        }
-    }
-    QList<QRect> rects;
-    for (const Hidden& area : areas)
-        rects << area.pixels;
-
+    const QImage pixels = premultiplied(source);
     QImage image;
     if (!last.image.isNull() && last.image.isDetached()) {
         image = std::move(last.image);
@@ -478,17 +501,26 @@ QImage redactedAreas(const QImage& source, const QList<Hidden>& areas) {
         QRegion uncovered;
         for (const Hidden& was : std::as_const(last.hidden))
             uncovered += was.pixels;
-        for (const QRect& now : std::as_const(rects))
-            uncovered -= now;
+        for (const Hidden& now : areas)
+            uncovered -= now.pixels;
         for (const QRect& r : uncovered)
             copyRect(image, pixels, r, r.topLeft());
     } else {
         image = pixels.copy();
     }
-    image.setDevicePixelRatio(1);
-    for (const Hidden& area : std::as_const(areas))
-        fill(image, pixels, area.pixels, area.sigma, rects);
+    fillAreas(image, pixels, areas);
     redactions().put({key, areas, image});
+    return image;
+}
+
+// The same for a drawing's inputs alone: shared with a palette that shows the same, but never
+// kept here, where no later paint would find it again (its source, a card's bitmap made for the
+// drawing, goes with the drawing). Reads nothing that changes: it may run on any thread.
+QImage redactedForDrawing(const QImage& source, const QList<Hidden>& areas) {
+    if (QImage shown = redactions().find(source.cacheKey(), areas); !shown.isNull()) return shown;
+    const QImage pixels = premultiplied(source);
+    QImage image = pixels.copy();
+    fillAreas(image, pixels, areas);
     return image;
 }
 
@@ -513,12 +545,16 @@ QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
                     .arg(area.pixels.width())
                     .arg(area.pixels.height())
                     .arg(area.sigma, 0, 'g', 17);
-    return DrawingInputs::image(name, [&] { return redactedAreas(source, areas); });
+    return DrawingInputs::image(name, [source, areas] { return redactedForDrawing(source, areas); });
 }
 
 void clearCache() {
     cache().clear();
     redactions().clear();
+}
+
+qsizetype redactionsKept() {
+    return redactions().size();
 }
 
 } // namespace GaussianBlur

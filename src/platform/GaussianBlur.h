@@ -45,6 +45,9 @@ struct Hidden {
 QImage redacted(const QImage& source, const QList<Hidden>& hidden);
 
 void clearCache();
+// How many redactions are kept for the next paints (screens, not drawings: a drawing's inputs
+// keep their own).
+qsizetype redactionsKept();
 
 // A soft shape (a shadow) as a blurred bitmap with the point rectangle it covers. `paint` draws
 // the shape in points, origin at the shape's top-left corner, inside `size`; the bitmap leaves

@@ -13,8 +13,10 @@
 #include "document/DrawableText.h"
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
+#include "palette/CanvasExport.h"
 #include "palette/CanvasRenderer.h"
 #include "platform/DrawingInputs.h"
+#include "platform/GaussianBlur.h"
 #include "platform/Spring.h"
 #include "shared/ColorHex.h"
 
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -396,6 +399,32 @@ private Q_SLOTS:
             translucent == 0,
             qPrintable(
                 QStringLiteral("%1 translucent pixels, first %2").arg(translucent).arg(first)));
+    }
+
+    // A save has what its strips need of the whole card (the card's bitmap, its redaction)
+    // made aside before its first strip: its picture is still the card drawn once, and once it
+    // is delivered nothing of it stays in the blur's process-wide cache, where no paint would
+    // ever ask for it again.
+    void exportWithAnAreaIsTheCardDrawnOnceAndLeavesNothingBehind() {
+        QString code;
+        for (int i = 0; i < 300; ++i)
+            code += QStringLiteral("const value%1 = compute(%1, \"%1\");\n").arg(i);
+        CodePalette p(code);
+        QVERIFY(p.highlighted());
+        const QRectF card = p.card();
+        p.ctx->addShape(std::make_shared<DrawableBlur>(
+            p.ctx->undoManager(),
+            QRectF(card.left() + 40.3, card.top() + 30.6, card.width() * 0.5, card.height() * 0.6),
+            nullptr));
+        GaussianBlur::clearCache();
+        std::optional<CanvasRenderer::Rendering> delivered;
+        new CanvasExport(
+            p.ctx.get(), [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+        QCOMPARE(GaussianBlur::redactionsKept(), 0);
+        const QImage once = CanvasRenderer::renderExport(p.ctx.get()).image;
+        QVERIFY(!once.isNull());
+        QVERIFY(delivered->image == once);
     }
 
     void blurAreaFollowsTheContentOrigin() {

@@ -9,13 +9,18 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
+#include "palette/CanvasExport.h"
 #include "palette/CanvasRenderer.h"
+#include "platform/DrawingInputs.h"
 #include "platform/ImageCodecs.h"
 #include "shared/NamedColors.h"
 
 #include <QPainter>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(ImageCodecs::Format)
 
@@ -380,6 +385,55 @@ private Q_SLOTS:
         }
         QVERIFY(pieces.image == whole.image);
         QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
+    }
+
+    // What an export's strips need of the whole canvas is made before the first strip, on a
+    // worker while the interface thread goes on, once per export; an input made from another
+    // (a redaction from a card's bitmap) after it. Every strip then finds both.
+    void exportMakesWholeCanvasInputsOnAWorker() {
+        static std::atomic<int> madeHere{0}, madeElsewhere{0};
+        static int bands = 0, found = 0;
+        static bool probing = false;
+        static const bool registered = [] {
+            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
+                                                      const ImagePaletteContext*, const QRectF&,
+                                                      const CanvasRenderer::Geometry&) {
+                if (!probing) return false;
+                const auto made = [] {
+                    (QThread::currentThread() == qApp->thread() ? madeHere : madeElsewhere)++;
+                };
+                ++bands;
+                const QImage base = DrawingInputs::image(QStringLiteral("probe"), [made] {
+                    made();
+                    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::blue);
+                    return image;
+                });
+                if (base.isNull()) return false;
+                const QImage derived = DrawingInputs::image(
+                    QStringLiteral("probe from %1").arg(base.cacheKey()), [made, base] {
+                        made();
+                        return base.mirrored();
+                    });
+                found += !derived.isNull();
+                return false; // the device is drawn as usual
+            });
+            return true;
+        }();
+        QVERIFY(registered);
+        Palette p({200, 1500});
+        probing = true;
+        std::optional<CanvasRenderer::Rendering> delivered;
+        new CanvasExport(
+            p.ctx.get(), [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+        const bool done = QTest::qWaitFor([&] { return delivered.has_value(); }, 60000);
+        probing = false;
+        QVERIFY(done);
+        QCOMPARE(madeHere.load(), 0);
+        QCOMPARE(madeElsewhere.load(), 2);
+        QVERIFY(bands > 3 * 2); // many strips, besides the ones that asked what was lacking
+        QCOMPARE(found, bands - 2);
+        QVERIFY(delivered->image == CanvasRenderer::renderExport(p.ctx.get()).image);
     }
 
     void unrenderableCanvasesSayWhy() {
