@@ -419,7 +419,8 @@ private Q_SLOTS:
         GaussianBlur::clearCache();
         std::optional<CanvasRenderer::Rendering> delivered;
         new CanvasExport(
-            p.ctx.get(), [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+            p.ctx.get(), ImageCodecs::Format::png,
+            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
         QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
         QCOMPARE(GaussianBlur::redactionsKept(), 0);
         const QImage once = CanvasRenderer::renderExport(p.ctx.get()).image;

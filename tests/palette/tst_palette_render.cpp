@@ -425,7 +425,8 @@ private Q_SLOTS:
         probing = true;
         std::optional<CanvasRenderer::Rendering> delivered;
         new CanvasExport(
-            p.ctx.get(), [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+            p.ctx.get(), ImageCodecs::Format::png,
+            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
         const bool done = QTest::qWaitFor([&] { return delivered.has_value(); }, 60000);
         probing = false;
         QVERIFY(done);
