@@ -188,6 +188,11 @@ void run(AppContext& app, const QString& code, const QImage& shot, int lines, bo
         if (!rendering.image.isNull() && !encoded.ok()) std::puts("could not encode");
     }
     ProcessMemory::releaseIdleMemory();
+    // Releasing idle memory drops what the open palette keeps to paint itself (a blur area's
+    // redaction of the shot), which the app does only once no palette is open: the palette
+    // paints again, so the save finds it as the user leaves it, and the first wheel event does
+    // not make it afresh on the interface thread.
+    window->repaint();
 
     QTimer user;
     user.setInterval(40);
