@@ -52,7 +52,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
                 if (reason == QSystemTrayIcon::Trigger) m_menuWindow->menu()->popup(QCursor::pos());
             });
     followShowMenuIcon();
-    connect(Quit::instance(), &Quit::begun, this, &Tessarin::followShowMenuIcon);
+    connect(Quit::instance(), &Quit::goingAway, this, &Tessarin::followShowMenuIcon);
     connect(m_appCtx, &AppContext::configChanged, this, &Tessarin::followShowMenuIcon);
     if (m_config)
         connect(m_config, &Config::showMenuIconChanged, this, &Tessarin::followShowMenuIcon);
@@ -124,7 +124,7 @@ void Tessarin::followShowMenuIcon() {
     }
     // Where no tray exists the app runs on: shortcuts and relaunch still reach everything. An
     // app that is quitting shows none: it may still be finishing a save.
-    m_tray->setVisible(m_config && m_config->showMenuIcon() && !Quit::isRequested());
+    m_tray->setVisible(m_config && m_config->showMenuIcon() && !Quit::hasGoneAway());
 }
 
 void Tessarin::showGuideIfNeeded(Config* config) {

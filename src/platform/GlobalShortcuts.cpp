@@ -36,7 +36,7 @@ GlobalShortcuts::GlobalShortcuts(UserDefaults* defaults, QObject* parent)
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &GlobalShortcuts::letGo);
     // An app that is quitting answers no shortcut, and a new copy may take the keys at once.
-    connect(Quit::instance(), &Quit::begun, this, &GlobalShortcuts::letGo);
+    connect(Quit::instance(), &Quit::goingAway, this, &GlobalShortcuts::letGo);
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (!m_names.contains(key)) return;
         // Every name: one that waited behind this one's old combination may grab it now.

@@ -21,8 +21,9 @@ class X11KeyGrabber;
 // stored combination repeats an earlier name's, the later name stays ungrabbed (Duplicate)
 // until the earlier one lets it go. A combination another program holds (the X server refuses
 // the grab) is Taken: said once on stderr, naming the shortcut and the keys, and tried again
-// every few seconds, so it becomes Active once that program lets go. Once Quit begins, or the
-// event loop ends, every grab is let go and no handler fires again.
+// every few seconds, so it becomes Active once that program lets go. Once the app goes away for
+// the user (Quit::goAway), or the event loop ends, every grab is let go and no handler fires
+// again.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:

@@ -7,9 +7,24 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 int heldWork = 0;
 bool requested = false;
+bool goneAway = false;
+
+// Returns once the X server has carried out every request made so far on the application's
+// connection: a round trip is answered only after all of them.
+void syncWithDisplayServer() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 } // namespace
 
 Quit::Quit(QObject* parent) : QObject(parent) {}
@@ -24,6 +39,10 @@ bool Quit::isRequested() {
     return requested;
 }
 
+bool Quit::hasGoneAway() {
+    return goneAway;
+}
+
 void Quit::rejectModalDialogs() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -33,25 +52,38 @@ void Quit::rejectModalDialogs() {
     }
 }
 
-void Quit::request() {
-    if (requested) return;
-    requested = true;
-    Shutdown::begin();
+void Quit::goAway() {
+    if (goneAway) return;
+    goneAway = true;
     rejectModalDialogs();
-    Q_EMIT instance()->begun();
+    Q_EMIT instance()->goingAway();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         const QList<QWidget*> windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows)
             if (window->isVisible()) window->hide();
     }
+    syncWithDisplayServer();
+}
+
+void Quit::request() {
+    if (requested) return;
+    requested = true;
+    Shutdown::begin();
+    goAway();
     endWhenIdle();
 }
 
 void Quit::endWhenIdle() {
     if (!requested || heldWork > 0 || !QCoreApplication::instance()) return;
     // Queued: the event loop may not run yet, and whatever let the last work go finishes first.
+    // Work taken on in between holds the process as any other: looked at again when the call
+    // runs, and letting that work go queues the next call.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [] {
+            if (heldWork == 0) QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
 }
 
 Quit::Work::Work() {

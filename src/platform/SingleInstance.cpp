@@ -126,7 +126,7 @@ bool SingleInstance::listen() {
         m_acceptNotifier->setEnabled(true);
         acceptConnections();
     });
-    connect(Quit::instance(), &Quit::begun, this, &SingleInstance::stepDown);
+    connect(Quit::instance(), &Quit::goingAway, this, &SingleInstance::stepDown);
     return true;
 }
 

@@ -20,8 +20,9 @@ class QTimer;
 // once (a new one pushes out the one that has waited longest), and no client and no failed
 // accept (file descriptors run out, say) closes the listening socket or removes its file.
 //
-// Once Quit begins, the primary lets the lock and the socket go (stepDown): a launch from then
-// on starts a new copy of the app, instead of asking one that is going for its settings.
+// Once the app goes away for the user (Quit::goAway, at Quit or a termination signal), the
+// primary lets the lock and the socket go (stepDown): a launch from then on starts a new copy
+// of the app, instead of asking one that is going for its settings.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -85,7 +85,9 @@ void TerminationSignals::readSignal() {
     if (!any) return;
     Shutdown::begin();
     Q_EMIT received(byte);
-    Quit::rejectModalDialogs();
+    // Gone for the user now, as at Quit: once the loop has ended, the writes still under way
+    // hold this thread, and nothing shown could be redrawn or answer until they are done.
+    Quit::goAway();
     // exit rather than quit: quit first asks every window to close, and a palette holding
     // itself open for its save would refuse and keep the process running.
     QCoreApplication::exit(0);

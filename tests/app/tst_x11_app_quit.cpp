@@ -1,20 +1,27 @@
-// Quit chosen in the tray menu while a long code card is saved or copied: the app is gone for
-// the user at once (no window, no tray icon, its shortcut keys and its single-instance channel
-// let go, so a new start is a new copy), and the process ends by itself as soon as the file is
-// written whole or the clipboard holds the image, which a clipboard manager then keeps.
+// Quit chosen in the tray menu while a long code card is saved or copied, or a termination
+// signal while its file is written: the app is gone for the user at once (no window, no icon in
+// the tray, its shortcut keys and its single-instance channel let go, so a new start is a new
+// copy), and the process ends by itself as soon as the file is written whole or the clipboard
+// holds the image, which a clipboard manager then keeps.
 // Each case runs in a child process started as the application starts (the single-instance
-// channel, the application object, the real tray menu), so Quit ends that child only.
+// channel, the application object, the real tray menu, the signal handling), so its end ends
+// that child only. A tray runs beside it (trayer), so the icon really is in one.
 #include "../common/AppStart.h"
 #include "../common/ChildApp.h"
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"
 #include "ClipboardManager.h"
+#include "document/CanvasManager.h"
+#include "document/Source.h"
+#include "palette/CanvasExport.h"
+#include "palette/CanvasRenderer.h"
 #include "palette/ImageCanvas.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "settings/Keymap.h"
+#include "shared/Alert.h"
 #include "shared/Config.h"
 
 #include <QApplication>
@@ -34,6 +41,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -74,11 +85,119 @@ void syncWithServer() {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-int shownWindows() {
-    int shown = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        shown += window->isVisible() ? 1 : 0;
-    return shown;
+QList<uint32_t> property32(xcb_connection_t* connection, xcb_window_t window, const char* name,
+                           xcb_atom_t type) {
+    QList<uint32_t> items;
+    auto* named = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+    if (!named) return items;
+    const xcb_atom_t atom = named->atom;
+    std::free(named);
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            items << values[i];
+    }
+    std::free(reply);
+    return items;
+}
+
+// What a process shows on the X server, its viewable windows told apart by where they stand:
+// its own top-level windows (the window manager's clients, and those put straight on the root,
+// such as menus) and those set inside another program's window, which is what a tray icon is.
+struct OnScreen {
+    bool read = false; // the X server answered
+    int windows = 0;
+    int trayIcons = 0;
+    QByteArray text() const {
+        return read ? "windows " + QByteArray::number(windows) + ", tray icons " +
+                          QByteArray::number(trayIcons)
+                    : "no X server";
+    }
+};
+
+OnScreen onScreen(qint64 pid) {
+    OnScreen seen;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto close = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection)) return seen;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const QList<uint32_t> clients =
+        property32(connection, root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    QList<std::pair<xcb_window_t, xcb_window_t>> left = {{root, XCB_NONE}}; // window, parent
+    while (!left.isEmpty()) {
+        const auto [window, parent] = left.takeLast();
+        // A window may go while it is looked at: its replies are then empty.
+        if (auto* tree =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                left.append({children[i], window});
+            std::free(tree);
+        }
+        if (parent == XCB_NONE || property32(connection, window, "_NET_WM_PID",
+                                             XCB_ATOM_CARDINAL) != QList<uint32_t>{uint32_t(pid)})
+            continue;
+        auto* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable) continue;
+        if (parent == root || clients.contains(window))
+            ++seen.windows;
+        else
+            ++seen.trayIcons;
+    }
+    seen.read = true;
+    return seen;
+}
+
+// Blocks until the parent has written `line` on stdin.
+bool waitForParent(const QByteArray& line) {
+    QByteArray got;
+    const QDeadlineTimer deadline(stepBudgetMs);
+    while (!got.contains(line + '\n')) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0)
+            return false;
+        char buffer[64];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        got.append(buffer, n);
+    }
+    return true;
+}
+
+// Whether a tray takes icons on this display's screen: something owns its tray selection.
+bool trayRuns() {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const auto close = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection)) return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+        nullptr);
+    if (!atom) return false;
+    auto* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return owned;
+}
+
+// The pixels a save of the palette's canvas has, as "WxH".
+QByteArray exportSize(const ImagePaletteContext* ctx) {
+    const CanvasManager* canvas = ctx->canvasManager();
+    const QSizeF points(canvas->canvasWidth(), canvas->canvasHeight());
+    const double scale =
+        CanvasRenderer::exportScale(points, ctx->source() ? ctx->source()->scaleFactor() : 1)
+            .value_or(0);
+    return QByteArray::number(std::lround(points.width() * scale)) + 'x' +
+           QByteArray::number(std::lround(points.height() * scale));
 }
 
 QAction* quitItem(QMenu* menu) {
@@ -89,10 +208,17 @@ QAction* quitItem(QMenu* menu) {
 
 int child(int argc, char* argv[]) {
     const QByteArray command = argv[2];
-    const int delayMs = QByteArray(argv[3]).toInt();
-    const QDir folder(QString::fromLocal8Bit(argv[4]));
+    const QByteArray ending = argv[3];
+    const int delayMs = QByteArray(argv[4]).toInt();
+    const QDir folder(QString::fromLocal8Bit(argv[5]));
 
     QApplication app(argc, argv);
+    // Hooked before anything of the app is, so it runs before the app lets anything go at the
+    // end of its event loop, and before the writes under way are waited for.
+    std::function<void()> atEnd;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        if (atEnd) atEnd();
+    });
     TerminationSignals::install(&app);
     SingleInstance instance(folder.filePath(QStringLiteral("run")));
     if (instance.start() != SingleInstance::Role::Primary) return 3;
@@ -132,8 +258,16 @@ int child(int argc, char* argv[]) {
     const auto report = [&](const char* when) {
         syncWithServer();
         say(QByteArray(when) + ": tray " + QByteArray::number(tessarin.trayIcon()->isVisible()) +
-            ", windows " + QByteArray::number(shownWindows()) + ", keys free " +
-            QByteArray::number(shortcutKeysFree()));
+            ", windows " +
+            QByteArray::number(onScreen(QCoreApplication::applicationPid()).windows) +
+            ", keys free " + QByteArray::number(shortcutKeysFree()));
+    };
+    const auto ended = [&] {
+        report("after");
+        SingleInstance second(folder.filePath(QStringLiteral("run")));
+        say(second.start() == SingleInstance::Role::Primary ? "a new start: a new copy"
+                                                            : "a new start: not a new copy");
+        say("quit chosen");
     };
     report("before");
     say("shown");
@@ -141,32 +275,47 @@ int child(int argc, char* argv[]) {
     QSocketNotifier go(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&go, &QSocketNotifier::activated, &app, [&] {
         go.setEnabled(false);
+        if (command == "alert") {
+            // Quit comes while the alert runs its own loop.
+            QTimer::singleShot(delayMs, &app, [&] {
+                quit->trigger();
+                ended();
+            });
+            showAlert(QStringLiteral("Could not save the image"),
+                      QStringLiteral("Quit is chosen while this is open."));
+            say("alert over");
+            return;
+        }
+        say("export " + exportSize(ctx));
         if (command == "save")
             ctx->downloadCanvas();
         else
             ctx->copyCanvas();
-        QTimer::singleShot(delayMs, &app, [&] {
-            quit->trigger();
-            report("after");
-            SingleInstance second(folder.filePath(QStringLiteral("run")));
-            say(second.start() == SingleInstance::Role::Primary ? "a new start: a new copy"
-                                                                : "a new start: not a new copy");
-            say("quit chosen");
-        });
+        if (ending == "quit") {
+            QTimer::singleShot(delayMs, &app, [&] {
+                quit->trigger();
+                ended();
+            });
+            return;
+        }
+        // The drawing's export goes once the picture is drawn and handed to the writer: the
+        // signal comes while the file is written. The event loop is over when the app tells
+        // what is left of it, and the parent looks at the screen before the writes are waited
+        // for, while this thread is held as they would hold it.
+        auto* drawing = canvas->findChild<CanvasExport*>();
+        if (!drawing) {
+            QCoreApplication::exit(7);
+            return;
+        }
+        QObject::connect(drawing, &QObject::destroyed, [] { ::kill(::getpid(), SIGTERM); });
+        atEnd = [&] {
+            ended();
+            if (!waitForParent("checked")) say("the parent never looked");
+        };
     });
     const int status = QApplication::exec();
     say("ended");
     return status;
-}
-
-// The windows of a process that are on the screen.
-QStringList shownWindowsOf(qint64 pid) {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--pid"), QString::number(pid)});
-    search.waitForFinished(5000);
-    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -175,27 +324,54 @@ class TestX11AppQuit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void quitEndsTheAppOnceTheWorkIsDone_data() {
-        QTest::addColumn<QByteArray>("command");
-        QTest::addColumn<int>("delayMs"); // from the click to Quit
-        QTest::newRow("save, Quit with the click") << QByteArray("save") << 0;
-        QTest::newRow("save, Quit a moment later") << QByteArray("save") << 300;
-        QTest::newRow("copy, Quit with the click") << QByteArray("copy") << 0;
-        QTest::newRow("copy, Quit a moment later") << QByteArray("copy") << 300;
+    // A tray for the app's icon, as a desktop panel holds one.
+    void initTestCase() {
+        m_tray.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--widthtype"),
+                      QStringLiteral("request")});
+        QVERIFY2(m_tray.waitForStarted(),
+                 "trayer did not start (scripts/setup-deps.sh installs it)");
+        QTRY_VERIFY2(trayRuns(), "trayer never took the tray");
     }
 
-    void quitEndsTheAppOnceTheWorkIsDone() {
+    void cleanupTestCase() {
+        m_tray.terminate();
+        if (!m_tray.waitForFinished(5000)) m_tray.kill();
+        m_tray.waitForFinished();
+    }
+
+    void appGoesAtOnceAndEndsOnceTheWorkIsDone_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("ending"); // Quit in the tray menu, or a SIGTERM
+        QTest::addColumn<int>("delayMs");       // from the click to Quit
+        QTest::newRow("save, Quit with the click") << QByteArray("save") << QByteArray("quit") << 0;
+        QTest::newRow("save, Quit a moment later")
+            << QByteArray("save") << QByteArray("quit") << 300;
+        QTest::newRow("copy, Quit with the click") << QByteArray("copy") << QByteArray("quit") << 0;
+        QTest::newRow("copy, Quit a moment later")
+            << QByteArray("copy") << QByteArray("quit") << 300;
+        QTest::newRow("save, SIGTERM while the file is written")
+            << QByteArray("save") << QByteArray("SIGTERM") << 0;
+        QTest::newRow("an alert open, Quit") << QByteArray("alert") << QByteArray("quit") << 300;
+    }
+
+    void appGoesAtOnceAndEndsOnceTheWorkIsDone() {
         QFETCH(QByteArray, command);
+        QFETCH(QByteArray, ending);
         QFETCH(int, delayMs);
         ClipboardManager manager;
         QVERIFY(manager.owns());
         QTemporaryDir dir;
-        ChildApp::Run run({QString::fromLatin1(command), QString::number(delayMs), dir.path()});
+        ChildApp::Run run({QString::fromLatin1(command), QString::fromLatin1(ending),
+                           QString::number(delayMs), dir.path()});
         QVERIFY(run.started());
         QProcess& child = run.process();
         QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
-        // The palette is on the screen, the keys are held, the tray icon is up.
-        QVERIFY2(!shownWindowsOf(child.processId()).isEmpty(), "no window of the app is shown");
+        // The palette is on the screen, the icon in the tray, the keys are held.
+        QTRY_VERIFY2(onScreen(child.processId()).trayIcons == 1,
+                     onScreen(child.processId()).text().constData());
+        QCOMPARE(onScreen(child.processId()).windows, 1);
         QVERIFY2(run.out().contains("before: tray 1, windows 1, keys free 0\n"),
                  run.out().constData());
 
@@ -204,14 +380,20 @@ private Q_SLOTS:
         QVERIFY2(run.out().contains("after: tray 0, windows 0, keys free 1\n"),
                  run.out().constData());
         QVERIFY2(run.out().contains("a new start: a new copy\n"), run.out().constData());
+        // Gone from the screen and from the tray. After a signal the event loop is over by now,
+        // and the child waits for this look before it waits for the writes.
+        const OnScreen gone = onScreen(child.processId());
+        QVERIFY2(gone.read && gone.windows == 0 && gone.trayIcons == 0, gone.text().constData());
+        child.write("checked\n");
         // Nothing of the app is seen until it ends, and it ends by itself; the limit is only for
         // a child that never would.
         const QDeadlineTimer deadline(stepBudgetMs);
         while (!child.waitForFinished(50)) {
             QVERIFY2(!deadline.hasExpired(), qPrintable("the app never ended: " + run.out()));
-            const QStringList shown = shownWindowsOf(child.processId());
-            QVERIFY2(shown.isEmpty() || child.state() == QProcess::NotRunning,
-                     qPrintable("shown while quitting: " + shown.join(u' ')));
+            const OnScreen shown = onScreen(child.processId());
+            QVERIFY2((shown.windows == 0 && shown.trayIcons == 0) ||
+                         child.state() == QProcess::NotRunning,
+                     qPrintable("shown while quitting: " + shown.text()));
         }
         const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
@@ -221,10 +403,17 @@ private Q_SLOTS:
         const qsizetype ended = out.indexOf("ended\n");
         QVERIFY2(ended >= 0, qPrintable(out));
 
-        if (command == "save") {
-            // The file was written before the app ended, whole, and nothing else was left.
+        if (command == "alert") {
+            // Quit ended the alert's own loop.
+            const qsizetype over = out.indexOf("alert over\n");
+            QVERIFY2(out.indexOf("quit chosen\n") < over && over < ended, qPrintable(out));
+        } else if (command == "save") {
+            // The file was written before the app ended, whole, and nothing else was left. After
+            // a signal it was still being written when the app had gone.
             const qsizetype saved = out.indexOf("saved ");
             QVERIFY2(saved >= 0 && saved < ended, qPrintable(out));
+            if (ending == "SIGTERM")
+                QVERIFY2(out.indexOf("quit chosen\n") < saved, qPrintable(out));
             const QString path =
                 QString::fromLocal8Bit(out.mid(saved + 6, out.indexOf('\n', saved) - saved - 6));
             const QDir pictures(dir.filePath(QStringLiteral("Pictures")));
@@ -233,7 +422,12 @@ private Q_SLOTS:
                      QStringList{QFileInfo(path).fileName()});
             QCOMPARE(QFileInfo(path).dir(), pictures);
             QImageReader reader(path);
-            QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+            const QImage image = reader.read();
+            QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+            const qsizetype size = out.indexOf("export ");
+            QVERIFY2(size >= 0, qPrintable(out));
+            QCOMPARE(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()),
+                     out.mid(size + 7, out.indexOf('\n', size) - size - 7));
         } else {
             // The clipboard held the image before the app ended: the manager kept it whole.
             const qsizetype copied = out.indexOf("copied ");
@@ -245,10 +439,13 @@ private Q_SLOTS:
             QVERIFY(!QImage::fromData(png, "PNG").isNull());
         }
     }
+
+private:
+    QProcess m_tray;
 };
 
 int main(int argc, char* argv[]) {
-    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
+    if (argc >= 6 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
     QApplication app(argc, argv);
     TestX11AppQuit test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -32,10 +32,13 @@ inline Tessarin::Environment testEnvironment(const QString& storePath, UserDefau
     return environment;
 }
 
-// The built executable beside the test executables' folder.
+#ifdef TESSARIN_BINARY
+// The built app. Only the tests that tests/CMakeLists.txt lists as starting it are given its
+// path, and they are built after it.
 inline QString tessarinBinary() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin"));
+    return QString::fromUtf8(TESSARIN_BINARY);
 }
+#endif
 
 // A home of its own for a started binary: HOME, and the runtime (owner only, as the XDG rules
 // ask), config and data folders inside it.

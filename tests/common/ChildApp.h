@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ChildApp {
@@ -55,18 +57,30 @@ public:
         m_out += m_process.readAllStandardOutput();
         return m_out;
     }
-    // Reads until the child has said `cue`; false when it ended first.
+    // Reads until the child has said `cue`; false when it ended first or has not said it within
+    // the step's budget, however much else it says meanwhile. said() then tells which.
     bool readUntil(const QByteArray& cue) {
-        while (!out().contains(cue) && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(stepBudgetMs);
-        return out().contains(cue);
+        const QDeadlineTimer deadline(stepBudgetMs);
+        while (!out().contains(cue) && m_process.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (out().contains(cue)) return true;
+        m_missed = m_process.state() == QProcess::Running
+                       ? "the child has not said \"" + cue.trimmed() + "\" within " +
+                             QByteArray::number(stepBudgetMs / 1000) + " s"
+                       : "the child ended before it said \"" + cue.trimmed() + "\"";
+        return false;
     }
-    // What the child said on both its outputs, for a failure's message.
-    QByteArray said() { return out() + m_process.readAllStandardError(); }
+    // What the child said on both its outputs, for a failure's message, after what was missed.
+    QByteArray said() {
+        const QByteArray missed = m_missed.isEmpty() ? QByteArray() : m_missed + "; it said:\n";
+        return missed + out() + m_process.readAllStandardError();
+    }
 
 private:
     QProcess m_process;
     QByteArray m_out;
+    QByteArray m_missed;
 };
 
 } // namespace ChildApp
