@@ -65,7 +65,7 @@ int child(int argc, char* argv[]) {
     QMenu* menu = tessarin.trayIcon()->contextMenu();
     if (!menu) return 3;
 
-    QObject::connect(Quit::instance(), &Quit::begun, [] { say("quit requested"); });
+    QObject::connect(Quit::instance(), &Quit::goingAway, [] { say("quit requested"); });
     QObject::connect(menu, &QMenu::aboutToHide, [] { say("menu closed"); });
     // Emitted for the items of submenus too: an item chosen by a key shows the menu has the keys.
     QObject::connect(menu, &QMenu::hovered,
@@ -138,13 +138,10 @@ QByteArray topWindow() {
     return ids.isEmpty() ? QByteArray() : ids.last();
 }
 
-// Reads until `said` holds of the child's output, for a step's budget at most: a key the menu
-// does not answer leaves the child running and still.
+// Reads until `said` holds of the child's output: a key the menu does not answer leaves the
+// child running and still, and the read ends at its budget.
 bool waitFor(ChildApp::Run& run, const std::function<bool(const QByteArray&)>& said) {
-    const QDeadlineTimer deadline(stepBudgetMs);
-    while (!said(run.out()) && run.process().state() == QProcess::Running && !deadline.hasExpired())
-        run.process().waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    return said(run.out());
+    return run.readUntil(said, "what the test waits for");
 }
 
 bool hears(ChildApp::Run& run, const QByteArray& cue) {

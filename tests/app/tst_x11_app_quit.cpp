@@ -17,6 +17,7 @@
 #include "palette/CanvasRenderer.h"
 #include "palette/ImageCanvas.h"
 #include "platform/GlobalShortcuts.h"
+#include "platform/ImageCodecs.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
@@ -194,7 +195,8 @@ QByteArray exportSize(const ImagePaletteContext* ctx) {
     const CanvasManager* canvas = ctx->canvasManager();
     const QSizeF points(canvas->canvasWidth(), canvas->canvasHeight());
     const double scale =
-        CanvasRenderer::exportScale(points, ctx->source() ? ctx->source()->scaleFactor() : 1)
+        CanvasRenderer::exportScale(points, ctx->source() ? ctx->source()->scaleFactor() : 1,
+                                    ImageCodecs::Format::png)
             .value_or(0);
     return QByteArray::number(std::lround(points.width() * scale)) + 'x' +
            QByteArray::number(std::lround(points.height() * scale));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace ChildApp {
 
@@ -60,15 +61,19 @@ public:
     // Reads until the child has said `cue`; false when it ended first or has not said it within
     // the step's budget, however much else it says meanwhile. said() then tells which.
     bool readUntil(const QByteArray& cue) {
+        return readUntil([&](const QByteArray& out) { return out.contains(cue); },
+                         "\"" + cue.trimmed() + "\"");
+    }
+    // The same for any condition on what the child has said; `what` names it in a failure.
+    bool readUntil(const std::function<bool(const QByteArray&)>& said, const QByteArray& what) {
         const QDeadlineTimer deadline(stepBudgetMs);
-        while (!out().contains(cue) && m_process.state() == QProcess::Running &&
-               !deadline.hasExpired())
+        while (!said(out()) && m_process.state() == QProcess::Running && !deadline.hasExpired())
             m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        if (out().contains(cue)) return true;
+        if (said(out())) return true;
         m_missed = m_process.state() == QProcess::Running
-                       ? "the child has not said \"" + cue.trimmed() + "\" within " +
+                       ? "the child has not said " + what + " within " +
                              QByteArray::number(stepBudgetMs / 1000) + " s"
-                       : "the child ended before it said \"" + cue.trimmed() + "\"";
+                       : "the child ended before it said " + what;
         return false;
     }
     // What the child said on both its outputs, for a failure's message, after what was missed.
