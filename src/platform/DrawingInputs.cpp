@@ -31,7 +31,7 @@ QImage DrawingInputs::image(const QString& key, const Maker& make) {
         return {};
     }
     QImage made = make();
-    inputs->keep(key, made);
+    if (!made.isNull()) inputs->keep(key, made);
     return made;
 }
 
@@ -46,7 +46,7 @@ QList<DrawingInputs::Missing> DrawingInputs::takeMissing() {
 }
 
 void DrawingInputs::keep(const QString& key, const QImage& image) {
-    if (!image.isNull()) m_images.insert(key, image);
+    m_images.insert(key, image);
 }
 
 void DrawingInputs::clear() {

@@ -52,6 +52,8 @@ public:
     void gather();
     // What was asked for and is not kept, each key once.
     QList<Missing> takeMissing();
+    // Kept even when null: what could not be made (too large to allocate) is not missing any
+    // more, or a drawing that gathers until nothing is missing would never end.
     void keep(const QString& key, const QImage& image);
 
     void clear();

@@ -390,6 +390,38 @@ private Q_SLOTS:
     // What an export's strips need of the whole canvas is made before the first strip, on a
     // worker while the interface thread goes on, once per export; an input made from another
     // (a redaction from a card's bitmap) after it. Every strip then finds both.
+    void exportEndsWhenAnInputCannotBeMade() {
+        // An input too large to allocate comes back null: the export draws without it, asking
+        // the worker once, rather than gathering it again for ever.
+        static std::atomic<int> tries{0};
+        static bool probing = false;
+        static const bool registered = [] {
+            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
+                                                      const ImagePaletteContext*, const QRectF&,
+                                                      const CanvasRenderer::Geometry&) {
+                if (probing)
+                    DrawingInputs::image(QStringLiteral("never made"), [] {
+                        ++tries;
+                        return QImage();
+                    });
+                return false;
+            });
+            return true;
+        }();
+        QVERIFY(registered);
+        Palette p({200, 1500});
+        probing = true;
+        std::optional<CanvasRenderer::Rendering> delivered;
+        new CanvasExport(
+            p.ctx.get(), ImageCodecs::Format::png,
+            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+        const bool done = QTest::qWaitFor([&] { return delivered.has_value(); }, 60000);
+        probing = false;
+        QVERIFY(done);
+        QCOMPARE(tries.load(), 1);
+        QVERIFY(!delivered->image.isNull());
+    }
+
     void exportMakesWholeCanvasInputsOnAWorker() {
         static std::atomic<int> madeHere{0}, madeElsewhere{0};
         static int bands = 0, found = 0;
