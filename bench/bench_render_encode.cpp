@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         const char* name;
         ImageCodecs::Format format;
     } formats[] = {{"PNG", ImageCodecs::Format::png},
-                   {"JPEG", ImageCodecs::Format::jpeg},
+                   {"JPEG", ImageCodecs::Format::jpg},
                    {"WebP", ImageCodecs::Format::webp}};
     for (const auto& f : formats) {
         const qint64 bare = bestOf(3, [&] { ImageCodecs::encode(rendered, f.format, 2); });

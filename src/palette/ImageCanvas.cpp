@@ -133,8 +133,7 @@ void ImageCanvas::onDownloadCanvas() {
     }
     // Drawn at the largest scale the chosen format holds: a tall card fits PNG at a larger one
     // than WebP.
-    const ImageCodecs::Format codec = codecFormat(format);
-    exportThen(codec, [this, title, format, path, fail](CanvasRenderer::Rendering rendering) {
+    exportThen(format, [this, title, format, path, fail](CanvasRenderer::Rendering rendering) {
         if (rendering.image.isNull()) {
             fail(rendering.error);
             return;

@@ -247,7 +247,7 @@ SaveOutcome ImageSaver::writeImage(const QString& path, ImageStorageFormat forma
     // the file is known at once.
     if (const QString problem = destinationProblem(path); !problem.isEmpty())
         return {false, {}, problem};
-    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, codecFormat(format), scale);
+    const ImageCodecs::Encoded encoded = ImageCodecs::encode(image, format, scale);
     if (!encoded.ok()) return {false, {}, failure(path, encoded.error)};
     return writeNewFile(path, encoded.data);
 }

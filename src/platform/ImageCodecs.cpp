@@ -131,12 +131,12 @@ LoadedImage decodeFrom(QIODevice* device) {
     QImageReader reader(device, format);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && !fitsImageLimit(size.width(), size.height())) return {};
+    if (size.isValid() && !fitsImageLimit(size.width(), size.height())) return {{}, 1, size};
     QImage image;
     if (!reader.read(&image) || image.isNull()) return {};
     if (!stated) return fromDecoded(image);
-    if (!fitsImageLimit(image.width(), image.height())) return {};
-    return {image, scaleFor(*stated)};
+    if (!fitsImageLimit(image.width(), image.height())) return {{}, 1, image.size()};
+    return {image, scaleFor(*stated), {}};
 }
 
 int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
@@ -157,16 +157,43 @@ bool fitsImageLimit(double width, double height) {
            width * height * 4 <= double(maxImageBytes);
 }
 
+namespace {
+struct Names {
+    Format format;
+    const char* extension;
+    const char* name;
+};
+constexpr Names names[] = {
+    {Format::png, "png", "PNG"},
+    {Format::jpg, "jpg", "JPEG"},
+    {Format::webp, "webp", "WebP"},
+};
+
+const Names& namesOf(Format format) {
+    for (const Names& entry : names)
+        if (entry.format == format) return entry;
+    return names[0];
+}
+} // namespace
+
+QString imageLimitText() {
+    // Grouped as English text reads, whatever the system's locale, like every alert's numbers.
+    return QStringLiteral("at most %1 pixels a side and 2 GB an image")
+        .arg(QLocale(QLocale::English).toString(maxImageSide));
+}
+
 QString formatName(Format format) {
-    switch (format) {
-    case Format::png:
-        return QStringLiteral("PNG");
-    case Format::jpeg:
-        return QStringLiteral("JPEG");
-    case Format::webp:
-        return QStringLiteral("WebP");
-    }
-    return {};
+    return QString::fromLatin1(namesOf(format).name);
+}
+
+QString extension(Format format) {
+    return QString::fromLatin1(namesOf(format).extension);
+}
+
+std::optional<Format> formatWithExtension(QStringView key) {
+    for (const Names& entry : names)
+        if (key == QLatin1String(entry.extension)) return entry.format;
+    return std::nullopt;
 }
 
 int maxSide(Format format) {
@@ -215,8 +242,9 @@ LoadedImage readImageFile(const QByteArray& nativePath) {
 }
 
 LoadedImage fromDecoded(const QImage& image) {
-    if (image.isNull() || !fitsImageLimit(image.width(), image.height())) return {};
-    return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image)};
+    if (image.isNull()) return {};
+    if (!fitsImageLimit(image.width(), image.height())) return {{}, 1, image.size()};
+    return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image), {}};
 }
 
 Encoded encodePNG(const QImage& image, double scale) {
@@ -263,7 +291,7 @@ Encoded encode(const QImage& image, Format format, double scale) {
     switch (format) {
     case Format::png:
         return encodePNG(image, scale);
-    case Format::jpeg:
+    case Format::jpg:
         return encodeJPEG(image, scale);
     case Format::webp:
         return encodeWebP(image);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QImage>
 #include <QString>
+#include <QStringView>
 #include <limits>
 #include <optional>
 
@@ -16,12 +18,23 @@ namespace ImageCodecs {
 inline constexpr int maxImageSide = 32767;
 inline constexpr qint64 maxImageBytes = std::numeric_limits<int>::max();
 bool fitsImageLimit(double width, double height);
+// That limit in words, for an alert: "at most 32,767 pixels a side and 2 GB an image".
+QString imageLimitText();
 
-enum class Format { png, jpeg, webp };
-inline constexpr Format formats[] = {Format::png, Format::jpeg, Format::webp};
+// The formats a file is written in, in the order the settings offer them. The position is the
+// hash, and the case name is the file extension and the key a stored choice is written under.
+enum class Format { png, jpg, webp };
+inline constexpr Format formats[] = {Format::png, Format::jpg, Format::webp};
 
 // The name of the format as the user knows it: "PNG", "JPEG", "WebP".
 QString formatName(Format format);
+// The case name, the one spelling files and stored settings use: "png", "jpg", "webp".
+QString extension(Format format);
+// The format whose case name `key` is, exactly; nothing for any other text.
+std::optional<Format> formatWithExtension(QStringView key);
+inline size_t qHash(Format format, size_t seed = 0) {
+    return ::qHash(int(format), seed);
+}
 // The longest side a file of `format` is written with: the format's own bound where it is the
 // lower (WebP holds 16,383 pixels), else the renderer's, maxImageSide (PNG holds 2^31 - 1 and
 // libjpeg 65,500, but no bitmap here is larger than 32,767).
@@ -38,13 +51,16 @@ inline constexpr qint64 maxImageFileBytes = qint64(1) << 31;
 struct LoadedImage {
     QImage image;     // null when there was no usable image
     double scale = 1; // pixels per point
+    // The size of a picture refused because it passes the pixel limit, so the user can be
+    // told it is there but too large; not valid for any other refusal.
+    QSize tooLarge;
 };
 
 // Decodes an image of any format Qt reads, within the pixel limit: the size is checked from
 // the header first and the decoder may not allocate more, so a small file that claims a huge
-// picture is refused without decoding it. The scale comes from the resolution the image
-// states (144 DPI is 2 pixels per point); an image that states none, or one outside 72 to
-// 10,000 DPI, is 1 pixel per point, whatever density Qt fills in for it.
+// picture is refused without decoding it (with the size it claims in tooLarge). The scale comes
+// from the resolution the image states (144 DPI is 2 pixels per point); an image that states none,
+// or one outside 72 to 10,000 DPI, is 1 pixel per point, whatever density Qt fills in for it.
 LoadedImage decodeImage(const QByteArray& data);
 // The same for a file. Only regular files are opened (never a FIFO, device or socket, which
 // could block or never end), and never one larger than maxImageFileBytes.

@@ -15,8 +15,7 @@ CanvasSetting::CanvasSetting(Config* config, ImageConfig* imageConfig, QWidget* 
     auto* group = new QGroupBox(this);
     auto* form = new QFormLayout(group);
     form->addRow(m_storage);
-    for (ImageStorageFormat format :
-         {ImageStorageFormat::png, ImageStorageFormat::jpg, ImageStorageFormat::webp})
+    for (const ImageStorageFormat format : ImageCodecs::formats)
         m_format->addItem(extension(format), int(format));
     form->addRow(QStringLiteral("Save as..."), m_format);
     outer->addWidget(group);

@@ -1,37 +1,8 @@
 #include "shared/ImageStorageFormat.h"
 
-QString extension(ImageStorageFormat format)
-{
-    switch (format) {
-    case ImageStorageFormat::jpg:
-        return QStringLiteral("jpg");
-    case ImageStorageFormat::webp:
-        return QStringLiteral("webp");
-    case ImageStorageFormat::png:
-        break;
-    }
-    return QStringLiteral("png");
-}
-
-ImageCodecs::Format codecFormat(ImageStorageFormat format)
-{
-    switch (format) {
-    case ImageStorageFormat::jpg:
-        return ImageCodecs::Format::jpeg;
-    case ImageStorageFormat::webp:
-        return ImageCodecs::Format::webp;
-    case ImageStorageFormat::png:
-        break;
-    }
-    return ImageCodecs::Format::png;
-}
-
 std::optional<ImageStorageFormat> imageStorageFormatCodingKey(const QString& key)
 {
-    for (auto format : {ImageStorageFormat::png, ImageStorageFormat::jpg, ImageStorageFormat::webp})
-        if (key == extension(format))
-            return format;
-    return std::nullopt;
+    return ImageCodecs::formatWithExtension(key);
 }
 
 QJsonObject encodeImageStorageFormat(ImageStorageFormat format)

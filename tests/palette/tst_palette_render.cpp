@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("sourceScale");
         QTest::addColumn<double>("expected"); // -1: refused
         QTest::addColumn<QString>("refusal");
-        const auto png = ImageCodecs::Format::png, jpeg = ImageCodecs::Format::jpeg,
+        const auto png = ImageCodecs::Format::png, jpeg = ImageCodecs::Format::jpg,
                    webp = ImageCodecs::Format::webp;
         const QString none;
         QTest::newRow("shot at 2 fits") << png << QSizeF(400, 300) << 2.0 << 2.0 << none;

@@ -52,9 +52,21 @@ private Q_SLOTS:
 
     void imageStorageFormatCoding()
     {
-        QCOMPARE(QJsonDocument(encodeImageStorageFormat(ImageStorageFormat::webp)).toJson(QJsonDocument::Compact),
-                 QByteArray(R"({"webp":{}})"));
-        QCOMPARE(decodeImageStorageFormat(json(R"({"jpg":{}})")), ImageStorageFormat::jpg);
+        // Stored rows keep these spellings, and alerts these names.
+        const struct {
+            ImageStorageFormat format;
+            const char* stored;
+            const char* name;
+        } rows[] = {{ImageStorageFormat::png, R"({"png":{}})", "PNG"},
+                    {ImageStorageFormat::jpg, R"({"jpg":{}})", "JPEG"},
+                    {ImageStorageFormat::webp, R"({"webp":{}})", "WebP"}};
+        for (const auto& row : rows) {
+            QCOMPARE(
+                QJsonDocument(encodeImageStorageFormat(row.format)).toJson(QJsonDocument::Compact),
+                QByteArray(row.stored));
+            QCOMPARE(decodeImageStorageFormat(json(row.stored)), row.format);
+            QCOMPARE(ImageCodecs::formatName(row.format), QString::fromLatin1(row.name));
+        }
         // Unknown members are skipped, not counted.
         QCOMPARE(decodeImageStorageFormat(json(R"({"png":{},"other":1})")), ImageStorageFormat::png);
     }
