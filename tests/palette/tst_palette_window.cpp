@@ -620,8 +620,23 @@ private Q_SLOTS:
         QCOMPARE(files(m_dir.path()).size(), 1);
     }
 
+    void copyFillsTheClipboardFromThePostingPalette_data() {
+        QTest::addColumn<ImageStorageFormat>("saveFormat");
+        QTest::addColumn<QSizeF>("shot");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("PNG chosen")
+            << ImageStorageFormat::png << QSizeF(200, 100) << QSize(800, 600);
+        // 8,400 points tall: 16,800 pixels at the shot's own 2x, which WebP cannot hold and
+        // PNG can; the clipboard's PNG is drawn at that scale whatever a save would take.
+        QTest::newRow("WebP chosen, taller than WebP holds")
+            << ImageStorageFormat::webp << QSizeF(20, 8200) << QSize(440, 16800);
+    }
     void copyFillsTheClipboardFromThePostingPalette() {
-        QPointer<CanvasPanel> copying = open({200, 100});
+        QFETCH(ImageStorageFormat, saveFormat);
+        QFETCH(QSizeF, shot);
+        QFETCH(QSize, pixels);
+        m_app->imageConfig()->setFormatOnStorage(saveFormat);
+        QPointer<CanvasPanel> copying = open(shot);
         QPointer<CanvasPanel> other = open({300, 300});
         QSignalSpy copied(root(copying)->imageView()->canvas(), &ImageCanvas::copied);
         root(copying)->imageView()->dock()->copyButton()->click();
@@ -632,7 +647,7 @@ private Q_SLOTS:
         QVERIFY(mime && mime->hasFormat("image/png"));
         QImage fromPng;
         QVERIFY(fromPng.loadFromData(mime->data("image/png"), "PNG"));
-        QCOMPARE(fromPng.size(), QSize(800, 600));
+        QCOMPARE(fromPng.size(), pixels);
         QVERIFY(files(m_dir.path()).isEmpty());
     }
 
