@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QLocale>
 #include <QMimeData>
 #include <QScreen>
 #include <QSysInfo>
@@ -182,6 +183,14 @@ void AppContext::openClipboardContent(const QMimeData& data) {
             source->setScaleFactor(result.loaded.scale);
             source->setThemeColor(result.themeColor);
             if (openClipboardPalette(source)) return;
+        } else if (const QSize size = result.loaded.tooLarge; size.isValid()) {
+            // There is a picture: saying there is none would send the user looking for it.
+            const QLocale english(QLocale::English);
+            showAlert(QStringLiteral("The image in your clipboard is too large"),
+                      QStringLiteral("It is %1 × %2 pixels; Tessarin opens %3.")
+                          .arg(english.toString(size.width()), english.toString(size.height()),
+                               ImageCodecs::imageLimitText()));
+            return;
         }
         showAlert(QStringLiteral("No image in your clipboard"), QString());
     });

@@ -254,9 +254,8 @@ QString exportRefusal(QSizeF canvas, double sourceScale, ImageCodecs::Format for
     const double h = canvas.height() * minimumExportScale;
     if (holding.isEmpty())
         return tooLarge(w, h, QStringLiteral(", even at the smallest scale"))
-               + QStringLiteral(" No format holds it: Tessarin draws at most %1 pixels a side and "
-                                "2 GB an image.")
-                     .arg(QLocale(QLocale::English).toString(ImageCodecs::maxImageSide));
+               + QStringLiteral(" No format holds it: Tessarin draws %1.")
+                     .arg(ImageCodecs::imageLimitText());
     // Another format holds it, so this one's side is what it passes.
     return tooLarge(w, h,
                     QStringLiteral(" as %1, even at the smallest scale")

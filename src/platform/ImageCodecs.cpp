@@ -131,12 +131,12 @@ LoadedImage decodeFrom(QIODevice* device) {
     QImageReader reader(device, format);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && !fitsImageLimit(size.width(), size.height())) return {};
+    if (size.isValid() && !fitsImageLimit(size.width(), size.height())) return {{}, 1, size};
     QImage image;
     if (!reader.read(&image) || image.isNull()) return {};
     if (!stated) return fromDecoded(image);
-    if (!fitsImageLimit(image.width(), image.height())) return {};
-    return {image, scaleFor(*stated)};
+    if (!fitsImageLimit(image.width(), image.height())) return {{}, 1, image.size()};
+    return {image, scaleFor(*stated), {}};
 }
 
 int webPWrite(const uint8_t* data, size_t size, const WebPPicture* picture) {
@@ -175,6 +175,12 @@ const Names& namesOf(Format format) {
     return names[0];
 }
 } // namespace
+
+QString imageLimitText() {
+    // Grouped as English text reads, whatever the system's locale, like every alert's numbers.
+    return QStringLiteral("at most %1 pixels a side and 2 GB an image")
+        .arg(QLocale(QLocale::English).toString(maxImageSide));
+}
 
 QString formatName(Format format) {
     return QString::fromLatin1(namesOf(format).name);
@@ -236,8 +242,9 @@ LoadedImage readImageFile(const QByteArray& nativePath) {
 }
 
 LoadedImage fromDecoded(const QImage& image) {
-    if (image.isNull() || !fitsImageLimit(image.width(), image.height())) return {};
-    return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image)};
+    if (image.isNull()) return {};
+    if (!fitsImageLimit(image.width(), image.height())) return {{}, 1, image.size()};
+    return {image, hasQtDefaultDensity(image) ? 1.0 : statedScale(image), {}};
 }
 
 Encoded encodePNG(const QImage& image, double scale) {

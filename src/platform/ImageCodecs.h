@@ -18,6 +18,8 @@ namespace ImageCodecs {
 inline constexpr int maxImageSide = 32767;
 inline constexpr qint64 maxImageBytes = std::numeric_limits<int>::max();
 bool fitsImageLimit(double width, double height);
+// That limit in words, for an alert: "at most 32,767 pixels a side and 2 GB an image".
+QString imageLimitText();
 
 // The formats a file is written in, in the order the settings offer them. The position is the
 // hash, and the case name is the file extension and the key a stored choice is written under.
@@ -49,13 +51,16 @@ inline constexpr qint64 maxImageFileBytes = qint64(1) << 31;
 struct LoadedImage {
     QImage image;     // null when there was no usable image
     double scale = 1; // pixels per point
+    // The size of a picture refused because it passes the pixel limit, so the user can be
+    // told it is there but too large; not valid for any other refusal.
+    QSize tooLarge;
 };
 
 // Decodes an image of any format Qt reads, within the pixel limit: the size is checked from
 // the header first and the decoder may not allocate more, so a small file that claims a huge
-// picture is refused without decoding it. The scale comes from the resolution the image
-// states (144 DPI is 2 pixels per point); an image that states none, or one outside 72 to
-// 10,000 DPI, is 1 pixel per point, whatever density Qt fills in for it.
+// picture is refused without decoding it (with the size it claims in tooLarge). The scale comes
+// from the resolution the image states (144 DPI is 2 pixels per point); an image that states none,
+// or one outside 72 to 10,000 DPI, is 1 pixel per point, whatever density Qt fills in for it.
 LoadedImage decodeImage(const QByteArray& data);
 // The same for a file. Only regular files are opened (never a FIFO, device or socket, which
 // could block or never end), and never one larger than maxImageFileBytes.

@@ -180,6 +180,53 @@ private Q_SLOTS:
                                        [](const auto& o) { return o.second.size() > 64 * 1024; });
         if (large && picture.width() > 100) QVERIFY(owner.piecesSent() > 4);
     }
+
+    // A picture past the pixel limit is there but cannot open: the alert says so with its size
+    // and the limit, and the next picture opens as usual.
+    void pictureTooLargeIsNamedAndTheAppGoesOn_data() {
+        QTest::addColumn<QList<SelectionOwner::Offer>>("offers");
+        QTest::addColumn<QString>("size");
+        QImage wide(40000, 40, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QTest::newRow("picture offered") << QList<SelectionOwner::Offer>{{"image/png", png(wide)}}
+                                         << QString::fromUtf8("40,000 × 40");
+        QImage tall(40, 40000, QImage::Format_RGB32);
+        tall.fill(Qt::darkCyan);
+        const QString path = m_dir.filePath(QStringLiteral("tall.png"));
+        QVERIFY(tall.save(path));
+        QTest::newRow("file named")
+            << QList<SelectionOwner::Offer>{{"text/uri-list",
+                                             QUrl::fromLocalFile(path).toEncoded()}}
+            << QString::fromUtf8("40 × 40,000");
+    }
+    void pictureTooLargeIsNamedAndTheAppGoesOn() {
+        QFETCH(QList<SelectionOwner::Offer>, offers);
+        QFETCH(QString, size);
+        AppContext app(nullptr, nullptr);
+        {
+            SelectionOwner owner({"CLIPBOARD"}, true, offers);
+            QVERIFY(owner.owns());
+            QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+            run(app, Command::openImage);
+            QTRY_VERIFY(!m_alerts.isEmpty());
+        }
+        QCOMPARE(m_alerts,
+                 {QString::fromUtf8("The image in your clipboard is too large | It is ") + size +
+                  QString::fromUtf8(" pixels; Tessarin opens at most 32,767 pixels a "
+                                    "side and 2 GB an image.")});
+        QVERIFY(palettes().isEmpty());
+
+        QImage small(40, 20, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        SelectionOwner next({"CLIPBOARD"}, true, {{"image/png", png(small)}});
+        QVERIFY(next.owns());
+        app.openImageFromClipboard();
+        QTRY_COMPARE(palettes().size(), 1);
+        QCOMPARE(m_alerts.size(), 1);
+        auto* source = qobject_cast<ImageSource*>(ctxOf(palettes().first())->source());
+        QVERIFY(source);
+        QCOMPARE(source->bitmap().size(), QSize(40, 20));
+    }
 };
 
 QTEST_MAIN(TestX11AppClipboard)

@@ -134,17 +134,28 @@ private Q_SLOTS:
     void pixelLimit() {
         const QByteArray small = withoutPhys(encoded(picture(8, 8, 72), "png"));
         QVERIFY(!ImageCodecs::decodeImage(claimingSize(small, 8, 8)).image.isNull());
-        QVERIFY(ImageCodecs::decodeImage(claimingSize(small, 40000, 8)).image.isNull());
+        // A refusal for size names the size, so the alert can; any other refusal names none.
+        const ImageCodecs::LoadedImage wide =
+            ImageCodecs::decodeImage(claimingSize(small, 40000, 8));
+        QVERIFY(wide.image.isNull());
+        QCOMPARE(wide.tooLarge, QSize(40000, 8));
+        QVERIFY(!ImageCodecs::decodeImage(small.left(small.size() / 2)).tooLarge.isValid());
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(ImageCodecs::decodeImage(claimingSize(small, 30000, 30000)).image.isNull());
+        const ImageCodecs::LoadedImage huge =
+            ImageCodecs::decodeImage(claimingSize(small, 30000, 30000));
+        QVERIFY(huge.image.isNull());
+        QCOMPARE(huge.tooLarge, QSize(30000, 30000));
         QVERIFY2(clock.elapsed() < 2000, "a refused size was decoded anyway");
 
         QVERIFY(ImageCodecs::fitsImageLimit(32767, 16383));
         QVERIFY(!ImageCodecs::fitsImageLimit(32768, 1));
         QVERIFY(!ImageCodecs::fitsImageLimit(32767, 32767));
         QVERIFY(!ImageCodecs::fitsImageLimit(6e19, 600));
-        QVERIFY(ImageCodecs::fromDecoded(QImage(32768, 1, QImage::Format_RGB32)).image.isNull());
+        const ImageCodecs::LoadedImage decoded =
+            ImageCodecs::fromDecoded(QImage(32768, 1, QImage::Format_RGB32));
+        QVERIFY(decoded.image.isNull());
+        QCOMPARE(decoded.tooLarge, QSize(32768, 1));
     }
 
     // The renderer holds the canvas to the same limit and names the size it refused in
