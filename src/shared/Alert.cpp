@@ -30,14 +30,18 @@ AlertHandler& alertHandler()
 // The width the label needs for its widest run of text without a space: a file path must not
 // be broken in the middle. The run's exact advance, rounded up, and the label's own margins
 // (the message box indents its texts): a whole-pixel measure falls short and breaks the path.
-int widestWord(const QLabel* label)
+// With `whole`, the run is the whole text: the headline, which the message box leaves unbroken
+// until it is wider than half the screen, and would otherwise cut at the box's edge.
+int widestWord(const QLabel* label, bool whole = false)
 {
     if (!label)
         return 0;
     static const QRegularExpression space(QStringLiteral("\\s+"));
     const QFontMetricsF metrics(label->font(), label);
+    const QStringList runs =
+        whole ? QStringList{label->text()} : label->text().split(space, Qt::SkipEmptyParts);
     qreal widest = 0;
-    for (const QString& word : label->text().split(space, Qt::SkipEmptyParts))
+    for (const QString& word : runs)
         widest = std::max(widest, metrics.horizontalAdvance(word));
     const QMargins margins = label->contentsMargins();
     return int(std::ceil(widest)) + margins.left() + margins.right() + 2 * label->margin();
@@ -97,9 +101,11 @@ protected:
         // 480, at most 1000), whatever its labels ask; the texts stay inside it.
         const int widest =
             screen ? std::min(screen->availableGeometry().width() - 480, 1000) - 80 : 600;
+        const QLabel* headline = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
             if (auto* label = findChild<QLabel*>(QLatin1String(name)))
-                label->setMinimumWidth(std::clamp(widestWord(label), minimumTextWidth,
+                label->setMinimumWidth(std::clamp(widestWord(label, label == headline),
+                                                  minimumTextWidth,
                                                   std::max(minimumTextWidth, widest)));
         }
         // Sizes itself here; the position is set before the window is mapped.

@@ -15,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <cmath>
 
 namespace {
 
@@ -68,8 +69,22 @@ private Q_SLOTS:
     }
 
     // An alert is a dialog with nothing to minimise or maximise; its message is a bold
-    // headline over the explanation, and no empty room is kept at the left of the text.
+    // headline over the explanation, shown whole however long, and no empty room is kept at
+    // the left of the text.
+    void alertIsADialog_data() {
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("short headline")
+            << QStringLiteral("Fail to check for updates")
+            << QStringLiteral("Please check your network connection and try again.");
+        QTest::newRow("headline wider than the explanation's words")
+            << QStringLiteral("The image in your clipboard is too large")
+            << QString::fromUtf8("It is 40,000 × 40 pixels; Tessarin opens at most 32,767 "
+                                 "pixels a side and 2 GB an image.");
+    }
     void alertIsADialog() {
+        QFETCH(QString, headline);
+        QFETCH(QString, explanation);
         bool checked = false;
         QTimer::singleShot(20000, this, [] {
             if (QWidget* box = QApplication::activeModalWidget()) box->close();
@@ -84,16 +99,25 @@ private Q_SLOTS:
             QString frame;
             QTRY_VERIFY2(framedAsDialog(box, &frame), qPrintable(frame));
 
-            auto* headline = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            auto* explanation =
-                box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-            QVERIFY(headline && explanation);
-            QVERIFY(headline->font().bold());
-            QVERIFY(!explanation->font().bold());
-            QVERIFY(headline->geometry().bottom() <= explanation->geometry().top());
+            auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            QVERIFY(title && text);
+            QVERIFY(title->font().bold());
+            QVERIFY(!text->font().bold());
+            QVERIFY(title->geometry().bottom() <= text->geometry().top());
+            // On one line as wide as its text, or broken into lines it has the height for.
+            const int oneLine = int(
+                std::ceil(QFontMetricsF(title->font(), title).horizontalAdvance(title->text())));
+            QVERIFY2(
+                title->contentsRect().width() >= oneLine ||
+                    (title->wordWrap() && title->height() >= title->heightForWidth(title->width())),
+                qPrintable(QStringLiteral("headline %1 wide, needs %2")
+                               .arg(title->contentsRect().width())
+                               .arg(oneLine)));
+            QVERIFY(box->rect().contains(QRect(title->mapTo(box, QPoint(0, 0)), title->size())));
             // Whatever fills the room at the left of the texts is drawn: an icon, not a gap.
             auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-            const int textLeft = headline->geometry().left();
+            const int textLeft = title->geometry().left();
             if (textLeft > 40) {
                 QVERIFY(icon && icon->isVisible());
                 QVERIFY(!icon->pixmap().isNull());
@@ -101,8 +125,7 @@ private Q_SLOTS:
             }
             checked = true;
         });
-        showAlert(QStringLiteral("Fail to check for updates"),
-                  QStringLiteral("Please check your network connection and try again."));
+        showAlert(headline, explanation);
         QVERIFY(checked);
     }
 
