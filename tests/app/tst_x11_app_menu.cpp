@@ -110,8 +110,7 @@ int child(int argc, char* argv[]) {
             say("menu open");
         } else if (qstrncmp(line, "report", 6) == 0) {
             syncWithServer();
-            say("report: menu " + QByteArray::number(menu->isVisible()) + ", quit " +
-                QByteArray::number(Quit::isRequested()));
+            say("report: menu " + QByteArray::number(menu->isVisible()));
         }
     });
     say("ready");
@@ -230,6 +229,13 @@ private Q_SLOTS:
         }
         const qsizetype before = run.out().size();
         xdotool({QStringLiteral("key"), keys});
+        // The child answers with the menu closed, and has not begun to go away.
+        const auto reportsClosedMenuAndNoQuit = [&] {
+            child.write("report\n");
+            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0"));
+            QVERIFY2(!run.out().contains("quit requested"), run.out().constData());
+            QCOMPARE(child.state(), QProcess::Running);
+        };
 
         if (effect == "settings") {
             // In front of every other window, the menu closed, nothing else done.
@@ -237,8 +243,7 @@ private Q_SLOTS:
             const QByteArray settings = lineAfter(run, "settings shown ");
             QVERIFY2(!settings.isEmpty(), qPrintable(run.said()));
             QTRY_COMPARE(topWindow(), settings);
-            child.write("report\n");
-            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0, quit 0"));
+            reportsClosedMenuAndNoQuit();
         } else if (effect == "quit") {
             QVERIFY2(hears(run, "quit requested\n"), qPrintable(run.said()));
             QVERIFY2(child.waitForFinished(stepBudgetMs), qPrintable(run.said()));
@@ -246,8 +251,8 @@ private Q_SLOTS:
             QCOMPARE(child.exitCode(), 0);
             QVERIFY2(run.out().endsWith("ended\n"), run.out().constData());
         } else {
-            child.write("report\n");
-            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0, quit 0"));
+            reportsClosedMenuAndNoQuit();
+            if (QTest::currentTestFailed()) return;
             QVERIFY2(!run.out().mid(before).contains("settings shown"), run.out().constData());
         }
     }
