@@ -301,7 +301,7 @@ std::optional<X11KeyGrabber::KeyOnMap> X11KeyGrabber::keyOnMap(quint32 keycode, 
     KeyOnMap key;
     key.unshifted = symbolAt(pressGroup, modifiers & ~unsigned(ShiftMask));
     for (int group = 0; group < groups && !key.latin; ++group) {
-        const quint32 symbol = group == pressGroup ? 0 : symbolAt(group, modifiers);
+        const quint32 symbol = symbolAt(group, modifiers);
         if (symbol >= 0x20 && symbol <= 0xff) key.latin = symbol;
     }
     return key;

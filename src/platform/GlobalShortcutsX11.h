@@ -42,7 +42,7 @@ public:
     struct KeyOnMap {
         // In the press's group, with its locks but without Shift.
         quint32 unshifted = 0;
-        // In the first other group where the press gives a Latin-1 symbol.
+        // In the first group where the press gives a Latin-1 symbol.
         quint32 latin = 0;
     };
     // Nothing when the application does not run on the xcb platform or the key is unknown.

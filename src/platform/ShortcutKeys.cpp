@@ -21,19 +21,20 @@ bool ShortcutKeys::matches(QKeyEvent* event, const QKeySequence& shortcut) {
     const int key = event->key();
     if (key == int(wanted.key()) && pressed == wantedModifiers) return true;
 
-    // The rest asks the keyboard map what else the key stands for.
+    // A symbol the layout puts on a shifted level (the comma on a Russian one) when Shift only
+    // chose it; a key whose symbol Shift leaves alone, or only capitalises, keeps its Shift.
+    const bool shiftedSymbol = key == int(wanted.key()) &&
+                               !wantedModifiers.testFlag(Qt::ShiftModifier) &&
+                               pressed == (wantedModifiers | Qt::ShiftModifier);
+    // A letter of a layout that is not Latin stands for the key's letter in a Latin one beside it.
+    const bool nonLatinLetter = isNonLatinCharacter(key) && pressed == wantedModifiers;
+    if (!shiftedSymbol && !nonLatinLetter) return false;
+    // Only these ask the keyboard map, a round trip to the server.
     const quint32 symbol = X11KeyGrabber::keysymForKey(int(wanted.key()));
     const std::optional<X11KeyGrabber::KeyOnMap> onMap =
         symbol ? X11KeyGrabber::keyOnMap(event->nativeScanCode(), event->nativeModifiers())
                : std::nullopt;
     if (!onMap) return false;
-    // A symbol the layout puts on a shifted level (the comma on a Russian one): Shift only
-    // chose it. A key whose symbol Shift leaves alone, or only capitalises, keeps its Shift.
-    if (key == int(wanted.key()) && !wantedModifiers.testFlag(Qt::ShiftModifier) &&
-        pressed == (wantedModifiers | Qt::ShiftModifier) &&
-        !X11KeyGrabber::sameSymbol(onMap->unshifted, symbol))
-        return true;
-    // A letter of a layout that is not Latin stands for the key's letter in a Latin one beside it.
-    return isNonLatinCharacter(key) && pressed == wantedModifiers && onMap->latin &&
-           X11KeyGrabber::sameSymbol(onMap->latin, symbol);
+    if (shiftedSymbol) return !X11KeyGrabber::sameSymbol(onMap->unshifted, symbol);
+    return onMap->latin && X11KeyGrabber::sameSymbol(onMap->latin, symbol);
 }
