@@ -127,12 +127,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSARIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The capture reads a screen's geometry in device pixels through Qt's platform interface,
-# whose layout is only fixed within one Qt release: the package asks for the Qt it was built
-# against through the ABI name libqt6core6 provides (public calls would round that geometry
-# under a fractional scale factor).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6sql6-sqlite, qt6-image-formats-plugins, qt6-base-abi (= ${Qt6Gui_VERSION})")
+# Qt's public interface only, so the libraries' own versions (shlibdeps) are all the package
+# asks of Qt; the plugins it loads are named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-image-formats-plugins")
 # The menu finds the icon through the hicolor theme's index.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
 # Only the package carries Debian's changelog and lintian's overrides; they are added to the

@@ -17,6 +17,16 @@ MenuWindow::MenuWindow(AppContext* appCtx, AppServices services, std::function<v
                        QObject* parent)
     : QObject(parent), m_appCtx(appCtx), m_services(std::move(services)),
       m_openSettings(std::move(openSettings)), m_menu(new ShortcutMenu) {
+    // Made once: a rebuild clears the menu's own items, and the submenu's item belongs to the
+    // submenu, so a submenu made per rebuild would stay behind as a hidden child each time.
+    // A ShortcutMenu below the menu, so that the items' keys act while it is the one open.
+    m_more = new ShortcutMenu(QStringLiteral("More"), m_menu);
+    m_more->setIcon(Icons::symbol(QStringLiteral("ellipsis")));
+    QAction* code =
+        m_more->addAction(Icons::symbol(QStringLiteral("apple.terminal")), QStringLiteral("Code"));
+    connect(code, &QAction::triggered, this, [this] {
+        if (m_appCtx) m_appCtx->captureCode();
+    });
     if (m_appCtx)
         connect(m_appCtx->autoUpdateManager(), &AutoUpdateManager::hasAvailableUpdateChanged, this,
                 &MenuWindow::rebuild);
@@ -46,13 +56,7 @@ void MenuWindow::rebuild() {
         m_menu->addAction(Icons::symbol(QStringLiteral("tv")), QStringLiteral("Full Screen"));
     connect(fullScreen, &QAction::triggered, this, command(&AppContext::captureFullScreen));
 
-    // A ShortcutMenu below the menu, so that the items' keys act while it is the one open.
-    auto* more = new ShortcutMenu(QStringLiteral("More"), m_menu);
-    more->setIcon(Icons::symbol(QStringLiteral("ellipsis")));
-    m_menu->addMenu(more);
-    QAction* code =
-        more->addAction(Icons::symbol(QStringLiteral("apple.terminal")), QStringLiteral("Code"));
-    connect(code, &QAction::triggered, this, command(&AppContext::captureCode));
+    m_menu->addMenu(m_more);
 
     m_menu->addSeparator();
     QAction* clipboard =

@@ -43,6 +43,7 @@ private:
     AppServices m_services;
     std::function<void()> m_openSettings;
     QMenu* m_menu;
+    QMenu* m_more; // a child of m_menu
     QAction* m_updateAction = nullptr;
     bool m_isChecking4Updates = false;
 };

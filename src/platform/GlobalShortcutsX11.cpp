@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -266,6 +268,50 @@ quint16 X11KeyGrabber::modifierMaskFor(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::AltModifier) mask |= XCB_MOD_MASK_1;
     if (modifiers & Qt::MetaModifier) mask |= XCB_MOD_MASK_4;
     return mask;
+}
+
+std::optional<X11KeyGrabber::KeyOnMap> X11KeyGrabber::keyOnMap(quint32 keycode, quint32 state) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* display = x11 ? x11->display() : nullptr;
+    if (!display || keycode < 8 || keycode > 255) return std::nullopt;
+    // A fresh copy, as for the grabs: Xlib's own never hears of another layout.
+    const XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb) return std::nullopt;
+    const auto release = qScopeGuard([xkb] { XkbFreeKeyboard(xkb, 0, True); });
+    const auto code = KeyCode(keycode);
+    const int groups = XkbKeyNumGroups(xkb, code);
+    if (groups <= 0) return std::nullopt;
+    // The symbol of the level the key type gives these modifiers, as the server picks it.
+    const auto symbolAt = [&](int group, unsigned modifiers) -> quint32 {
+        const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, group);
+        const unsigned relevant = modifiers & type->mods.mask;
+        int level = 0;
+        for (int i = 0; i < type->map_count; ++i) {
+            if (type->map[i].active && type->map[i].mods.mask == relevant) {
+                level = type->map[i].level;
+                break;
+            }
+        }
+        if (level >= XkbKeyGroupWidth(xkb, code, group)) level = 0;
+        return quint32(XkbKeySymEntry(xkb, code, level, group));
+    };
+    // A group beyond the key's own wraps round, the server's default for such keys.
+    const int pressGroup = XkbGroupForCoreState(state) % groups;
+    const unsigned modifiers = state & 0xff;
+    KeyOnMap key;
+    key.unshifted = symbolAt(pressGroup, modifiers & ~unsigned(ShiftMask));
+    for (int group = 0; group < groups && !key.latin; ++group) {
+        const quint32 symbol = symbolAt(group, modifiers);
+        if (symbol >= 0x20 && symbol <= 0xff) key.latin = symbol;
+    }
+    return key;
+}
+
+bool X11KeyGrabber::sameSymbol(quint32 a, quint32 b) {
+    KeySym lowerA = 0, lowerB = 0, upper = 0;
+    XConvertCase(a, &lowerA, &upper);
+    XConvertCase(b, &lowerB, &upper);
+    return lowerA == lowerB;
 }
 
 quint32 X11KeyGrabber::keysymForKey(int qtKey, bool keypad) {

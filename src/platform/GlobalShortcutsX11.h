@@ -5,6 +5,7 @@
 #include <QKeyCombination>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // X11 half of the global shortcuts: passive key grabs on the root window through the
 // application's own xcb connection, and the native event filter that turns the grabbed key's
@@ -35,6 +36,19 @@ public:
     static quint32 keysymForKey(int qtKey, bool keypad = false);
     // The core X modifier mask (Shift, Control, Mod1, Mod4) of Qt modifiers.
     static quint16 modifierMaskFor(Qt::KeyboardModifiers modifiers);
+
+    // What one key gives on the keyboard map as the server holds it now, for a key press's X
+    // key code and state (its modifiers, locks and group). Symbols are X keysyms, 0 for none.
+    struct KeyOnMap {
+        // In the press's group, with its locks but without Shift.
+        quint32 unshifted = 0;
+        // In the first group where the press gives a Latin-1 symbol.
+        quint32 latin = 0;
+    };
+    // Nothing when the application does not run on the xcb platform or the key is unknown.
+    static std::optional<KeyOnMap> keyOnMap(quint32 keycode, quint32 state);
+    // Whether two keysyms are one symbol, a letter's two cases alike.
+    static bool sameSymbol(quint32 a, quint32 b);
 
 private:
     X11KeyGrabber(void* connection, void* display, quint32 root);

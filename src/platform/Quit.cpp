@@ -35,10 +35,6 @@ Quit* Quit::instance() {
     return quit;
 }
 
-bool Quit::isRequested() {
-    return requested;
-}
-
 bool Quit::hasGoneAway() {
     return goneAway;
 }

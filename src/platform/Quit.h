@@ -20,7 +20,6 @@ public:
     static Quit* instance();
 
     static void request();
-    static bool isRequested();
 
     // The app goes away for the user, whatever ends it (Quit, a termination signal): a dialog
     // running its own loop is rejected, `goingAway` is emitted (the tray icon goes, the global

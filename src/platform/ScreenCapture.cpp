@@ -6,11 +6,12 @@
 #include <QColorSpace>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QScreen>
-#include <qpa/qplatformscreen.h>
 
 #include <xcb/composite.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -187,6 +188,33 @@ void drawCursor(X11Connection& x, QImage& image, QPoint nativeOrigin) {
                       cursor);
 }
 
+// The X server's own geometry of each monitor, in X pixels, by the name Qt gives its screen
+// (RandR's monitor name); without RandR's monitors, the root window's under the one screen.
+QHash<QString, QRect> monitorGeometries(const QList<QScreen*>& screens) {
+    QHash<QString, QRect> geometries;
+    X11Connection* x = X11Connection::instance();
+    if (!x) return geometries;
+    auto lock = x->lock();
+    xcb_connection_t* c = x->connection();
+    const Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x->root(), 1), nullptr));
+    if (monitors) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const Reply<xcb_get_atom_name_reply_t> name(
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+            if (!name) continue;
+            geometries.insert(QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                xcb_get_atom_name_name_length(name.get())),
+                              QRect(it.data->x, it.data->y, it.data->width, it.data->height));
+        }
+    }
+    if (screens.size() == 1 && !geometries.contains(screens.first()->name()))
+        geometries.insert(screens.first()->name(),
+                          QRect(0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels));
+    return geometries;
+}
+
 } // namespace
 
 QRectF CaptureDisplay::toPoints(const QRectF& native) const {
@@ -203,17 +231,16 @@ QRectF CaptureDisplay::toNative(const QRectF& points) const {
 QList<CaptureDisplay> currentDisplays() {
     QList<CaptureDisplay> displays;
     const QList<QScreen*> screens = QGuiApplication::screens();
+    const QHash<QString, QRect> native = monitorGeometries(screens);
     for (qsizetype i = 0; i < screens.size(); ++i) {
         QScreen* screen = screens.at(i);
         CaptureDisplay d;
         d.displayID = quint32(i + 1);
         d.frame = screen->geometry();
         d.scale = screen->devicePixelRatio();
-        // The platform screen's own geometry in X pixels: the public geometry times the ratio
-        // is rounded under a fractional scale factor. Its interface is fixed only within one
-        // Qt release, so the package depends on the release it was built against.
-        d.nativeGeometry =
-            screen->handle() ? screen->handle()->geometry() : d.toNative(d.frame).toAlignedRect();
+        // The server's own geometry in X pixels: Qt's geometry in points times the ratio is
+        // rounded under a fractional scale factor.
+        d.nativeGeometry = native.value(screen->name(), d.toNative(d.frame).toAlignedRect());
         displays.append(d);
     }
     return displays;

@@ -1,4 +1,5 @@
-// The tray menu: items, order and texts, and the three looks of the update item.
+// The tray menu: items, order and texts, the three looks of the update item, and what building
+// it again leaves behind.
 #include "LocalHttpServer.h"
 #include "app/AppContext.h"
 #include "app/AutoUpdateManager.h"
@@ -117,6 +118,23 @@ private Q_SLOTS:
         QVERIFY(!menu.isChecking4Updates());
         QCOMPARE(menu.updateAction()->text(), QStringLiteral("Check for updates"));
         QVERIFY(menu.updateAction()->isEnabled());
+    }
+
+    // Every change of the update look builds the menu again (two per check); the menu keeps
+    // one More submenu, the one it shows, however often that happens.
+    void rebuildsKeepOneSubmenu() {
+        Recorder recorder;
+        MenuWindow menu(makeContext(), recorder.services(), {});
+        for (int i = 0; i < 100; ++i) {
+            menu.checkForUpdates();
+            recorder.onLatest(Updates{Bundle::shortVersion()});
+        }
+        QCOMPARE(recorder.requests, 100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QMenu*> submenus = menu.menu()->findChildren<QMenu*>();
+        QCOMPARE(submenus.size(), 1);
+        QCOMPARE(menu.menu()->actions().at(3)->menu(), submenus.first());
+        QCOMPARE(describe(submenus.first()), QStringList{"Code"});
     }
 
     void updateFoundByTimer() {

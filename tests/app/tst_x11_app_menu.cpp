@@ -9,12 +9,14 @@
 #include "../common/XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/Quit.h"
+#include "platform/ShortcutKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/Setting.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -24,7 +26,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <functional>
 
@@ -110,8 +114,7 @@ int child(int argc, char* argv[]) {
             say("menu open");
         } else if (qstrncmp(line, "report", 6) == 0) {
             syncWithServer();
-            say("report: menu " + QByteArray::number(menu->isVisible()) + ", quit " +
-                QByteArray::number(Quit::isRequested()));
+            say("report: menu " + QByteArray::number(menu->isVisible()));
         }
     });
     say("ready");
@@ -165,12 +168,91 @@ void setLayout(const QString& layouts) {
              0);
 }
 
+// The key code of the key that gives `keysym` on the keyboard as the server has it now.
+quint32 keycodeOf(quint32 keysym) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_key_symbols_t* symbols = x11 ? xcb_key_symbols_alloc(x11->connection()) : nullptr;
+    if (!symbols) return 0;
+    quint32 keycode = 0;
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+        keycode = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
+        std::free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    return keycode;
+}
+
+// X key states: the core modifier bits and the keyboard group above them.
+constexpr quint32 xShift = 1, xLock = 2, xControl = 4, xSecondGroup = 1u << 13;
+
 } // namespace
 
 class TestX11AppMenu : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Key presses as the X server reports them on a layout (the key's code and state) and as
+    // Qt names them, against a shortcut: what the menu reads from the keyboard map beyond the
+    // key Qt names.
+    void keyPressesOnTheKeyboardMap_data() {
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<quint32>("place"); // the key by its symbol on a US layout
+        QTest::addColumn<quint32>("state");
+        QTest::addColumn<int>("key"); // as Qt names the press
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("matches");
+        const int ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q), ctrlComma(Qt::CTRL | Qt::Key_Comma);
+        const QString us = QStringLiteral("us"), ru = QStringLiteral("ru"),
+                      ruUs = QStringLiteral("ru,us");
+        QTest::newRow("Ctrl+Q") << us << quint32(XK_q) << xControl << int(Qt::Key_Q) << ctrl
+                                << ctrlQ << true;
+        QTest::newRow("Ctrl+Shift+Q is not Ctrl+Q")
+            << us << quint32(XK_q) << (xControl | xShift) << int(Qt::Key_Q) << ctrlShift << ctrlQ
+            << false;
+        QTest::newRow("Ctrl+Shift+Q with Caps Lock is not Ctrl+Q")
+            << us << quint32(XK_q) << (xControl | xShift | xLock) << int(Qt::Key_Q) << ctrlShift
+            << ctrlQ << false;
+        QTest::newRow("Ctrl+Shift+Space is not Ctrl+Space")
+            << us << quint32(XK_space) << (xControl | xShift) << int(Qt::Key_Space) << ctrlShift
+            << QKeySequence(Qt::CTRL | Qt::Key_Space) << false;
+        QTest::newRow("Ctrl+Shift on the key whose shifted symbol is the comma, Russian")
+            << ru << quint32(XK_slash) << (xControl | xShift) << int(Qt::Key_Comma) << ctrlShift
+            << ctrlComma << true;
+        QTest::newRow("Ctrl+Shift+Q in the US group beside a Russian one is not Ctrl+Q")
+            << ruUs << quint32(XK_q) << (xControl | xShift | xSecondGroup) << int(Qt::Key_Q)
+            << ctrlShift << ctrlQ << false;
+        // The Cyrillic short i, on the Q key.
+        QTest::newRow("Ctrl+Q on a Russian layout beside a US one")
+            << ruUs << quint32(XK_q) << xControl << 0x439 << ctrl << ctrlQ << true;
+        QTest::newRow("Ctrl+Shift+Q on a Russian layout beside a US one is not Ctrl+Q")
+            << ruUs << quint32(XK_q) << (xControl | xShift) << 0x419 << ctrlShift << ctrlQ << false;
+        QTest::newRow("the Q key on a Russian layout alone is its own letter")
+            << ru << quint32(XK_q) << xControl << 0x439 << ctrl << ctrlQ << false;
+        QTest::newRow("Ctrl++ on the number pad")
+            << us << quint32(XK_KP_Add) << xControl << int(Qt::Key_Plus)
+            << int(Qt::ControlModifier | Qt::KeypadModifier)
+            << QKeySequence(Qt::CTRL | Qt::Key_Plus) << true;
+    }
+
+    void keyPressesOnTheKeyboardMap() {
+        QFETCH(QString, layouts);
+        QFETCH(quint32, place);
+        QFETCH(quint32, state);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, matches);
+        setLayout(QStringLiteral("us"));
+        const quint32 keycode = keycodeOf(place);
+        QVERIFY(keycode);
+        setLayout(layouts);
+        const auto usLayout = qScopeGuard([] { setLayout(QStringLiteral("us")); });
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), keycode, 0, state);
+        QCOMPARE(ShortcutKeys::matches(&press, shortcut), matches);
+    }
+
     void shortcutKeysInTheOpenMenu_data() {
         QTest::addColumn<QString>("layouts");  // as setxkbmap takes them, the first one in use
         QTest::addColumn<QByteArray>("where"); // where the keys are pressed
@@ -230,6 +312,13 @@ private Q_SLOTS:
         }
         const qsizetype before = run.out().size();
         xdotool({QStringLiteral("key"), keys});
+        // The child answers with the menu closed, and has not begun to go away.
+        const auto reportsClosedMenuAndNoQuit = [&] {
+            child.write("report\n");
+            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0"));
+            QVERIFY2(!run.out().contains("quit requested"), run.out().constData());
+            QCOMPARE(child.state(), QProcess::Running);
+        };
 
         if (effect == "settings") {
             // In front of every other window, the menu closed, nothing else done.
@@ -237,8 +326,7 @@ private Q_SLOTS:
             const QByteArray settings = lineAfter(run, "settings shown ");
             QVERIFY2(!settings.isEmpty(), qPrintable(run.said()));
             QTRY_COMPARE(topWindow(), settings);
-            child.write("report\n");
-            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0, quit 0"));
+            reportsClosedMenuAndNoQuit();
         } else if (effect == "quit") {
             QVERIFY2(hears(run, "quit requested\n"), qPrintable(run.said()));
             QVERIFY2(child.waitForFinished(stepBudgetMs), qPrintable(run.said()));
@@ -246,8 +334,8 @@ private Q_SLOTS:
             QCOMPARE(child.exitCode(), 0);
             QVERIFY2(run.out().endsWith("ended\n"), run.out().constData());
         } else {
-            child.write("report\n");
-            QCOMPARE(lineAfter(run, "report: "), QByteArray("menu 0, quit 0"));
+            reportsClosedMenuAndNoQuit();
+            if (QTest::currentTestFailed()) return;
             QVERIFY2(!run.out().mid(before).contains("settings shown"), run.out().constData());
         }
     }

@@ -1,6 +1,8 @@
 // Captures on a display with two pixels per point (QT_SCALE_FACTOR=2 on the 1280x800 Xvfb):
-// pictures keep every native pixel, and areas in points crop twice their size in pixels.
+// pictures keep every native pixel, and areas in points crop twice their size in pixels. Under a
+// fractional factor the display still spans the server's own pixels.
 #include "../common/CaptureTestWindows.h"
+#include "../common/ChildApp.h"
 
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
@@ -8,9 +10,10 @@
 #include "capture/SelectionMask.h"
 #include "platform/ModelContainer.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include "../common/X11WaitBudget.h"
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 const QColor kRed(220, 30, 40);
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void cleanupTestCase() { m_windows.stop(); }
     void displayAndWindowKeepNativePixels();
     void areaCropsPixelsOfPoints();
+    void fractionalFactorKeepsTheServersPixels();
 
 private:
     TestWindows m_windows;
@@ -87,8 +91,30 @@ void TestX11CaptureHiDpi::areaCropsPixelsOfPoints() {
             QCOMPARE(opened->image->pixel(x, y), kRed.rgb());
 }
 
+// Qt gives the screen 985 x 615 points at 1.3 (each side rounded), which times 1.3 is not the
+// screen's 1280 x 800 pixels: the display's X geometry must come from the server.
+void TestX11CaptureHiDpi::fractionalFactorKeepsTheServersPixels() {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.3"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--native-geometry")});
+    QVERIFY(child.waitForFinished(ChildApp::stepBudgetMs));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("985x615 points, 0,0 1280x800"));
+}
+
 int main(int argc, char** argv) {
     if (const int rc = runTestWindowsChild(argc, argv); rc >= 0) return rc;
+    if (argc >= 2 && qstrcmp(argv[1], "--native-geometry") == 0) {
+        QApplication app(argc, argv);
+        const CaptureDisplay display = currentDisplays().first();
+        const QRect native = display.nativeGeometry;
+        std::printf("%dx%d points, %d,%d %dx%d\n", int(display.frame.width()),
+                    int(display.frame.height()), native.x(), native.y(), native.width(),
+                    native.height());
+        return 0;
+    }
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     TestX11CaptureHiDpi test;

@@ -44,10 +44,12 @@ depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 version=$(dpkg-deb -f "$deb" Version)
 
 missing=()
-# The capture uses Qt's platform interface, fixed only within the Qt release it was built
-# against: the package asks for that release's ABI, as this system's libqt6core6 provides it.
-qt_abi=$(dpkg-query -W -f '${Provides}' libqt6core6 | grep -o 'qt6-base-abi (= [^)]*)')
-grep -qF "$qt_abi" <<<"$depends" || { echo "FAIL: Depends lacks $qt_abi"; exit 1; }
+# The app uses Qt's public interface only: the package runs on any later Qt 6 the
+# distribution brings, so it names no one Qt release.
+if grep -q "qt6-base-abi" <<<"$depends"; then
+  echo "FAIL: Depends ties the package to one Qt release"
+  exit 1
+fi
 for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6sql6 libqt6svg6 \
   libwebp7 libxcb1 libxcb-xfixes0 libxcb-shm0 libc6 \
   libqt6sql6-sqlite qt6-image-formats-plugins; do
