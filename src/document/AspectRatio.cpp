@@ -89,11 +89,7 @@ std::optional<AspectRatio> AspectRatio::decode(const QJsonValue& value, Decoding
 }
 
 size_t qHash(const AspectRatio& ratio, size_t seed) {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, int(ratio.kind()));
-    if (ratio.isCustom()) {
-        seed = combine(seed, hashable(ratio.w()));
-        seed = combine(seed, hashable(ratio.h()));
-    }
-    return seed;
+    if (ratio.isCustom())
+        return qHashMulti(seed, int(ratio.kind()), hashable(ratio.w()), hashable(ratio.h()));
+    return qHashMulti(seed, int(ratio.kind()));
 }
