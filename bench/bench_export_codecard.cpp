@@ -18,7 +18,8 @@
 // look, padding and shadow, are saved: a save should cost in proportion to its pixels, a picture
 // of four times the pixels about four times the time. With --wide, cards of few but long lines
 // are saved and copied: their cost too should grow with their pixels, not with the square of
-// their width. TESSARIN_BENCH_LIMIT_S (default 600) bounds the wait for one save.
+// their width. TESSARIN_BENCH_LIMIT_S (default 600) bounds the wait for one save, and
+// TESSARIN_BENCH_FORMAT=webp saves as WebP.
 // bench/export-under-load.sh runs it idle and pinned to two cores beside busy loops.
 #include "ProcessStatus.h"
 #include "app/AppContext.h"
@@ -292,7 +293,11 @@ int main(int argc, char** argv) {
     auto* config = new Config(&app);
     config->setStorageLocation(folder.path());
     app.setConfig(config);
-    app.setImageConfig(new ImageConfig(&app));
+    auto* imageConfig = new ImageConfig(&app);
+    // TESSARIN_BENCH_FORMAT=webp saves as WebP (a copy is PNG whatever it says).
+    if (qEnvironmentVariable("TESSARIN_BENCH_FORMAT") == QLatin1String("webp"))
+        imageConfig->setFormatOnStorage(ImageStorageFormat::webp);
+    app.setImageConfig(imageConfig);
     if (shots) {
         if (sizes.isEmpty()) sizes = {QSize(3840, 2160), QSize(8000, 8000), QSize(3000, 30000)};
         for (const QSize size : std::as_const(sizes))
