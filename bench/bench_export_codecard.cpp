@@ -8,10 +8,18 @@
 // encoded as a PNG on one thread, the least work a save can be. Run offscreen:
 //   build/bench/bench_export_codecard [lines ...]          (default 300 2000 8000)
 //   build/bench/bench_export_codecard --shapes [lines ...] (default 300 900 2000)
+//   build/bench/bench_export_codecard --shots [WxH ...]    (default 3840x2160 8000x8000 3000x30000)
+//   build/bench/bench_export_codecard --wide [LINESxCHARS ...]  (default 40x1000)
 // With --shapes, each card is saved bare and then with one long shape of each kind over it (a
 // line, a curve, an arrow, a rectangle, an ellipse, a text label and a blur area, each over
 // most of the card's height), and so is a full display's shot: an annotation should add
 // little to a save, however tall the picture.
+// With --shots, pictures of those sizes pasted from the clipboard (a pixel a point) in the default
+// look, padding and shadow, are saved: a save should cost in proportion to its pixels, a picture
+// of four times the pixels about four times the time. With --wide, cards of few but long lines
+// are saved and copied: their cost too should grow with their pixels, not with the square of
+// their width. TESSARIN_BENCH_LIMIT_S (default 600) bounds the wait for one save, and
+// TESSARIN_BENCH_FORMAT=webp saves as WebP.
 // bench/export-under-load.sh runs it idle and pinned to two cores beside busy loops.
 #include "ProcessStatus.h"
 #include "app/AppContext.h"
@@ -47,6 +55,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -133,20 +142,20 @@ void addLongShape(ImagePaletteContext* ctx, const QString& kind) {
 }
 
 // Opens the palette to save or copy: a card of `lines` lines when `shot` is null.
-CanvasPanel* open(AppContext& app, const QString& code, const QImage& shot) {
+CanvasPanel* open(AppContext& app, const QString& code, const QImage& shot, double shotScale) {
     if (shot.isNull()) {
         app.openCodePalette(code);
     } else {
         auto* source = new ImageSource(shot);
-        source->setScaleFactor(2);
+        source->setScaleFactor(shotScale);
         app.openClipboardPalette(source);
     }
     return openPalette();
 }
 
 void run(AppContext& app, const QString& code, const QImage& shot, int lines, bool copy,
-         const QString& kind = {}) {
-    QPointer<CanvasPanel> window = open(app, code, shot);
+         const QString& kind = {}, double shotScale = 2) {
+    QPointer<CanvasPanel> window = open(app, code, shot, shotScale);
     if (!window) {
         std::puts("no palette opened");
         return;
@@ -206,13 +215,15 @@ void run(AppContext& app, const QString& code, const QImage& shot, int lines, bo
     ticker.start();
     if (qEnvironmentVariableIsEmpty("TESSARIN_BENCH_UNTOUCHED")) user.start();
     QTimer::singleShot(0, ctx, [ctx, copy] { copy ? ctx->copyCanvas() : ctx->downloadCanvas(); });
-    waitFor([&] { return finished; }, 600000);
+    const int limit = qEnvironmentVariableIntValue("TESSARIN_BENCH_LIMIT_S");
+    waitFor([&] { return finished; }, 1000 * (limit > 0 ? limit : 600));
     const qint64 total = clock.elapsed();
     const double cpu = processCpuSeconds() - cpuBefore;
     longest = std::max(longest, total - lastTick);
     ticker.stop();
     user.stop();
     const QString what =
+        (!finished ? QStringLiteral("UNFINISHED ") : QString()) +
         (shot.isNull() ? QStringLiteral("%1 lines").arg(lines, 5)
                        : QStringLiteral("shot %1x%2").arg(shot.width()).arg(shot.height())) +
         (kind.isEmpty() ? QString() : QStringLiteral(", %1").arg(kind, -9));
@@ -226,6 +237,26 @@ void run(AppContext& app, const QString& code, const QImage& shot, int lines, bo
     ProcessMemory::releaseIdleMemory();
 }
 
+// A display's picture of `size` pixels, in bands of colour and detail as a desktop has.
+QImage desktopPicture(QSize size) {
+    QImage display(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&display);
+    for (int y = 0; y < display.height(); y += 40)
+        painter.fillRect(0, y, display.width(), 40, QColor::fromHsv((y / 40 * 37) % 360, 60, 230));
+    for (int x = 0; x < display.width(); x += 97)
+        painter.drawLine(x, 0, x + 500, display.height());
+    return display;
+}
+
+// "AxB" as two numbers; nothing when it is not that.
+std::optional<QSize> pair(const QByteArray& text) {
+    const QList<QByteArray> parts = text.split('x');
+    if (parts.size() != 2) return std::nullopt;
+    const int a = parts[0].toInt(), b = parts[1].toInt();
+    if (a <= 0 || b <= 0) return std::nullopt;
+    return QSize(a, b);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -237,10 +268,18 @@ int main(int argc, char** argv) {
         std::printf("alert: %s | %s\n", qPrintable(message), qPrintable(informative));
     });
     QList<int> counts;
-    bool shapes = false;
+    QList<QSize> sizes; // pictures with --shots, lines x characters with --wide
+    bool shapes = false, shots = false, wide = false;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--shapes")
+        const QByteArray arg(argv[i]);
+        if (arg == "--shapes")
             shapes = true;
+        else if (arg == "--shots")
+            shots = true;
+        else if (arg == "--wide")
+            wide = true;
+        else if (const std::optional<QSize> size = pair(arg))
+            sizes << *size;
         else
             counts << std::max(1, atoi(argv[i]));
     }
@@ -254,7 +293,32 @@ int main(int argc, char** argv) {
     auto* config = new Config(&app);
     config->setStorageLocation(folder.path());
     app.setConfig(config);
-    app.setImageConfig(new ImageConfig(&app));
+    auto* imageConfig = new ImageConfig(&app);
+    // TESSARIN_BENCH_FORMAT=webp saves as WebP (a copy is PNG whatever it says).
+    if (qEnvironmentVariable("TESSARIN_BENCH_FORMAT") == QLatin1String("webp"))
+        imageConfig->setFormatOnStorage(ImageStorageFormat::webp);
+    app.setImageConfig(imageConfig);
+    if (shots) {
+        if (sizes.isEmpty()) sizes = {QSize(3840, 2160), QSize(8000, 8000), QSize(3000, 30000)};
+        for (const QSize size : std::as_const(sizes))
+            run(app, QString(), desktopPicture(size), 0, false, {}, 1);
+        return 0;
+    }
+    if (wide) {
+        if (sizes.isEmpty()) sizes = {QSize(40, 1000)};
+        for (const QSize size : std::as_const(sizes)) {
+            QString line;
+            for (int i = 0; line.size() < size.height(); ++i)
+                line += QStringLiteral("value%1 = compute(%1); ").arg(i);
+            line.truncate(size.height());
+            QString code;
+            for (int i = 0; i < size.width(); ++i)
+                code += line + u'\n';
+            for (bool copy : {false, true})
+                run(app, code, QImage(), size.width(), copy);
+        }
+        return 0;
+    }
     for (const int lines : std::as_const(counts)) {
         QString code;
         for (int i = 0; i < lines; ++i)
@@ -269,15 +333,8 @@ int main(int argc, char** argv) {
         }
     }
     if (shapes) {
-        // A 4K display at two pixels a point, in bands of colour and detail as a desktop has.
-        QImage display(3840, 2160, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&display);
-        for (int y = 0; y < display.height(); y += 40)
-            painter.fillRect(0, y, display.width(), 40,
-                             QColor::fromHsv((y / 40 * 37) % 360, 60, 230));
-        for (int x = 0; x < display.width(); x += 97)
-            painter.drawLine(x, 0, x + 500, display.height());
-        painter.end();
+        // A 4K display at two pixels a point.
+        const QImage display = desktopPicture(QSize(3840, 2160));
         for (const QString& kind : shapeKinds)
             if (only.isEmpty() || only.contains(kind)) run(app, QString(), display, 0, false, kind);
     }

@@ -86,11 +86,6 @@ Radii limitedRadii(const QRectF& r, double tl, double tr, double br, double bl) 
     return {clampRadius(tl), clampRadius(tr), clampRadius(br), clampRadius(bl)};
 }
 
-double painterScale(const QPainter& painter) {
-    const QTransform t = painter.deviceTransform();
-    return std::max(std::hypot(t.m11(), t.m12()), 1e-6);
-}
-
 } // namespace
 
 QPainterPath cornerRoundedRect(const QRectF& r, double tl, double tr, double br, double bl) {
@@ -117,33 +112,29 @@ double roundedCornerDepth(const QRectF& r, double tl, double tr, double br, doub
 
 namespace {
 
-// The blurred shadow of the framed card, as a bitmap with the point rectangle it covers.
-GaussianBlur::SoftShape shadowBitmap(const NoDeviceLook& look, double deviceScale) {
+// The shadow of the framed card, in points from the framed card's top-left corner: the card's
+// shape moved down, cut off where the card was laid out, blurred.
+GaussianBlur::SoftShape frameShadow(const NoDeviceLook& look) {
     const QSizeF framed(look.content.width() + 2 * look.inset,
                         look.content.height() + 2 * look.inset);
-    const QString key = QStringLiteral("frame %1 %2 %3 %4 %5 %6 %7 %8 %9")
-                            .arg(framed.width())
-                            .arg(framed.height())
-                            .arg(look.inset)
-                            .arg(look.shadowRadius)
-                            .arg(look.insetRadius)
-                            .arg(look.topLeading)
-                            .arg(look.topTrailing)
-                            .arg(look.btmTrailing)
-                            .arg(look.btmLeading);
-    return GaussianBlur::softShape(
-        key, framed, sigmaForBlurRadius(look.shadowBlurRadius()), deviceScale, [&](QPainter& p) {
-            const QRectF unmoved(QPointF(0, 0), framed);
-            const QPainterPath clip =
-                look.inset != 0 ? cornerRoundedRect(unmoved, look.insetRadius, look.insetRadius,
-                                                    look.insetRadius, look.insetRadius)
-                                : cornerRoundedRect(unmoved, look.topLeading, look.topTrailing,
-                                                    look.btmTrailing, look.btmLeading);
-            // The rectangle is drawn moved down but clipped where it was laid out.
-            QPainterPath moved;
-            moved.addRect(unmoved.translated(0, look.shadowOffset()));
-            p.fillPath(clip.intersected(moved), QColor::fromRgbF(0, 0, 0, look.shadowOpacity()));
-        });
+    const QRectF unmoved(QPointF(0, 0), framed);
+    const double tl = look.inset != 0 ? look.insetRadius : look.topLeading;
+    const double tr = look.inset != 0 ? look.insetRadius : look.topTrailing;
+    const double br = look.inset != 0 ? look.insetRadius : look.btmTrailing;
+    const double bl = look.inset != 0 ? look.insetRadius : look.btmLeading;
+    const QPainterPath clip = cornerRoundedRect(unmoved, tl, tr, br, bl);
+    QPainterPath moved;
+    moved.addRect(unmoved.translated(0, look.shadowOffset()));
+    GaussianBlur::SoftShape shadow;
+    shadow.size = framed;
+    shadow.path = clip.intersected(moved);
+    shadow.color = QColor::fromRgbF(0, 0, 0, look.shadowOpacity());
+    shadow.sigma = sigmaForBlurRadius(look.shadowBlurRadius());
+    // The corners bend, and so does the top where the moved shape begins below them.
+    const double offset = std::max(0.0, look.shadowOffset());
+    shadow.bends =
+        QMarginsF(std::max(tl, bl), std::max({tl, tr, offset}), std::max(tr, br), std::max(br, bl));
+    return shadow;
 }
 
 } // namespace
@@ -159,11 +150,8 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    if (look.shadowRadius != 0 && W > 0 && H > 0) {
-        const GaussianBlur::SoftShape shadow = shadowBitmap(look, painterScale(painter));
-        if (!shadow.image.isNull())
-            painter.drawImage(shadow.target.translated(framed.topLeft()), shadow.image);
-    }
+    if (look.shadowRadius != 0 && W > 0 && H > 0)
+        GaussianBlur::paintSoftShape(painter, framed.topLeft(), frameShadow(look));
 
     if (i > 0) {
         painter.fillPath(cornerRoundedRect(framed, look.insetRadius, look.insetRadius,

@@ -402,88 +402,17 @@ QString lookKey(const CardText& card, const CodeCardLook& look, const QSizeF& si
     return QString::number(card.hash) + u' ' + frameKey(look, size, scale);
 }
 
-struct Bitmap {
-    QImage image;
-    QRectF target; // relative to the card's top-left corner, in points
-};
-
-// The card's shadow, moved down, as a bitmap with the rectangle it covers. `band` is the
-// stretch of the card (in its own points) the shadow is wanted for: a shadow bitmap of a whole
-// card 100,000 lines tall would take gigabytes at a readable scale.
-Bitmap shadowBitmap(const CodeCardLook& look, const QSizeF& size, double top, double bottom,
-                    double deviceScale) {
-    const QString key = QStringLiteral("card %1 %2 %3 %4 %5 %6 %7 %8 %9")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(look.shadowRadius)
-                            .arg(look.topLeading)
-                            .arg(look.topTrailing)
-                            .arg(look.btmTrailing)
-                            .arg(look.btmLeading)
-                            .arg(top)
-                            .arg(bottom);
-    const GaussianBlur::SoftShape soft = GaussianBlur::softShape(
-        key, QSizeF(size.width(), bottom - top), sigmaForBlurRadius(look.shadowRadius), deviceScale,
-        [&](QPainter& p) {
-            p.fillPath(cardPath(QRectF(QPointF(0, -top), size), look), look.shadowColor());
-        });
-    return {soft.image, soft.target.translated(0, top + CodeCardLook::shadowOffsetY)};
-}
-
-// The shadow of a card taller than a few screens at this scale, drawn in chunks of its height
-// so that no bitmap of the whole card's shadow is ever made (gigabytes for a long snippet at a
-// readable scale), and only the chunks that reach the painted area are drawn.
-//
-// A chunk's bitmap is blurred from the card's shape a little past both its ends, so it is
-// exact over its own rows, and it is drawn over exactly those rows (the first and the last
-// chunk also over the shadow beyond the card's ends): each pixel of the shadow comes from one
-// chunk, whatever else is painted, and a picture drawn in strips is the picture drawn at once.
-// The chunks between the ends are straight sides top to bottom: they share one bitmap.
-void paintTallShadow(QPainter& painter, const CodeCardLook& look, const QSizeF& size,
-                     const QPointF& topLeft, double chunk, double deviceScale) {
-    const double sigma = sigmaForBlurRadius(look.shadowRadius);
-    const double offset = CodeCardLook::shadowOffsetY;
-    const double reach = 3 * sigma + offset;
-    const double pad = std::ceil(3 * sigma) + 1;
-    const double corners =
-        std::max({look.topLeading, look.topTrailing, look.btmTrailing, look.btmLeading, 0.0});
-    const int count = int(std::ceil(size.height() / chunk));
-    int first = 0, last = count - 1;
-    if (const std::optional<QRectF> area = reachableArea(painter)) {
-        if (area->isEmpty()) return;
-        const QRectF painted = area->translated(-topLeft);
-        first = std::clamp(int(std::floor((painted.top() - reach) / chunk)), 0, count - 1);
-        last = std::clamp(int(std::floor((painted.bottom() + reach) / chunk)), first, count - 1);
-    }
-    const auto isMiddle = [&](int k) {
-        return k * chunk - pad >= corners && (k + 1) * chunk + pad <= size.height() - corners;
-    };
-    // Whole rows, each from one chunk: edges snapped to pixels, not blended.
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int k = first; k <= last; ++k) {
-        const double top = k * chunk;
-        const double bottom = std::min((k + 1) * chunk, size.height());
-        // A middle chunk draws the first middle chunk's bitmap, moved down to its place.
-        const int made = isMiddle(k) && isMiddle(1) ? 1 : k;
-        const double shift = (k - made) * chunk;
-        const double madeTop = made * chunk;
-        const double madeBottom = std::min((made + 1) * chunk, size.height());
-        const Bitmap shadow =
-            shadowBitmap(look, size, std::max(0.0, madeTop - pad),
-                         std::min(size.height(), madeBottom + pad), deviceScale);
-        if (shadow.image.isNull()) continue;
-        const QRectF bitmap = shadow.target.translated(0, shift);
-        const double from = k == 0 ? bitmap.top() : top + offset;
-        const double to = k == count - 1 ? bitmap.bottom() : bottom + offset;
-        if (!(to > from)) continue;
-        const double pixelsPerPoint = shadow.image.height() / shadow.target.height();
-        const QRectF source(0, (from - bitmap.top()) * pixelsPerPoint, shadow.image.width(),
-                            (to - from) * pixelsPerPoint);
-        painter.drawImage(QRectF(bitmap.left(), from, bitmap.width(), to - from).translated(topLeft),
-                          shadow.image, source);
-    }
-    painter.restore();
+// The card's shadow, in points from the card's top-left corner (it is drawn moved down).
+GaussianBlur::SoftShape cardShadow(const CodeCardLook& look, const QSizeF& size) {
+    GaussianBlur::SoftShape shadow;
+    shadow.size = size;
+    shadow.path = cardPath(QRectF(QPointF(0, 0), size), look);
+    shadow.color = look.shadowColor();
+    shadow.sigma = sigmaForBlurRadius(look.shadowRadius);
+    shadow.bends = QMarginsF(
+        std::max(look.topLeading, look.btmLeading), std::max(look.topLeading, look.topTrailing),
+        std::max(look.topTrailing, look.btmTrailing), std::max(look.btmTrailing, look.btmLeading));
+    return shadow;
 }
 
 // The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
@@ -670,16 +599,9 @@ void paintCodeCard(QPainter& painter, const QPointF& centre, const CodeCardLook&
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (look.shadowRadius > 0 && size.width() > 0 && size.height() > 0) {
-        const double chunk = 1024 / deviceScale;
-        if (size.height() > 2 * chunk) {
-            paintTallShadow(painter, look, size, topLeft, chunk, deviceScale);
-        } else {
-            const Bitmap shadow = shadowBitmap(look, size, 0, size.height(), deviceScale);
-            if (!shadow.image.isNull())
-                painter.drawImage(shadow.target.translated(topLeft), shadow.image);
-        }
-    }
+    if (look.shadowRadius > 0 && size.width() > 0 && size.height() > 0)
+        GaussianBlur::paintSoftShape(painter, topLeft + QPointF(0, CodeCardLook::shadowOffsetY),
+                                     cardShadow(look, size));
     BlurRegion::Content content;
     content.target = QRectF(topLeft, size);
     content.clip = cardPath(content.target, look);

@@ -3,6 +3,7 @@
 #include "platform/DrawingInputs.h"
 #include "platform/ProcessMemory.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
 #include <QtConcurrent/QtConcurrentMap>
@@ -463,14 +464,14 @@ void copyRect(QImage& to, const QImage& from, const QRect& fromRect, QPoint at) 
 namespace {
 
 // The source in premultiplied ARGB32. A shot in another format is converted once, not at every
-// frame of a drag.
-QImage premultiplied(const QImage& source) {
+// frame of a drag: the conversion is kept for the screen's next paints when `keep` says so.
+QImage premultiplied(const QImage& source, bool keep = true) {
     if (source.format() == QImage::Format_ARGB32_Premultiplied) return source;
     const Key converted{source.cacheKey(), 0, -1, QRect()};
     QImage pixels = cache().object(converted);
     if (pixels.isNull()) {
         pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        cache().insert(converted, pixels);
+        if (keep) cache().insert(converted, pixels);
     }
     return pixels;
 }
@@ -515,10 +516,11 @@ QImage redactedAreas(const QImage& source, const QList<Hidden>& areas) {
 
 // The same for a drawing's inputs alone: shared with a palette that shows the same, but never
 // kept here, where no later paint would find it again (its source, a card's bitmap made for the
-// drawing, goes with the drawing). Reads nothing that changes: it may run on any thread.
+// drawing, goes with the drawing), nor is its converted source. It may run on any thread: it
+// only looks in the screen's caches, under their locks, and changes nothing in them.
 QImage redactedForDrawing(const QImage& source, const QList<Hidden>& areas) {
     if (QImage shown = redactions().find(source.cacheKey(), areas); !shown.isNull()) return shown;
-    const QImage pixels = premultiplied(source);
+    const QImage pixels = premultiplied(source, false);
     QImage image = pixels.copy();
     fillAreas(image, pixels, areas);
     return image;
@@ -548,9 +550,230 @@ QImage redacted(const QImage& source, const QList<Hidden>& hidden) {
     return DrawingInputs::image(name, [source, areas] { return redactedForDrawing(source, areas); });
 }
 
+namespace {
+
+// One axis of a soft shape's bitmap. The whole bitmap would be `full` pixels along it; the one
+// made keeps the first `keep` and those from `cut` on. Every pixel between (and the two
+// nearest on each side) holds the straight side's profile: drawn, pixel `u` of the whole is
+// pixel `made(u)` of the one made.
+struct Axis {
+    int full = 1;
+    int keep = 1;
+    int cut = 1;
+
+    int made() const { return full - (cut - keep); }
+    int made(int u) const { return u < keep ? u : u < cut ? keep - 1 : u - (cut - keep); }
+};
+
+// `straightFrom`, `straightTo`: the stretch of the axis (in the whole bitmap's pixels) where
+// the shape's outline is straight; `reach`: how many pixels on each side a blurred pixel reads.
+// Where every pixel a blurred one reads lies in that stretch, the blurred pixel is the side's
+// profile, whatever its place; so those pixels, but for a few at each end, need not be made.
+Axis axisOf(int full, double straightFrom, double straightTo, int reach) {
+    Axis axis{full, full, full};
+    // Pixels wholly inside the straight stretch: the rasteriser covers them alike.
+    const int first = int(std::ceil(straightFrom));
+    const int end = int(std::floor(straightTo));
+    // Two more than the blur reads at each end: the pixel drawn for the stretch and the one the
+    // smooth scaling reads beside it are the side's profile too.
+    const int keep = first + reach + 2;
+    const int cut = end - reach - 2;
+    if (cut - keep >= 8) {
+        axis.keep = keep;
+        axis.cut = cut;
+    }
+    return axis;
+}
+
+struct SoftGeometry {
+    double scale = 1;  // bitmap pixels per point
+    double margin = 0; // points of room beyond the shape for the blur to spread into
+    Axis x, y;
+};
+
+SoftGeometry softGeometry(const SoftShape& shape, double deviceScale) {
+    SoftGeometry g;
+    g.margin = std::ceil(3 * shape.sigma);
+    const double wanted = std::min(deviceScale, std::max(4.0 / shape.sigma, 0.05));
+    g.scale = std::pow(2.0, std::ceil(std::log2(wanted)));
+    int reach = 0;
+    for (const int r : boxRadii(shape.sigma * g.scale))
+        reach += r;
+    const double s = g.scale, m = g.margin;
+    const QSizeF size = shape.size;
+    // A bend outside the shape is no bend.
+    const QMarginsF b(std::max(0.0, shape.bends.left()), std::max(0.0, shape.bends.top()),
+                      std::max(0.0, shape.bends.right()), std::max(0.0, shape.bends.bottom()));
+    g.x = axisOf(std::max(1, int(std::ceil((size.width() + 2 * m) * s))), (m + b.left()) * s,
+                 (m + size.width() - b.right()) * s, reach);
+    g.y = axisOf(std::max(1, int(std::ceil((size.height() + 2 * m) * s))), (m + b.top()) * s,
+                 (m + size.height() - b.bottom()) * s, reach);
+    return g;
+}
+
+// The blurred bitmap of the shape with each axis's straight middle left out. The shape is
+// drawn once per quarter, each quarter moved by the whole pixels left out before it: the
+// rasteriser covers each pixel as it would in the whole bitmap, since a shape moved by whole
+// pixels covers them alike, and the pixels beside each seam are the straight side's.
+QImage madeSoftShape(const SoftShape& shape, const SoftGeometry& g) {
+    QImage image(g.x.made(), g.y.made(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int leftOutX = g.x.cut - g.x.keep, leftOutY = g.y.cut - g.y.keep;
+        for (const int right : {0, 1}) {
+            if (right && leftOutX == 0) continue;
+            for (const int lower : {0, 1}) {
+                if (lower && leftOutY == 0) continue;
+                const int x0 = right ? g.x.keep : 0;
+                const int x1 = right || leftOutX == 0 ? image.width() : g.x.keep;
+                const int y0 = lower ? g.y.keep : 0;
+                const int y1 = lower || leftOutY == 0 ? image.height() : g.y.keep;
+                p.resetTransform();
+                p.setClipRect(QRect(x0, y0, x1 - x0, y1 - y0));
+                p.setTransform(QTransform(g.scale, 0, 0, g.scale,
+                                          g.scale * g.margin - right * leftOutX,
+                                          g.scale * g.margin - lower * leftOutY));
+                p.fillPath(shape.path, shape.color);
+            }
+        }
+    }
+    return blur(image, shape.sigma * g.scale, Edges::transparent);
+}
+
+// Names everything the made bitmap depends on, the outline itself included.
+QString softShapeKey(const SoftShape& shape, const SoftGeometry& g) {
+    QList<double> numbers{shape.size.width(),
+                          shape.size.height(),
+                          shape.sigma,
+                          shape.bends.left(),
+                          shape.bends.top(),
+                          shape.bends.right(),
+                          shape.bends.bottom(),
+                          g.scale,
+                          double(shape.path.fillRule())};
+    for (int i = 0; i < shape.path.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.path.elementAt(i);
+        numbers << double(e.type) << e.x << e.y;
+    }
+    const QRgba64 c = shape.color.rgba64();
+    return QStringLiteral("soft shape %1 ").arg(quint64(c), 16, 16, QLatin1Char('0')) +
+           QString::fromLatin1(
+               QByteArray::fromRawData(reinterpret_cast<const char*>(numbers.constData()),
+                                       numbers.size() * qsizetype(sizeof(double)))
+                   .toHex());
+}
+
+// Kept for the screen's next paints: a soft shape's bitmap no longer grows with the shape, so
+// every one an open palette shows stays.
+IdleImageCache<QString>& softShapes() {
+    static IdleImageCache<QString> instance(32 * 1024); // kilobytes
+    return instance;
+}
+
+// The pixels of the device the painter reaches, in device pixels.
+QRect reachedPixels(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return {};
+    QRect pixels;
+    if (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap) {
+        pixels = QRect(0, 0, device->width(), device->height());
+    } else {
+        const double dpr = device->devicePixelRatioF();
+        pixels = QRect(0, 0, int(std::ceil(device->width() * dpr)),
+                       int(std::ceil(device->height() * dpr)));
+    }
+    if (painter.hasClipping())
+        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+    return pixels;
+}
+
+} // namespace
+
+void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape) {
+    if (!(shape.size.width() > 0) || !(shape.size.height() > 0) || shape.path.isEmpty()) return;
+    if (!(shape.sigma > 0)) {
+        painter.fillPath(shape.path.translated(topLeft), shape.color);
+        return;
+    }
+    const QTransform toDevice = painter.deviceTransform();
+    const SoftGeometry g =
+        softGeometry(shape, std::max(std::hypot(toDevice.m11(), toDevice.m12()), 1e-6));
+    const QString key = softShapeKey(shape, g);
+    const auto make = [shape, g, key] {
+        if (QImage kept = softShapes().object(key); !kept.isNull()) return kept;
+        QImage made = madeSoftShape(shape, g);
+        softShapes().insert(key, made);
+        return made;
+    };
+    const QImage made = DrawingInputs::image(key, make);
+    if (made.isNull()) return;
+
+    // Where the whole bitmap would lie, in bitmap pixels per point from this corner.
+    const QPointF corner = topLeft - QPointF(g.margin, g.margin);
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) {
+        // Turned or mirrored (no canvas is): the whole bitmap, drawn as any picture.
+        QImage whole(g.x.full, g.y.full, QImage::Format_ARGB32_Premultiplied);
+        if (whole.isNull()) return;
+        for (int v = 0; v < whole.height(); ++v) {
+            const auto* from = reinterpret_cast<const quint32*>(made.constScanLine(g.y.made(v)));
+            auto* to = reinterpret_cast<quint32*>(whole.scanLine(v));
+            for (int u = 0; u < whole.width(); ++u)
+                to[u] = from[g.x.made(u)];
+        }
+        painter.drawImage(QRectF(corner, QSizeF(whole.width(), whole.height()) / g.scale), whole);
+        return;
+    }
+
+    // Drawn straight onto the device's pixels the painter reaches, each sampled from the whole
+    // bitmap as a smooth scaling samples it (linearly between the four nearest pixels, from
+    // their centres), the whole bitmap's pixel read from the one made. Only the pixels reached
+    // cost anything: a band of an export, or the part of the canvas on screen.
+    const QRectF bitmap(corner, QSizeF(g.x.full, g.y.full) / g.scale);
+    const QRect pixels = reachedPixels(painter) & toDevice.mapRect(bitmap).toAlignedRect();
+    if (pixels.isEmpty()) return;
+    // Device pixel (X, Y) has its centre at whole-bitmap pixel (X + 0.5) * perX + atX - 0.5.
+    const double perX = 1 / toDevice.m11() * g.scale, perY = 1 / toDevice.m22() * g.scale;
+    const double atX = (-toDevice.dx() / toDevice.m11() - corner.x()) * g.scale;
+    const double atY = (-toDevice.dy() / toDevice.m22() - corner.y()) * g.scale;
+    const auto place = [](double at, const Axis& axis, int& lo, int& hi, int& frac) {
+        const double clamped = std::clamp(at, 0.0, double(axis.full - 1));
+        const int u = int(clamped);
+        lo = axis.made(u);
+        hi = axis.made(std::min(u + 1, axis.full - 1));
+        frac = int(std::lround((clamped - u) * 256));
+    };
+    std::vector<int> x0(size_t(pixels.width())), x1(x0.size()), fx(x0.size());
+    for (int i = 0; i < pixels.width(); ++i)
+        place((pixels.left() + i + 0.5) * perX + atX - 0.5, g.x, x0[size_t(i)], x1[size_t(i)],
+              fx[size_t(i)]);
+    QImage drawn(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) return;
+    std::vector<quint32> between(size_t(made.width()));
+    for (int j = 0; j < pixels.height(); ++j) {
+        int y0 = 0, y1 = 0, fy = 0;
+        place((pixels.top() + j + 0.5) * perY + atY - 0.5, g.y, y0, y1, fy);
+        const auto* top = reinterpret_cast<const quint32*>(made.constScanLine(y0));
+        const auto* bottom = reinterpret_cast<const quint32*>(made.constScanLine(y1));
+        for (size_t x = 0; x < between.size(); ++x)
+            between[x] = interpolate(top[x], bottom[x], fy);
+        auto* row = reinterpret_cast<quint32*>(drawn.scanLine(j));
+        for (size_t i = 0; i < size_t(pixels.width()); ++i)
+            row[i] = interpolate(between[size_t(x0[i])], between[size_t(x1[i])], fx[i]);
+    }
+    painter.save();
+    // The device's own pixels: no scaling left to do.
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    painter.drawImage(pixels.topLeft(), drawn);
+    painter.restore();
+}
+
 void clearCache() {
     cache().clear();
     redactions().clear();
+    softShapes().clear();
 }
 
 qsizetype redactionsKept() {
@@ -558,31 +781,3 @@ qsizetype redactionsKept() {
 }
 
 } // namespace GaussianBlur
-
-GaussianBlur::SoftShape GaussianBlur::softShape(const QString& key, const QSizeF& size,
-                                                double sigmaPoints, double deviceScale,
-                                                const std::function<void(QPainter&)>& paint) {
-    const double margin = std::ceil(3 * sigmaPoints);
-    const QRectF target(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
-    const double wanted = std::min(deviceScale, std::max(4.0 / sigmaPoints, 0.05));
-    const double scale = std::pow(2.0, std::ceil(std::log2(wanted)));
-    const QString fullKey = key + QStringLiteral(" @%1").arg(scale);
-
-    static IdleImageCache<QString> cache(80 * 1024); // kilobytes
-    if (QImage hit = cache.object(fullKey); !hit.isNull()) return {hit, target};
-    const QSize pixels(std::max(1, int(std::ceil(target.width() * scale))),
-                       std::max(1, int(std::ceil(target.height() * scale))));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        p.translate(margin, margin);
-        paint(p);
-    }
-    image = blur(image, sigmaPoints * scale, Edges::transparent);
-    cache.insert(fullKey, image);
-    return {image, target};
-}

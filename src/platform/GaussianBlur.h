@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
-
-#include <functional>
 
 class QPainter;
 
@@ -49,16 +50,27 @@ void clearCache();
 // keep their own).
 qsizetype redactionsKept();
 
-// A soft shape (a shadow) as a blurred bitmap with the point rectangle it covers. `paint` draws
-// the shape in points, origin at the shape's top-left corner, inside `size`; the bitmap leaves
-// three sigmas of room on every side for the blur to spread into. Soft shapes need little
-// resolution, so the bitmap is drawn at the coarsest power-of-two scale that keeps the Gaussian
-// about four pixels wide (never finer than the device), and kept under `key` plus that scale.
+// A soft shape (a shadow): `path`, filled with `color` in points within `size` (origin at the
+// shape's top-left corner), blurred with a Gaussian of `sigma` points. `bends` says how far in
+// from each side of `size` the outline may bend: between the top and bottom bends every row of
+// the shape is the same, and between the left and right ones every column, as they are for a
+// rounded rectangle (cut off or not).
 struct SoftShape {
-    QImage image;
-    QRectF target;
+    QSizeF size;
+    QPainterPath path;
+    QColor color;
+    double sigma = 0;
+    QMarginsF bends;
 };
-SoftShape softShape(const QString& key, const QSizeF& size, double sigmaPoints, double deviceScale,
-                    const std::function<void(QPainter&)>& paint);
+
+// Draws the soft shape with its top-left corner at `topLeft`, in the painter's points. Soft
+// shapes need little resolution: the blur is worked out at the coarsest power-of-two scale that
+// keeps the Gaussian about four pixels wide (never finer than the device), and spreads three
+// sigmas beyond the shape. A shape the same along each side is not blurred whole: its corners
+// with a little of each side are, and each side's straight stretch is that side's blurred
+// profile drawn along it, pixel for pixel what the whole bitmap would hold there; so the work
+// and the memory stay the same however large the shape. That small bitmap is made once per
+// drawing (DrawingInputs), and kept for the screen's next paints.
+void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape);
 
 } // namespace GaussianBlur

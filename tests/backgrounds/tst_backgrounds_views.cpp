@@ -4,9 +4,11 @@
 #include "backgrounds/BackgroundImages.h"
 #include "backgrounds/BackgroundPicker.h"
 #include "backgrounds/BackgroundView.h"
+#include "backgrounds/NoDeviceView.h"
 #include "backgrounds/PatternBackground.h"
 #include "canvas/InspectorSlots.h"
 #include "canvas/PropertiesInspector.h"
+#include "platform/GaussianBlur.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -290,6 +292,87 @@ private Q_SLOTS:
             tile->setHovered(false);
             QCOMPARE(tile->scale(), 1.0);
         }
+    }
+
+    void frameShadowIsTheCardBlurred_data() {
+        QTest::addColumn<QSizeF>("content");
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<QList<double>>("radii"); // the inset's, or the shot's four corners
+        QTest::addColumn<double>("shadow");
+        QTest::addColumn<double>("scale");
+        // Moved down further than its corners are round: the top of the shadow is cut flat.
+        QTest::newRow("wide card, moved past its corners")
+            << QSizeF(1600, 200) << 20.0 << QList<double>{4} << 10.0 << 1.0;
+        QTest::newRow("tall shot, corners of their own")
+            << QSizeF(200, 1400) << 0.0 << QList<double>{0, 24, 8, 60} << 0.5 << 1.5;
+    }
+
+    // The frame's shadow is the framed card's shape moved down, cut off where the card lies,
+    // and blurred, all along its sides however long they are.
+    void frameShadowIsTheCardBlurred() {
+        QFETCH(QSizeF, content);
+        QFETCH(double, inset);
+        QFETCH(QList<double>, radii);
+        QFETCH(double, shadow);
+        QFETCH(double, scale);
+        NoDeviceLook look;
+        look.content = content;
+        look.inset = inset;
+        look.shadowRadius = shadow;
+        if (radii.size() == 1) {
+            look.insetRadius = radii[0];
+        } else {
+            look.topLeading = radii[0];
+            look.topTrailing = radii[1];
+            look.btmTrailing = radii[2];
+            look.btmLeading = radii[3];
+        }
+        look.cardColor = Qt::transparent; // the shadow alone
+        const QSizeF framed(content.width() + 2 * inset, content.height() + 2 * inset);
+        const double margin = 3 * sigmaForBlurRadius(look.shadowBlurRadius()) + 10;
+        const QSize pixels = ((framed + QSizeF(2 * margin, 2 * margin)) * scale).toSize();
+
+        QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.scale(scale, scale);
+            paintNoDevice(p, QPointF(margin, margin) + QPointF(framed.width(), framed.height()) / 2,
+                          look);
+        }
+
+        const QRectF card(QPointF(margin, margin), framed);
+        const QList<double> r =
+            radii.size() == 1 ? QList<double>{radii[0], radii[0], radii[0], radii[0]} : radii;
+        QPainterPath moved;
+        moved.addRect(card.translated(0, look.shadowOffset()));
+        QImage truth(pixels, QImage::Format_ARGB32_Premultiplied);
+        truth.fill(Qt::transparent);
+        {
+            QPainter p(&truth);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            p.fillPath(cornerRoundedRect(card, r[0], r[1], r[2], r[3]).intersected(moved),
+                       QColor::fromRgbF(0, 0, 0, look.shadowOpacity()));
+        }
+        truth = GaussianBlur::blur(truth, sigmaForBlurRadius(look.shadowBlurRadius()) * scale,
+                                   GaussianBlur::Edges::transparent);
+
+        int worst = 0;
+        QPoint where;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int d = std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(truth.pixel(x, y)));
+                if (d > worst) {
+                    worst = d;
+                    where = QPoint(x, y);
+                }
+            }
+        QVERIFY(qAlpha(truth.pixel(pixels.width() / 2, pixels.height() / 2)) > 0);
+        QVERIFY2(worst <= 4, qPrintable(QStringLiteral("%1 levels off at (%2, %3)")
+                                            .arg(worst)
+                                            .arg(where.x())
+                                            .arg(where.y())));
     }
 };
 
