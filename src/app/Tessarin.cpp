@@ -6,6 +6,7 @@
 #include "app/Guide.h"
 #include "app/MenuWindow.h"
 #include "app/WhatsNewSheet.h"
+#include "palette/ExportWorkers.h"
 #include "palette/PinButton.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
@@ -24,7 +25,8 @@
 
 Tessarin::Tessarin(QObject* parent) : Tessarin(Environment{}, parent) {}
 
-Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
+Tessarin::Tessarin(Environment environment, QObject* parent)
+    : QObject(parent), m_exportWorkers(new ExportWorkers(this)) {
     // 1. The relaunch path (the single-instance channel) is wired by main, which must know
     //    whether another instance runs before anything is built.
     // 2. The one context, with the store and the update manager.
@@ -64,6 +66,7 @@ Tessarin::Tessarin(Environment environment, QObject* parent) : QObject(parent) {
 
 Tessarin::~Tessarin() {
     delete m_settings.data();
+    delete m_exportWorkers;
 }
 
 Config* Tessarin::config() const {

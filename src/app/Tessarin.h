@@ -9,6 +9,7 @@
 
 class AppContext;
 class Config;
+class ExportWorkers;
 class GlobalShortcuts;
 class MenuWindow;
 class QSystemTrayIcon;
@@ -53,6 +54,10 @@ private:
     // A change the store refuses (a full disk, a read-only file) is reported in an alert.
     void reportStoreFailures();
 
+    // Before anything that exports: the workers of every export are the application's, joined
+    // when the event loop ends and at the latest with this object, before the application
+    // object goes.
+    ExportWorkers* m_exportWorkers;
     AppContext* m_appCtx = nullptr;
     QPointer<Config> m_config;
     AppServices m_services;

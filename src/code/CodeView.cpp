@@ -415,6 +415,9 @@ GaussianBlur::SoftShape cardShadow(const CodeCardLook& look, const QSizeF& size)
     return shadow;
 }
 
+// The pixels a card's bitmap is drawn in at a time: a few milliseconds of text.
+constexpr int cardStripePixels = 256 * 1024;
+
 // The sharp card drawn into a bitmap at `scale` pixels per point, with `margin` points of
 // transparent room around it. `square`: without a margin, the card's background fills the
 // whole bitmap, its corners and its last part-covered row and column included.
@@ -425,15 +428,32 @@ QImage cardImage(const CodeCardLook& look, const std::shared_ptr<const CardText>
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
     image.fill(square ? look.background : QColor(Qt::transparent));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(scale, scale);
-    p.translate(margin, margin);
-    if (square)
-        paintLines(p, look, card, size, cardPath(QRectF(QPointF(0, 0), size), look));
-    else
+    const auto start = [&](QPainter& p, int top) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(0, -top);
+        p.scale(scale, scale);
+        p.translate(margin, margin);
+    };
+    if (!square) {
+        QPainter p(&image);
+        start(p, 0);
         paintCard(p, look, card, size);
+        return image;
+    }
+    // The bitmap a drawing's blur areas use, made on an export's worker: drawn a stripe of rows
+    // at a time, each on a device of its own rows (as the renderer draws its bands), so an
+    // export that is dropped stops its worker within a stripe, and the bitmap is whole or none.
+    const QPainterPath path = cardPath(QRectF(QPointF(0, 0), size), look);
+    const int stripe = std::max(1, cardStripePixels / image.width());
+    for (int top = 0; top < image.height(); top += stripe) {
+        if (DrawingInputs::stopRequested()) return {};
+        QImage rows(image.scanLine(top), image.width(), std::min(stripe, image.height() - top),
+                    image.bytesPerLine(), image.format());
+        QPainter p(&rows);
+        start(p, top);
+        paintLines(p, look, card, size, path);
+    }
     return image;
 }
 

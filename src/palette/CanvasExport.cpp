@@ -7,17 +7,13 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/Source.h"
-#include "palette/ImageSaver.h"
 #include "platform/Shutdown.h"
 #include "platform/WorkClock.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -27,9 +23,6 @@ namespace {
 // time one strip is sized to take (about half of that on an idle machine).
 constexpr qint64 stepBudgetNs = 16'000'000;
 constexpr qint64 stripWorkNs = 8'000'000;
-
-// Where the inputs of exports are made; joined when the process ends.
-Q_GLOBAL_STATIC(QThreadPool, inputsPool)
 
 QList<CanvasExport*>& liveExports() {
     static QList<CanvasExport*> exports;
@@ -54,16 +47,11 @@ bool concernsOnlyTheView(const QByteArray& signal) {
 CanvasExport::CanvasExport(ImagePaletteContext* ctx, ImageCodecs::Format format, Done done,
                            QObject* parent)
     : QObject(parent), m_ctx(ctx), m_format(format), m_done(std::move(done)) {
-    static const bool hooked = [] {
-        if (auto* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-                finishAll();
-                ImageSaver::waitForPendingWrites();
-            });
-        return true;
-    }();
-    Q_UNUSED(hooked);
+    // Made now, so that it hears of the event loop's end and brings this export to its end.
+    ExportWorkers::instance();
     liveExports().append(this);
+    // A closed palette's export ends at its next step; its worker need not finish first.
+    if (ctx) connect(ctx, &QObject::destroyed, this, [this] { m_making.stop(); });
     connect(&m_madeWatcher, &QFutureWatcherBase::finished, this, [this] { step(); });
     begin();
 }
@@ -77,7 +65,7 @@ void CanvasExport::begin() {
     m_row = 0;
     m_rendering = {}; // the old bitmap goes before the new one is made, and what it was made of
     m_inputs.clear();
-    m_prepared = false;
+    m_inputs.gather();
     if (!m_ctx) {
         deliver({{}, QStringLiteral("The palette has closed."), 0});
         return;
@@ -98,31 +86,15 @@ void CanvasExport::drawRows(int count) {
     m_row += count;
 }
 
-// Draws the first band with the painters only noting what they lack of the whole canvas, and
-// has that made on the worker. True when nothing is lacking. The band is drawn again, in full,
-// by the first strip.
-bool CanvasExport::prepare() {
-    m_inputs.gather();
-    m_drawing = true;
-    CanvasRenderer::renderRows(m_rendering.image, m_ctx, 0,
-                               CanvasRenderer::bandRows(m_rendering.image.size()), &m_inputs);
-    m_drawing = false;
-    const QList<DrawingInputs::Missing> missing = m_inputs.takeMissing();
-    if (missing.isEmpty()) return m_prepared = true;
+void CanvasExport::startMaking(const QList<DrawingInputs::Missing>& missing) {
     m_makingKeys.clear();
     QList<DrawingInputs::Maker> makers;
     for (const DrawingInputs::Missing& m : missing) {
         m_makingKeys << m.key;
         makers << m.make;
     }
-    m_making = QtConcurrent::run(inputsPool(), [makers] {
-        QList<QImage> made;
-        for (const DrawingInputs::Maker& make : makers)
-            made << make();
-        return made;
-    });
-    m_madeWatcher.setFuture(m_making);
-    return false;
+    m_making = ExportWorkers::instance()->make(makers);
+    m_madeWatcher.setFuture(m_making.future());
 }
 
 void CanvasExport::advance(bool atOnce) {
@@ -136,19 +108,17 @@ void CanvasExport::advance(bool atOnce) {
         return;
     }
     if (m_making.isValid()) {
-        // The watcher calls again when the worker is done.
+        // The watcher calls again when the worker is done: soon, when it was stopped.
         if (!m_making.isFinished() && !atOnce) return;
-        const QList<QImage> made = std::exchange(m_making, {}).result();
-        // Made from what the document was when asked: of no use once it has changed.
-        if (!m_changed)
-            for (qsizetype i = 0; i < std::min(made.size(), m_makingKeys.size()); ++i)
-                m_inputs.keep(m_makingKeys[i], made[i]);
+        // Nothing when it was stopped: made from what the document was, of no use now.
+        const QList<QImage> made = m_making.take();
+        for (qsizetype i = 0; i < std::min(made.size(), m_makingKeys.size()); ++i)
+            m_inputs.keep(m_makingKeys[i], made[i]);
     }
     if (m_changed || !m_ctx) {
         begin();
         return;
     }
-    if (!m_prepared && !prepare()) return;
     const int height = m_rendering.image.height();
     // Strips are whole bands of the renderer: a part of a band costs the whole band. A band is
     // a fixed amount of pixels, so what a strip costs besides its pixels (reading the document,
@@ -160,6 +130,14 @@ void CanvasExport::advance(bool atOnce) {
         const qint64 before = WorkClock::threadNanoseconds();
         const int rows = std::min(m_bandsPerStrip * band, height - m_row);
         drawRows(rows);
+        // Drawn with a hole where an input was lacking: set aside, and drawn again, whole, once
+        // the worker has made it. Its cost says nothing of a strip's.
+        if (const QList<DrawingInputs::Missing> missing = m_inputs.takeMissing();
+            !missing.isEmpty()) {
+            m_row -= rows;
+            startMaking(missing);
+            return;
+        }
         // Strips are sized by the processor time they took, not the time that passed: on a
         // busy machine a strip takes longer to come round but not more work, so the strips,
         // and the whole export, are the same as on an idle one. Grown by at most twice after
@@ -208,11 +186,15 @@ void CanvasExport::watch() {
 
 void CanvasExport::documentChanged() {
     // Drawing may touch the models' lazy state; only a change from outside counts.
-    if (!m_drawing) m_changed = true;
+    if (m_drawing) return;
+    m_changed = true;
+    // What the worker makes is of no use now: it stops, and its watcher calls the next step.
+    m_making.stop();
 }
 
 void CanvasExport::deliver(CanvasRenderer::Rendering rendering) {
     liveExports().removeOne(this);
+    m_making.stop();
     m_inputs.clear();
     deleteLater();
     if (Done done = std::exchange(m_done, nullptr)) done(std::move(rendering));

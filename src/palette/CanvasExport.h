@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palette/CanvasRenderer.h"
+#include "palette/ExportWorkers.h"
 #include "platform/DrawingInputs.h"
 
 #include <QFuture>
@@ -14,31 +15,34 @@
 
 class ImagePaletteContext;
 
-// Draws a palette's canvas for a save or a copy (CanvasRenderer::renderExport) a strip of rows
-// at a time on the GUI thread, with the event loop running between strips, so the palette
-// answers input while a long canvas is drawn. The models are only ever read on their own
+// Draws a palette's canvas for a save or a copy (CanvasRenderer::blankExport, renderRows) a
+// strip of rows at a time on the GUI thread, with the event loop running between strips, so the
+// palette answers input while a long canvas is drawn. The models are only ever read on their own
 // thread, and the bitmap is the one the renderer draws in one go, pixel for pixel.
 //
 // The work is the same whatever else runs: a strip is sized by the processor time the last one
 // took on this thread (never by the time that passed, which a busy machine stretches), is made
 // of whole bands of the renderer (a fixed number of pixels each), and costs in proportion to
 // its rows. What the painters need of the whole canvas (a card's bitmap for its blur areas, its
-// redaction) is made once for all the strips, before the first, and dropped when the picture is
-// delivered or started again. It can take the whole card's work, so it is made on a worker from
-// the values the painters snapshot, while the event loop runs: the painters of one band tell
-// what they lack (DrawingInputs gathering), the worker makes it, and the band is asked again
-// until nothing is lacking (a card's redaction is made from its bitmap).
+// redaction, a frame's shadow) is made once for all the strips, whichever strip asks for it
+// first, and dropped when the picture is delivered or started again. It can take the whole
+// card's work, so it is never made on this thread: the painters gather what they lack
+// (DrawingInputs), a strip that lacked something is set aside, a worker (ExportWorkers) makes it
+// from the values the painters snapshot while the event loop runs, and the strip is drawn again,
+// whole, once it is kept (a card's redaction, made from its bitmap, may take a second round).
 //
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
 // another. Zooming, panning and selecting change nothing drawn and go on freely.
 //
+// The worker belongs to the export: when the export is started again or destroyed (its palette
+// closed, the process ending) its worker stops at its next step, and what it made is thrown away.
 // Quit waits for an export with the event loop running (its owner holds a Quit::Work). Should
-// the event loop end otherwise, the strips left are drawn at once and `done` runs before it
-// ends, so a save the user asked for still reaches the saver, which then waits for its writes
-// (and for the worker making the inputs, the only time anything waits for it).
-// Once a termination signal has come, what is still being drawn is dropped instead (`done` gets
-// the reason) and only the writes already started are finished.
+// the event loop end otherwise, finishAll draws the strips left at once, waiting for the worker
+// (the only time anything waits for its work), and `done` runs before the application goes, so a
+// save the user asked for still reaches the saver. Once a termination signal has come, what is
+// still being drawn is dropped instead (`done` gets the reason) and its worker stopped. Either
+// way ExportWorkers joins every worker before the application object goes.
 class CanvasExport : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +55,10 @@ public:
                  QObject* parent);
     ~CanvasExport() override;
 
+    // Brings every export to its end now, the event loop being over: drawn to its last strip,
+    // or dropped after a termination signal. ExportWorkers calls it when the event loop ends.
+    static void finishAll();
+
 private Q_SLOTS:
     void documentChanged();
 
@@ -59,11 +67,10 @@ private:
     void step() { advance(false); }
     // `atOnce`: the event loop has ended; what the worker makes is waited for.
     void advance(bool atOnce);
-    bool prepare();
     void drawRows(int count);
+    void startMaking(const QList<DrawingInputs::Missing>& missing);
     void watch();
     void deliver(CanvasRenderer::Rendering rendering);
-    static void finishAll();
 
     QPointer<ImagePaletteContext> m_ctx;
     ImageCodecs::Format m_format;
@@ -71,11 +78,10 @@ private:
     CanvasRenderer::Rendering m_rendering;
     // What the painters made of the whole canvas, for every strip of this drawing.
     DrawingInputs m_inputs;
-    // The inputs the worker is making, under these keys; and whether none is lacking.
-    QFuture<QList<QImage>> m_making;
+    // The inputs the worker is making, under these keys.
+    ExportWorkers::Job m_making;
     QStringList m_makingKeys;
     QFutureWatcher<QList<QImage>> m_madeWatcher;
-    bool m_prepared = false;
     int m_row = 0;
     int m_bandsPerStrip = 1;
     bool m_changed = false;

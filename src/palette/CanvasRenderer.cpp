@@ -276,9 +276,9 @@ Rendering blankExport(const ImagePaletteContext* ctx, ImageCodecs::Format format
     return blankImage(ctx, *scale);
 }
 
-Rendering renderExport(const ImagePaletteContext* ctx, ImageCodecs::Format format)
+Rendering renderExport(const ImagePaletteContext* ctx)
 {
-    Rendering rendering = blankExport(ctx, format);
+    Rendering rendering = blankExport(ctx);
     renderRows(rendering.image, ctx, 0, rendering.image.height());
     return rendering;
 }

@@ -98,13 +98,13 @@ std::optional<double> exportScale(QSizeF canvas, double sourceScale, ImageCodecs
 // and the formats that would hold the canvas.
 QString exportRefusal(QSizeF canvas, double sourceScale, ImageCodecs::Format format);
 
-// What Save and Copy write: the palette's canvas rendered at exportScale for its source and the
-// format the file or the clipboard gets (a copy's is PNG).
-Rendering renderExport(const ImagePaletteContext* ctx,
-                       ImageCodecs::Format format = ImageCodecs::Format::png);
-// The same, not drawn yet: blankImage at that scale, or why there is none.
+// What Save and Copy write, not drawn yet: blankImage at exportScale for the palette's source
+// and the format the file or the clipboard gets (a copy's is PNG), or why there is none.
+// CanvasExport draws it.
 Rendering blankExport(const ImagePaletteContext* ctx,
                       ImageCodecs::Format format = ImageCodecs::Format::png);
+// The same drawn at once, at PNG's scale (a copy, or a save as PNG): what an export delivers.
+Rendering renderExport(const ImagePaletteContext* ctx);
 
 // Kinds of content that other parts of the palette draw register here (the annotations
 // register theirs with ShapePainters, the backgrounds and device frames with LookPainters).

@@ -5,6 +5,8 @@
 
 namespace {
 thread_local DrawingInputs* currentInputs = nullptr;
+// What the maker running on this thread looks at to know it is to stop; null for none.
+thread_local const std::atomic<bool>* stopOfMaker = nullptr;
 } // namespace
 
 DrawingInputs::Scope::Scope(DrawingInputs* inputs) : m_previous(currentInputs) {
@@ -31,7 +33,22 @@ QImage DrawingInputs::image(const QString& key, const Maker& make) {
         return {};
     }
     QImage made = make();
-    if (!made.isNull()) inputs->keep(key, made);
+    if (!stopRequested()) inputs->keep(key, made);
+    return made;
+}
+
+bool DrawingInputs::stopRequested() {
+    return stopOfMaker && stopOfMaker->load(std::memory_order_relaxed);
+}
+
+QList<QImage> DrawingInputs::makeAll(const QList<Maker>& makers, const std::atomic<bool>& stop) {
+    const std::atomic<bool>* outer = std::exchange(stopOfMaker, &stop);
+    QList<QImage> made;
+    for (const Maker& make : makers) {
+        if (stop.load()) break;
+        made << make();
+    }
+    stopOfMaker = outer;
     return made;
 }
 
@@ -41,7 +58,6 @@ void DrawingInputs::gather() {
 }
 
 QList<DrawingInputs::Missing> DrawingInputs::takeMissing() {
-    m_gathering = false;
     return std::exchange(m_missing, {});
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // What a picture drawn in pieces needs whole for any of its pieces (a code card's bitmap for
@@ -16,12 +17,16 @@
 // get what `make` makes, kept by nobody.
 //
 // An input can take a long while to make (a long card's bitmap and its blur): a drawing that
-// must not hold its thread that long gathers them first. While gathering, `image` makes
-// nothing: it notes the maker under its key and answers a null image, so a piece drawn then is
-// only a way to learn what the pieces need. The drawing runs the makers elsewhere (`Maker`
-// must therefore hold by value all it reads, and read nothing that changes) and keeps what they
-// make (`keep`); then gathers again, since one input may be made from another, until nothing
-// is missing.
+// must not hold its thread that long gathers them. While gathering, `image` makes nothing: it
+// notes the maker under its key and answers a null image, so a piece drawn then may have holes
+// and is to be drawn again once what it lacked is kept. The drawing runs the makers elsewhere
+// (`Maker` must therefore hold by value all it reads, and share nothing unguarded)
+// with `makeAll`, and keeps what they make (`keep`); one input may be made from another, so a
+// piece may lack something again the next time it is drawn.
+//
+// A drawing that is dropped while its makers run (the palette closed, the document changed, the
+// process ending) stops them: a long maker looks at `stopRequested` between its steps (the rows
+// of a card, the passes of a blur) and returns a null image at once, which nobody keeps.
 class DrawingInputs {
 public:
     using Maker = std::function<QImage()>;
@@ -44,13 +49,20 @@ public:
 
     static DrawingInputs* current();
     // The image kept under `key` by the current inputs, made by `make` and kept the first time
-    // (noted and not made while they gather); made every time when no inputs are current. A
-    // null image is not kept.
+    // (noted and not made while they gather); made every time when no inputs are current. What
+    // a maker makes is kept even when null (see `keep`), unless it stopped.
     static QImage image(const QString& key, const Maker& make);
 
-    // Notes instead of making until `takeMissing`, which ends the gathering.
+    // Whether the maker running on this thread is to stop: its drawing has been dropped.
+    static bool stopRequested();
+    // Runs `makers` in order on this thread, each seeing `stop` through stopRequested. Once
+    // `stop` is set the rest are not run: the list is then shorter, and its last image may be
+    // one a maker gave up on; whoever set `stop` keeps none of them.
+    static QList<QImage> makeAll(const QList<Maker>& makers, const std::atomic<bool>& stop);
+
+    // From now until `clear`, notes instead of making.
     void gather();
-    // What was asked for and is not kept, each key once.
+    // What was asked for and is not kept since the last call, each key once.
     QList<Missing> takeMissing();
     // Kept even when null: what could not be made (too large to allocate) is not missing any
     // more, or a drawing that gathers until nothing is missing would never end.

@@ -11,10 +11,12 @@
 #include "document/Source.h"
 #include "palette/CanvasExport.h"
 #include "palette/CanvasRenderer.h"
+#include "palette/ExportWorkers.h"
 #include "platform/DrawingInputs.h"
 #include "platform/ImageCodecs.h"
 #include "shared/NamedColors.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QThread>
 #include <QtTest>
@@ -387,9 +389,6 @@ private Q_SLOTS:
         QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
     }
 
-    // What an export's strips need of the whole canvas is made before the first strip, on a
-    // worker while the interface thread goes on, once per export; an input made from another
-    // (a redaction from a card's bitmap) after it. Every strip then finds both.
     void exportEndsWhenAnInputCannotBeMade() {
         // An input too large to allocate comes back null: the export draws without it, asking
         // the worker once, rather than gathering it again for ever.
@@ -422,23 +421,37 @@ private Q_SLOTS:
         QVERIFY(!delivered->image.isNull());
     }
 
+    // What an export's strips need of the whole canvas is made on a worker while the interface
+    // thread goes on, once per export, whichever band asks for it first; an input made from
+    // another (a redaction from a card's bitmap) after it. The band that lacked it is drawn
+    // again once it is kept: the probe draws what it made, so a band left with a hole shows.
+    void exportMakesWholeCanvasInputsOnAWorker_data() {
+        QTest::addColumn<double>("askFrom"); // of the canvas's height, where bands start asking
+        QTest::newRow("asked by the first band") << 0.0;
+        QTest::newRow("asked first by a band low on the canvas") << 0.8;
+    }
+
     void exportMakesWholeCanvasInputsOnAWorker() {
+        QFETCH(double, askFrom);
         static std::atomic<int> madeHere{0}, madeElsewhere{0};
-        static int bands = 0, found = 0;
+        static double from = 0; // canvas points
         static bool probing = false;
         static const bool registered = [] {
-            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
+            CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device&,
                                                       const ImagePaletteContext*, const QRectF&,
                                                       const CanvasRenderer::Geometry&) {
                 if (!probing) return false;
+                const QRectF band = painter.deviceTransform().inverted().mapRect(
+                    QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+                if (band.bottom() <= from) return false;
                 const auto made = [] {
                     (QThread::currentThread() == qApp->thread() ? madeHere : madeElsewhere)++;
                 };
-                ++bands;
                 const QImage base = DrawingInputs::image(QStringLiteral("probe"), [made] {
                     made();
                     QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
                     image.fill(Qt::blue);
+                    image.setPixel(0, 0, qRgb(255, 255, 0));
                     return image;
                 });
                 if (base.isNull()) return false;
@@ -447,26 +460,96 @@ private Q_SLOTS:
                         made();
                         return base.mirrored();
                     });
-                found += !derived.isNull();
+                if (!derived.isNull()) painter.drawImage(QRectF(20, from, 60, 60), derived);
                 return false; // the device is drawn as usual
             });
             return true;
         }();
         QVERIFY(registered);
         Palette p({200, 1500});
+        from = p.canvas()->canvasHeight() * askFrom;
+        madeHere = madeElsewhere = 0;
         probing = true;
         std::optional<CanvasRenderer::Rendering> delivered;
         new CanvasExport(
             p.ctx.get(), ImageCodecs::Format::png,
             [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
         const bool done = QTest::qWaitFor([&] { return delivered.has_value(); }, 60000);
-        probing = false;
         QVERIFY(done);
         QCOMPARE(madeHere.load(), 0);
         QCOMPARE(madeElsewhere.load(), 2);
-        QVERIFY(bands > 3 * 2); // many strips, besides the ones that asked what was lacking
-        QCOMPARE(found, bands - 2);
-        QVERIFY(delivered->image == CanvasRenderer::renderExport(p.ctx.get()).image);
+        const QImage once = CanvasRenderer::renderExport(p.ctx.get()).image;
+        probing = false;
+        QVERIFY(delivered->image.height() > 4 * CanvasRenderer::bandRows(once.size()));
+        QVERIFY(delivered->image == once);
+    }
+
+    // An export dropped while its worker makes what it lacks (the export destroyed with its
+    // owner, its palette closed, an edit that makes its picture stale) stops that worker at its
+    // next step: nothing goes on drawing for nobody, and nothing is left to wait for when the
+    // application ends. The maker here takes as long as it is let; a drawing started again gets
+    // its input at once.
+    void droppedExportStopsItsWorker_data() {
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("export destroyed") << QStringLiteral("destroyed");
+        QTest::newRow("palette closed") << QStringLiteral("closed");
+        QTest::newRow("document changed") << QStringLiteral("changed");
+    }
+
+    void droppedExportStopsItsWorker() {
+        QFETCH(QString, drop);
+        static std::atomic<bool> started{false}, stopSeen{false};
+        static std::atomic<int> runs{0};
+        static bool probing = false;
+        static const bool registered = [] {
+            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
+                                                      const ImagePaletteContext*, const QRectF&,
+                                                      const CanvasRenderer::Geometry&) {
+                if (!probing) return false;
+                DrawingInputs::image(QStringLiteral("slow"), [] {
+                    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::blue);
+                    if (runs++ > 0) return image;
+                    started = true;
+                    const QDeadlineTimer patience(30000);
+                    while (!DrawingInputs::stopRequested() && !patience.hasExpired())
+                        QThread::msleep(1);
+                    stopSeen = DrawingInputs::stopRequested();
+                    return image;
+                });
+                return false;
+            });
+            return true;
+        }();
+        QVERIFY(registered);
+        started = stopSeen = false;
+        runs = 0;
+        auto p = std::make_unique<Palette>(QSizeF(200, 400));
+        auto owner = std::make_unique<QObject>();
+        probing = true;
+        std::optional<CanvasRenderer::Rendering> delivered;
+        new CanvasExport(
+            p->ctx.get(), ImageCodecs::Format::png,
+            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, owner.get());
+        QVERIFY(QTest::qWaitFor([] { return started.load(); }, 60000));
+        if (drop == QLatin1String("destroyed"))
+            owner.reset();
+        else if (drop == QLatin1String("closed"))
+            p.reset();
+        else
+            p->device()->setInset(p->device()->inset() + 10);
+        // Far beyond a step; a worker that ignored the stop runs until its maker gives up.
+        QVERIFY(ExportWorkers::instance()->waitForIdle(60000));
+        QVERIFY(stopSeen);
+        if (drop == QLatin1String("closed")) {
+            QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+            QVERIFY(delivered->image.isNull());
+        } else if (drop == QLatin1String("changed")) {
+            QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+            QCOMPARE(runs.load(), 2);
+            QVERIFY(delivered->image == CanvasRenderer::renderExport(p->ctx.get()).image);
+        }
+        probing = false;
     }
 
     void unrenderableCanvasesSayWhy() {
