@@ -280,7 +280,36 @@ Encoded encodeWebP(const QImage& image) {
     QByteArray out;
     picture.writer = webPWrite;
     picture.custom_ptr = &out;
-    const bool ok = WebPEncode(&config, &picture);
+    bool ok = WebPEncode(&config, &picture);
+    // A large, busy picture has more block modes than the format's first partition (512 KB)
+    // holds at the fastest method: the encoder is asked again with the search that trades
+    // those modes for smaller ones, and, should even that not fit, for the lossless coding,
+    // which has no such partition. The picture is saved either way, never refused for its
+    // detail.
+    if (!ok && picture.error_code == VP8_ENC_ERROR_PARTITION0_OVERFLOW) {
+        out.clear();
+        config.method = 4;
+        config.partition_limit = 100;
+        ok = WebPEncode(&config, &picture);
+        if (!ok && picture.error_code == VP8_ENC_ERROR_PARTITION0_OVERFLOW) {
+            // Lossless codes the picture's own RGBA, not the YUV the lossy import made of it.
+            out.clear();
+            WebPPictureFree(&picture);
+            ok = WebPPictureInit(&picture) && WebPConfigInit(&config);
+            if (ok) {
+                picture.width = rgba.width();
+                picture.height = rgba.height();
+                picture.use_argb = 1;
+                picture.writer = webPWrite;
+                picture.custom_ptr = &out;
+                config.lossless = 1;
+                config.method = 0;
+                config.quality = 0;
+                ok = WebPPictureImportRGBA(&picture, rgba.constBits(), int(rgba.bytesPerLine())) &&
+                     WebPEncode(&config, &picture);
+            }
+        }
+    }
     const int code = picture.error_code;
     WebPPictureFree(&picture);
     if (!ok) return {{}, QStringLiteral("WebP encoding failed (error %1).").arg(code)};

@@ -115,6 +115,17 @@ private Q_SLOTS:
                  qPrintable(QString::number(got, 16)));
     }
 
+    // Noise this large has more block modes than WebP's fastest lossy coding can hold: it is
+    // still saved, whole.
+    void busyLargePictureIsSavedAsWebP() {
+        const QImage picture = noise(4000, 4000);
+        const ImageCodecs::Encoded encoded =
+            ImageCodecs::encode(picture, ImageStorageFormat::webp, 1);
+        QVERIFY2(encoded.ok(), qPrintable(encoded.error));
+        const QImage back = ImageCodecs::decodeWebP(encoded.data);
+        QCOMPARE(back.size(), picture.size());
+    }
+
     // A file states the resolution of its own pixels, 72 DPI for each pixel per point, so
     // that it opens again at the scale it was drawn at. Below 72 DPI it opens at 1.
     void filesStateTheResolutionOfTheirPixels_data() {
