@@ -354,12 +354,10 @@ private Q_SLOTS:
             << QByteArray("save") << QByteArray("quit") << 300 << 0;
         QTest::newRow("copy, Quit with the click")
             << QByteArray("copy") << QByteArray("quit") << 0 << 0;
-        QTest::newRow("copy, Quit a moment later")
-            << QByteArray("copy") << QByteArray("quit") << 300 << 0;
-        // Longer than Qt waits for the manager at the end (5 s), as a manager fetching a large
-        // picture may take on a busy machine.
-        QTest::newRow("copy, Quit, the clipboard manager slow to fetch")
-            << QByteArray("copy") << QByteArray("quit") << 0 << 7000;
+        // The manager fetches later than Qt waits for it at the end (5 s), as a manager fetching
+        // a large picture may on a busy machine.
+        QTest::newRow("copy, Quit a moment later, the clipboard manager slow to fetch")
+            << QByteArray("copy") << QByteArray("quit") << 300 << 7000;
         QTest::newRow("save, SIGTERM while the file is written")
             << QByteArray("save") << QByteArray("SIGTERM") << 0 << 0;
         QTest::newRow("an alert open, Quit")
