@@ -1,5 +1,6 @@
 #include "platform/Quit.h"
 
+#include "platform/ClipboardHandover.h"
 #include "platform/Shutdown.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ namespace {
 int heldWork = 0;
 bool requested = false;
 bool goneAway = false;
+bool clipboardOffered = false;
 
 // Returns once the X server has carried out every request made so far on the application's
 // connection: a round trip is answered only after all of them.
@@ -77,7 +79,21 @@ void Quit::endWhenIdle() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            if (heldWork == 0) QCoreApplication::exit(0);
+            if (heldWork > 0) return;
+            // What was copied outlives the process only once the clipboard manager has it: it is
+            // offered now, while the event loop answers the manager's reads, and the handover
+            // holds the process as any other work does.
+            if (!clipboardOffered) {
+                clipboardOffered = true;
+                if (ClipboardHandover::start([] {
+                        --heldWork;
+                        endWhenIdle();
+                    })) {
+                    ++heldWork;
+                    return;
+                }
+            }
+            QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
 }

@@ -9,9 +9,10 @@
 // At once: the Shutdown begins (no new save or copy starts, no alert waits on anyone, a failure
 // goes to stderr) and the app goes away for the user (see goAway). Then the event loop runs on
 // while any Work is held, since a copy needs it to reach the clipboard, and ends once the last
-// one is let go, or straight away when none is held. No window is asked to close: a palette
-// that holds itself open for its save would refuse, and the process would run on unseen. A
-// termination signal meanwhile ends the process as it always does.
+// one is let go, or straight away when none is held; what the app holds on the clipboard is
+// then handed to the clipboard manager (ClipboardHandover) before it ends. No window is asked
+// to close: a palette that holds itself open for its save would refuse, and the process would
+// run on unseen. A termination signal meanwhile ends the process as it always does.
 //
 // Main thread only. One per process, owned by the application object.
 class Quit : public QObject {

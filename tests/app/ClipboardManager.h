@@ -4,14 +4,19 @@
 // it owns CLIPBOARD_MANAGER, and when the program that owns the clipboard is about to end and
 // asks it to keep what it holds (SAVE_TARGETS), it fetches the clipboard's PNG and keeps it.
 // That is the one way what a program copied outlives it, so it shows what reached the clipboard
-// before that program ended. Qt asks from its application object's destructor, and sends the
-// data in one piece then.
+// before that program ended. The app asks as it quits, with its event loop running; Qt asks
+// from its application object's destructor, if the app still owns the clipboard then. A PNG
+// larger than the X server's largest request would come in pieces (INCR), which this manager
+// does not read: the tests' pictures stay below it.
+#include "../common/X11WaitBudget.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,7 +25,9 @@
 
 class ClipboardManager {
 public:
-    ClipboardManager() {
+    // `fetchAfterMs`: how long the manager lets pass between a request and its fetch, as one on
+    // a machine busy enough would.
+    explicit ClipboardManager(int fetchAfterMs = 0) : m_fetchAfterMs(fetchAfterMs) {
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection)) return;
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
@@ -95,6 +102,9 @@ private:
         xcb_atom_t property = XCB_ATOM_NONE;
         if (request.selection == m_manager && request.target == m_saveTargets) {
             ++m_saveRequests;
+            const QDeadlineTimer fetchAt(m_fetchAfterMs);
+            while (!m_stop && !fetchAt.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const QByteArray png = fetchPng();
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -118,8 +128,8 @@ private:
     QByteArray fetchPng() {
         xcb_convert_selection(m_connection, m_window, m_clipboard, m_png, m_into, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        auto* notify =
-            reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(XCB_SELECTION_NOTIFY, 4000));
+        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
+            waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
         const bool sent = notify && notify->property != XCB_ATOM_NONE;
         std::free(notify);
         if (!sent) return {};
@@ -143,6 +153,7 @@ private:
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_png = XCB_ATOM_NONE;
     xcb_atom_t m_into = XCB_ATOM_NONE;
+    int m_fetchAfterMs = 0;
     bool m_owns = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_saveRequests{0};

@@ -2,7 +2,7 @@
 // signal while its file is written: the app is gone for the user at once (no window, no icon in
 // the tray, its shortcut keys and its single-instance channel let go, so a new start is a new
 // copy), and the process ends by itself as soon as the file is written whole or the clipboard
-// holds the image, which a clipboard manager then keeps.
+// manager has kept the image, however long the manager takes.
 // Each case runs in a child process started as the application starts (the single-instance
 // channel, the application object, the real tray menu, the signal handling), so its end ends
 // that child only. A tray runs beside it (trayer), so the icon really is in one.
@@ -347,22 +347,29 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("ending"); // Quit in the tray menu, or a SIGTERM
         QTest::addColumn<int>("delayMs");       // from the click to Quit
-        QTest::newRow("save, Quit with the click") << QByteArray("save") << QByteArray("quit") << 0;
+        QTest::addColumn<int>("fetchAfterMs");  // from the clipboard manager's request to its fetch
+        QTest::newRow("save, Quit with the click")
+            << QByteArray("save") << QByteArray("quit") << 0 << 0;
         QTest::newRow("save, Quit a moment later")
-            << QByteArray("save") << QByteArray("quit") << 300;
-        QTest::newRow("copy, Quit with the click") << QByteArray("copy") << QByteArray("quit") << 0;
-        QTest::newRow("copy, Quit a moment later")
-            << QByteArray("copy") << QByteArray("quit") << 300;
+            << QByteArray("save") << QByteArray("quit") << 300 << 0;
+        QTest::newRow("copy, Quit with the click")
+            << QByteArray("copy") << QByteArray("quit") << 0 << 0;
+        // The manager fetches later than Qt waits for it at the end (5 s), as a manager fetching
+        // a large picture may on a busy machine.
+        QTest::newRow("copy, Quit a moment later, the clipboard manager slow to fetch")
+            << QByteArray("copy") << QByteArray("quit") << 300 << 7000;
         QTest::newRow("save, SIGTERM while the file is written")
-            << QByteArray("save") << QByteArray("SIGTERM") << 0;
-        QTest::newRow("an alert open, Quit") << QByteArray("alert") << QByteArray("quit") << 300;
+            << QByteArray("save") << QByteArray("SIGTERM") << 0 << 0;
+        QTest::newRow("an alert open, Quit")
+            << QByteArray("alert") << QByteArray("quit") << 300 << 0;
     }
 
     void appGoesAtOnceAndEndsOnceTheWorkIsDone() {
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, ending);
         QFETCH(int, delayMs);
-        ClipboardManager manager;
+        QFETCH(int, fetchAfterMs);
+        ClipboardManager manager(fetchAfterMs);
         QVERIFY(manager.owns());
         QTemporaryDir dir;
         ChildApp::Run run({QString::fromLatin1(command), QString::fromLatin1(ending),

@@ -66,6 +66,8 @@ public:
     }
     // The same for any condition on what the child has said; `what` names it in a failure.
     bool readUntil(const std::function<bool(const QByteArray&)>& said, const QByteArray& what) {
+        // A miss told is that of the last read only: an earlier one may have been expected.
+        m_missed.clear();
         const QDeadlineTimer deadline(stepBudgetMs);
         while (!said(out()) && m_process.state() == QProcess::Running && !deadline.hasExpired())
             m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
@@ -76,7 +78,8 @@ public:
                        : "the child ended before it said " + what;
         return false;
     }
-    // What the child said on both its outputs, for a failure's message, after what was missed.
+    // What the child said on both its outputs, for a failure's message, after what the last
+    // read missed.
     QByteArray said() {
         const QByteArray missed = m_missed.isEmpty() ? QByteArray() : m_missed + "; it said:\n";
         return missed + out() + m_process.readAllStandardError();

@@ -6,6 +6,10 @@
 #include <QtTest>
 
 inline constexpr int kWindowManagerBudget = 20000;
+// Another program's answer over the X server (a selection's owner sending a large picture, a
+// clipboard manager fetching it) needs its share of a machine that may be busy with the whole
+// suite, and the X server's besides.
+inline constexpr int kX11AnswerBudget = 120000;
 
 #undef QTRY_VERIFY
 #undef QTRY_VERIFY2
