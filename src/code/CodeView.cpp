@@ -28,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,18 @@ double lineHeight() {
     return QFontMetricsF(codeCardFont()).lineSpacing();
 }
 
+// How far the ink of a card's lines leaves their boxes, each as tall as the card's line height
+// from its top: the most above and the most below.
+struct InkSpill {
+    double above = 0, below = 0;
+
+    void include(const QRectF& ink, double boxHeight) {
+        if (ink.isNull()) return;
+        above = std::max(above, -ink.top());
+        below = std::max(below, ink.bottom() - boxHeight);
+    }
+};
+
 // The widths of the card's font, measured without laying out a line. A tab moves to the next
 // stop, every four cells, as the card's layout places it.
 struct FontMeasure {
@@ -74,6 +87,42 @@ struct FontMeasure {
         const bool uniform = std::all_of(styles.begin(), styles.end(),
                                          [&](const auto& m) { return asciiCell(m) == space; });
         cell = uniform ? space : 0;
+        measureAsciiInk();
+    }
+
+    // Printable ASCII in any of the styles, on a line as tall as the card's: a line of nothing
+    // else spills no more than this, so it needs no layout to know.
+    InkSpill asciiSpill;
+
+    void measureAsciiInk() {
+        const QString ascii = [] {
+            QString text;
+            for (char16_t c = 0x21; c < 0x7f; ++c)
+                text.append(QChar(c));
+            return text;
+        }();
+        // A line's baseline lies at the highest ascent of the styles it holds: anywhere between
+        // the lowest and the highest of them.
+        double lowAscent = 1e9, highAscent = -1e9, inkTop = 0, inkBottom = 0;
+        for (int style = 0; style < 4; ++style) {
+            QTextLayout layout(ascii, styled(font, style & 1, style & 2));
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) continue;
+            line.setLineWidth(1e9);
+            line.setPosition({0, 0});
+            layout.endLayout();
+            const QRectF ink = lineInk(line);
+            lowAscent = std::min(lowAscent, line.ascent());
+            highAscent = std::max(highAscent, line.ascent());
+            if (ink.isNull()) continue;
+            inkTop = std::min(inkTop, ink.top() - line.ascent());
+            inkBottom = std::max(inkBottom, ink.bottom() - line.ascent());
+        }
+        if (lowAscent > highAscent) return;
+        asciiSpill.include(
+            QRectF(QPointF(0, lowAscent + inkTop), QPointF(1, highAscent + inkBottom)),
+            styles[0].lineSpacing());
     }
 
     static QFont styled(QFont f, bool bold, bool italic) {
@@ -125,7 +174,8 @@ std::shared_ptr<const FontMeasure> fontMeasure(const QFont& font) {
 }
 
 // The card's text split into lines ("\r\n" is one break), with the size they take together.
-// Measuring needs no layout; a line is laid out only when it is drawn.
+// Measuring needs no layout; a line is laid out only when it is drawn, and for the ink it
+// spills, which only a paint of part of the card needs.
 struct CardText {
     AttributedString text;
     QFont font;
@@ -140,6 +190,11 @@ struct CardText {
     QStringView line(qsizetype i) const {
         return QStringView(text.text).mid(starts[size_t(i)], ends[size_t(i)] - starts[size_t(i)]);
     }
+
+    // Made once, by the first paint that wants it on whichever thread (an export's worker
+    // draws the card too): see cardInkSpill.
+    mutable std::once_flag spillMeasured;
+    mutable InkSpill spill;
 };
 
 std::shared_ptr<const CardText> measureText(const AttributedString& text, const QFont& font) {
@@ -190,6 +245,29 @@ std::unique_ptr<QTextLayout> layoutLine(const CardText& card, qsizetype i) {
     }
     layout->endLayout();
     return layout;
+}
+
+bool isPlainAscii(QStringView line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) {
+        return (c.unicode() >= 0x20 && c.unicode() < 0x7f) || c == u'\t';
+    });
+}
+
+// How far the ink of the card's lines leaves their boxes: what a band of rows must look beyond
+// to find every line that reaches it (a ring or stacked marks over a capital, marks below, a
+// taller fallback face's glyph). Every line not of plain ASCII is laid out once for it.
+InkSpill cardInkSpill(const CardText& card) {
+    std::call_once(card.spillMeasured, [&] {
+        const double step = lineHeight();
+        InkSpill spill = card.measure->asciiSpill;
+        for (qsizetype i = 0; i < card.lineCount(); ++i) {
+            if (isPlainAscii(card.line(i))) continue;
+            const std::unique_ptr<QTextLayout> layout = layoutLine(card, i);
+            if (layout->lineCount() > 0) spill.include(lineInk(layout->lineAt(0)), step);
+        }
+        card.spill = spill;
+    });
+    return card.spill;
 }
 
 std::vector<std::shared_ptr<const CardText>>& recentTexts() {
@@ -351,24 +429,31 @@ void paintLines(QPainter& painter, const CodeCardLook& look,
     const QColor plain = plainTextColor(look.background);
     painter.setPen(plain);
     const double step = lineHeight();
-    const std::optional<QRectF> visible = reachableArea(painter);
+    const bool stroked = step * painterScale(painter) < strokedLinePixels;
+    const std::optional<QRectF> visible = textReach(painter);
     const qsizetype count = card->lineCount();
     qsizetype first = 0, last = count;
     if (visible && visible->isEmpty()) {
         last = 0;
     } else if (visible && step > 0) {
-        first = qsizetype(std::clamp((visible->top() - look.inset) / step - 1, 0.0, double(count)));
-        last =
-            qsizetype(std::clamp((visible->bottom() - look.inset) / step + 1, 0.0, double(count)));
+        // The lines whose ink reaches the painted rows, and one more each way. Strokes keep to
+        // their boxes; glyphs need their spill measured, unless every line is in view.
+        const double top = visible->top() - look.inset, bottom = visible->bottom() - look.inset;
+        const InkSpill spill = stroked || (top <= 0 && bottom >= double(count) * step)
+                                   ? InkSpill()
+                                   : cardInkSpill(*card);
+        first = qsizetype(std::clamp((top - spill.below) / step - 1, 0.0, double(count)));
+        last = qsizetype(std::clamp((bottom + spill.above) / step + 1, 0.0, double(count)));
     }
-    if (step * painterScale(painter) < strokedLinePixels) {
+    if (stroked) {
         for (qsizetype i = first; i < last; ++i)
             strokeLine(painter, *card, i, QPointF(look.inset, look.inset + double(i) * step),
                        plain);
     } else {
         LineSource lines(card);
         for (qsizetype i = first; i < last; ++i)
-            drawTextLayout(painter, *lines.line(i), QPointF(look.inset, look.inset + double(i) * step));
+            drawTextLayout(painter, *lines.line(i),
+                           QPointF(look.inset, look.inset + double(i) * step));
     }
     painter.restore();
 }

@@ -27,7 +27,33 @@
 
 namespace {
 
-enum class Content { identicalLines, cardWithShapes, shot, shotInLaptop, cardInLaptop };
+enum class Content {
+    identicalLines,
+    accentedLines,
+    inkBeyondLines,
+    cardWithShapes,
+    shot,
+    shotInLaptop,
+    cardInLaptop
+};
+
+// Text whose ink leaves its line's box, above and below: capitals with an accent or stacked
+// accents, marks stacked over and under a letter, and a glyph no monospaced face has, from a
+// taller fallback face (which lowers its line's baseline too).
+QString inkBeyondLine(int i) {
+    const QString above = QStringLiteral("A\u0303\u0303\u0303\u0303\u0303\u0303");
+    const QString below = QStringLiteral("g\u0330\u0330\u0330\u0330\u0330\u0330");
+    switch (i % 3) {
+    case 0:
+        return QStringLiteral(
+                   "    \u1EDE \u1EAA \u1EAC \u1EAE = fig(\u1EB6, \u1EE2)  # \u1EEE\u1EE0 %1")
+            .arg(i);
+    case 1:
+        return QStringLiteral("    %1 = %2(\"%1\")  # %2 %3").arg(above, below).arg(i);
+    default:
+        return QStringLiteral("    \u2230 \u1402 = volume(\u2230, %1)  # \u1402qpg").arg(i);
+    }
+}
 
 // A shot with detail on every row, so a row drawn one place off shows.
 ImageSource* stripedShot(int w, int h) {
@@ -51,6 +77,14 @@ struct Canvas {
             for (int i = 0; i < 300; ++i)
                 code += QStringLiteral("    gjpqy = fig(gjpqy, \"jig\")  # qpg\n");
             break;
+        case Content::accentedLines:
+            for (int i = 0; i < 400; ++i)
+                code += QStringLiteral("    \u00C5gjpqy = fig(gjpqy, \"jig\")  # qpg\n");
+            break;
+        case Content::inkBeyondLines:
+            for (int i = 0; i < 300; ++i)
+                code += inkBeyondLine(i) + u'\n';
+            break;
         case Content::cardWithShapes:
         case Content::cardInLaptop:
             for (int i = 0; i < 100; ++i)
@@ -66,7 +100,7 @@ struct Canvas {
                                                     QDateTime::currentDateTime());
         if (content == Content::shotInLaptop || content == Content::cardInLaptop)
             ctx->canvasManager()->setDevice(makeDevice(Devices::MacBookPro2023, ctx->source()));
-        if (content != Content::identicalLines) {
+        if (content != Content::identicalLines && content != Content::accentedLines) {
             // A background with a gradient and room for it, and a shadow. Around a shot, half a
             // point more: its rows begin half a pixel into a row at 1x, where the painter rounds
             // an image's place.
@@ -117,7 +151,7 @@ struct Canvas {
                 undo, QRectF(w * 0.55 + 0.45, h * 0.2 + 0.15, w * 0.3, h * 0.5), nullptr)};
         QString note;
         for (int i = 0; i < 6; ++i)
-            note += QStringLiteral("Ågjy note %1\n").arg(i);
+            note += QStringLiteral("Ågjy note %1\n").arg(i) + inkBeyondLine(i).trimmed() + u'\n';
         for (int i = 0; i < 64; ++i) {
             const QPointF at(w * 0.05 + (i % 8) * w * 0.11,
                              h * 0.05 + i * h * 0.013 + i / 64.0 + 0.0271);
@@ -157,6 +191,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale");
         const QList<QPair<const char*, Content>> contents{
             {"card of identical lines", Content::identicalLines},
+            {"card of accented lines", Content::accentedLines},
+            {"card with ink beyond its lines", Content::inkBeyondLines},
             {"card with every shape", Content::cardWithShapes},
             {"shot with every shape", Content::shot},
             {"shot in the laptop", Content::shotInLaptop},
@@ -170,7 +206,9 @@ private Q_SLOTS:
         QFETCH(double, scale);
         Canvas canvas{Content(content)};
         QVERIFY(canvas.highlighted());
-        if (Content(content) != Content::identicalLines) canvas.annotate();
+        if (Content(content) != Content::identicalLines &&
+            Content(content) != Content::accentedLines)
+            canvas.annotate();
 
         const CanvasRenderer::Rendering bands =
             CanvasRenderer::renderImage(canvas.ctx.get(), scale);

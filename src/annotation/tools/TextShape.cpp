@@ -95,8 +95,8 @@ LaidOutText laidOutText(const QString& text, double width) {
     return recent.front().laidOut;
 }
 
-// How far a label's ink and shadow reach beyond its box, in its own points: the shadow 4
-// points down and 5 out, a line's glyphs a little past the line.
+// How far a label's drawing reaches beyond its box, in its own points: the shadow 4 points
+// down and 5 out (the text keeps to the box, clipped to it).
 constexpr double labelReach = 12;
 } // namespace
 
@@ -166,7 +166,7 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     const double height = std::ceil(text.height + 2 * labelPadding);
     const QRectF box(0, 0, width, height);
     // Nothing to draw in a band of an export beside the label; in a band across it only the
-    // lines that reach the band.
+    // lines whose ink reaches the band (drawTextLayout).
     const std::optional<QRectF> reach = reachableArea(painter);
     const QRectF drawn = box.adjusted(-labelReach, -labelReach, labelReach, labelReach);
     if (reach && !reach->intersects(drawn)) {
@@ -188,8 +188,7 @@ void TextShape::paintLabel(QPainter& painter, const DrawableText& label) {
     painter.setClipPath(clip);
     painter.setPen(label.drawableColor()->color());
     const QRectF area = textArea(width, height).translated(box.topLeft());
-    drawTextLayout(painter, *text.layout, area.topLeft(),
-                   reach ? reach->adjusted(0, -labelReach, 0, labelReach) : QRectF());
+    drawTextLayout(painter, *text.layout, area.topLeft());
     painter.restore();
     painter.restore();
 }
