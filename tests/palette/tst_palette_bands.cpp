@@ -2,6 +2,7 @@
 // the content, the frame and the scale, the bands give the pixels of the canvas drawn once on
 // one device: no glyph, edge or row moved where a band begins inside it.
 #include "../common/Pixels.h"
+#include "annotation/tools/TextShape.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/BackgroundManager.h"
@@ -21,7 +22,9 @@
 
 #include <QDateTime>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -37,21 +40,34 @@ enum class Content {
     cardInLaptop
 };
 
+// Nine marks stacked over a letter and nine under one, of kinds only Noto Sans Mono has: on a
+// card in DejaVu Sans Mono, and on a label, they are drawn in it as a fallback face and leave
+// their line by more than a line, far beyond any glyph of the line's own face; measured in that
+// face, they would seem to leave it by much less.
+const QString fallbackAbove =
+    QStringLiteral("x\u0363\u0364\u0365\u0366\u0367\u0368\u0369\u036A\u036B");
+const QString fallbackBelow =
+    QStringLiteral("q\u0359\u0354\u0355\u0356\u0359\u0354\u0355\u0356\u0359");
+const QString fallbackFace = QStringLiteral("Noto Sans Mono");
+
 // Text whose ink leaves its line's box, above and below: capitals with an accent or stacked
-// accents, marks stacked over and under a letter, and a glyph no monospaced face has, from a
-// taller fallback face (which lowers its line's baseline too).
+// accents, marks stacked over and under a letter, a glyph no monospaced face has, from a
+// taller fallback face (which lowers its line's baseline too), and marks stacked from a
+// fallback face.
 QString inkBeyondLine(int i) {
     const QString above = QStringLiteral("A\u0303\u0303\u0303\u0303\u0303\u0303");
     const QString below = QStringLiteral("g\u0330\u0330\u0330\u0330\u0330\u0330");
-    switch (i % 3) {
+    switch (i % 4) {
     case 0:
         return QStringLiteral(
                    "    \u1EDE \u1EAA \u1EAC \u1EAE = fig(\u1EB6, \u1EE2)  # \u1EEE\u1EE0 %1")
             .arg(i);
     case 1:
         return QStringLiteral("    %1 = %2(\"%1\")  # %2 %3").arg(above, below).arg(i);
-    default:
+    case 2:
         return QStringLiteral("    \u2230 \u1402 = volume(\u2230, %1)  # \u1402qpg").arg(i);
+    default:
+        return QStringLiteral("    %1 = %2(%3)  # %2").arg(fallbackAbove, fallbackBelow).arg(i);
     }
 }
 
@@ -184,6 +200,19 @@ private Q_SLOTS:
         // Run once per common monospaced face: each run must really draw with its face.
         const QString face = qEnvironmentVariable("TESSARIN_TEST_MONOSPACE");
         if (!face.isEmpty()) QCOMPARE(QFontInfo(codeCardFont()).family(), face);
+        // The stacked marks come from their face, whatever face the card or label falls back
+        // from: without it they would be boxes in the line, and test nothing.
+        for (const QFont& font : {codeCardFont(), TextShape::labelFont()}) {
+            QTextLayout layout(fallbackAbove + fallbackBelow, font);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            qsizetype marks = 0;
+            for (const QGlyphRun& run : line.glyphRuns())
+                if (run.rawFont().familyName() == fallbackFace) marks += run.glyphIndexes().size();
+            QVERIFY2(marks >= fallbackAbove.size() + fallbackBelow.size() - 2,
+                     qPrintable(fallbackFace + QStringLiteral(" draws %1 marks").arg(marks)));
+        }
     }
 
     void bandsGiveOneDrawing_data() {
