@@ -215,21 +215,34 @@ private Q_SLOTS:
         }
     }
 
-    void bandsGiveOneDrawing_data() {
+    // Three groups of compositions, each an entry of its own so that each counts against its
+    // own limit on a loaded machine.
+    void cardBandsGiveOneDrawing_data() {
+        rows({{"card of identical lines", Content::identicalLines},
+              {"card of accented lines", Content::accentedLines},
+              {"card with ink beyond its lines", Content::inkBeyondLines}});
+    }
+    void cardBandsGiveOneDrawing() { bandsGiveOneDrawing(); }
+    void annotatedCardBandsGiveOneDrawing_data() {
+        rows({{"card with every shape", Content::cardWithShapes},
+              {"card in the laptop", Content::cardInLaptop}});
+    }
+    void annotatedCardBandsGiveOneDrawing() { bandsGiveOneDrawing(); }
+    void shotBandsGiveOneDrawing_data() {
+        rows({{"shot with every shape", Content::shot},
+              {"shot in the laptop", Content::shotInLaptop}});
+    }
+    void shotBandsGiveOneDrawing() { bandsGiveOneDrawing(); }
+
+private:
+    static void rows(const QList<QPair<const char*, Content>>& contents) {
         QTest::addColumn<int>("content");
         QTest::addColumn<double>("scale");
-        const QList<QPair<const char*, Content>> contents{
-            {"card of identical lines", Content::identicalLines},
-            {"card of accented lines", Content::accentedLines},
-            {"card with ink beyond its lines", Content::inkBeyondLines},
-            {"card with every shape", Content::cardWithShapes},
-            {"shot with every shape", Content::shot},
-            {"shot in the laptop", Content::shotInLaptop},
-            {"card in the laptop", Content::cardInLaptop}};
         for (const auto& [name, content] : contents)
             for (const double scale : {0.61, 1.0, 1.37, 1.5, 1.75, 2.0, 2.5, 3.0})
                 QTest::addRow("%s at %g", name, scale) << int(content) << scale;
     }
+
     void bandsGiveOneDrawing() {
         QFETCH(int, content);
         QFETCH(double, scale);
