@@ -61,6 +61,36 @@ QRgb at(const QImage& image, double x, double y) {
     return image.pixel(int(x * 2), int(y * 2));
 }
 
+
+// A painter run with each band the canvas is drawn in, for as long as the scope lives: the
+// tests below watch through it what an export asks of DrawingInputs. Registered once, as a
+// registered painter stays for the process.
+class InputProbe {
+public:
+    using Probe = std::function<void(QPainter&)>;
+    explicit InputProbe(Probe probe) {
+        static const bool registered = [] {
+            CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device&,
+                                                      const ImagePaletteContext*, const QRectF&,
+                                                      const CanvasRenderer::Geometry&) {
+                if (current()) current()(painter);
+                return false; // the device is drawn as usual
+            });
+            return true;
+        }();
+        Q_UNUSED(registered);
+        current() = std::move(probe);
+    }
+    ~InputProbe() { current() = nullptr; }
+    InputProbe(const InputProbe&) = delete;
+    InputProbe& operator=(const InputProbe&) = delete;
+
+private:
+    static Probe& current() {
+        static Probe probe;
+        return probe;
+    }
+};
 } // namespace
 
 class TestRender : public QObject {
@@ -393,30 +423,20 @@ private Q_SLOTS:
         // An input too large to allocate comes back null: the export draws without it, asking
         // the worker once, rather than gathering it again for ever.
         static std::atomic<int> tries{0};
-        static bool probing = false;
-        static const bool registered = [] {
-            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
-                                                      const ImagePaletteContext*, const QRectF&,
-                                                      const CanvasRenderer::Geometry&) {
-                if (probing)
-                    DrawingInputs::image(QStringLiteral("never made"), [] {
-                        ++tries;
-                        return QImage();
-                    });
-                return false;
-            });
-            return true;
-        }();
-        QVERIFY(registered);
         Palette p({200, 1500});
-        probing = true;
         std::optional<CanvasRenderer::Rendering> delivered;
-        new CanvasExport(
-            p.ctx.get(), ImageCodecs::Format::png,
-            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
-        const bool done = QTest::qWaitFor([&] { return delivered.has_value(); }, 60000);
-        probing = false;
-        QVERIFY(done);
+        {
+            InputProbe probe([](QPainter&) {
+                DrawingInputs::image(QStringLiteral("never made"), [] {
+                    ++tries;
+                    return QImage();
+                });
+            });
+            new CanvasExport(
+                p.ctx.get(), ImageCodecs::Format::png,
+                [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+            QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+        }
         QCOMPARE(tries.load(), 1);
         QVERIFY(!delivered->image.isNull());
     }
@@ -435,41 +455,31 @@ private Q_SLOTS:
         QFETCH(double, askFrom);
         static std::atomic<int> madeHere{0}, madeElsewhere{0};
         static double from = 0; // canvas points
-        static bool probing = false;
-        static const bool registered = [] {
-            CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device&,
-                                                      const ImagePaletteContext*, const QRectF&,
-                                                      const CanvasRenderer::Geometry&) {
-                if (!probing) return false;
-                const QRectF band = painter.deviceTransform().inverted().mapRect(
-                    QRectF(0, 0, painter.device()->width(), painter.device()->height()));
-                if (band.bottom() <= from) return false;
-                const auto made = [] {
-                    (QThread::currentThread() == qApp->thread() ? madeHere : madeElsewhere)++;
-                };
-                const QImage base = DrawingInputs::image(QStringLiteral("probe"), [made] {
-                    made();
-                    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(Qt::blue);
-                    image.setPixel(0, 0, qRgb(255, 255, 0));
-                    return image;
-                });
-                if (base.isNull()) return false;
-                const QImage derived = DrawingInputs::image(
-                    QStringLiteral("probe from %1").arg(base.cacheKey()), [made, base] {
-                        made();
-                        return base.mirrored();
-                    });
-                if (!derived.isNull()) painter.drawImage(QRectF(20, from, 60, 60), derived);
-                return false; // the device is drawn as usual
-            });
-            return true;
-        }();
-        QVERIFY(registered);
         Palette p({200, 1500});
         from = p.canvas()->canvasHeight() * askFrom;
         madeHere = madeElsewhere = 0;
-        probing = true;
+        InputProbe probe([](QPainter& painter) {
+            const QRectF band = painter.deviceTransform().inverted().mapRect(
+                QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+            if (band.bottom() <= from) return;
+            const auto made = [] {
+                (QThread::currentThread() == qApp->thread() ? madeHere : madeElsewhere)++;
+            };
+            const QImage base = DrawingInputs::image(QStringLiteral("probe"), [made] {
+                made();
+                QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::blue);
+                image.setPixel(0, 0, qRgb(255, 255, 0));
+                return image;
+            });
+            if (base.isNull()) return;
+            const QImage derived = DrawingInputs::image(
+                QStringLiteral("probe from %1").arg(base.cacheKey()), [made, base] {
+                    made();
+                    return base.mirrored();
+                });
+            if (!derived.isNull()) painter.drawImage(QRectF(20, from, 60, 60), derived);
+        });
         std::optional<CanvasRenderer::Rendering> delivered;
         new CanvasExport(
             p.ctx.get(), ImageCodecs::Format::png,
@@ -479,7 +489,6 @@ private Q_SLOTS:
         QCOMPARE(madeHere.load(), 0);
         QCOMPARE(madeElsewhere.load(), 2);
         const QImage once = CanvasRenderer::renderExport(p.ctx.get()).image;
-        probing = false;
         QVERIFY(delivered->image.height() > 4 * CanvasRenderer::bandRows(once.size()));
         QVERIFY(delivered->image == once);
     }
@@ -500,33 +509,23 @@ private Q_SLOTS:
         QFETCH(QString, drop);
         static std::atomic<bool> started{false}, stopSeen{false};
         static std::atomic<int> runs{0};
-        static bool probing = false;
-        static const bool registered = [] {
-            CanvasRenderer::registerPreviewPainter([](QPainter&, const Device&,
-                                                      const ImagePaletteContext*, const QRectF&,
-                                                      const CanvasRenderer::Geometry&) {
-                if (!probing) return false;
-                DrawingInputs::image(QStringLiteral("slow"), [] {
-                    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
-                    image.fill(Qt::blue);
-                    if (runs++ > 0) return image;
-                    started = true;
-                    const QDeadlineTimer patience(30000);
-                    while (!DrawingInputs::stopRequested() && !patience.hasExpired())
-                        QThread::msleep(1);
-                    stopSeen = DrawingInputs::stopRequested();
-                    return image;
-                });
-                return false;
-            });
-            return true;
-        }();
-        QVERIFY(registered);
         started = stopSeen = false;
         runs = 0;
         auto p = std::make_unique<Palette>(QSizeF(200, 400));
         auto owner = std::make_unique<QObject>();
-        probing = true;
+        InputProbe probe([](QPainter&) {
+            DrawingInputs::image(QStringLiteral("slow"), [] {
+                QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::blue);
+                if (runs++ > 0) return image;
+                started = true;
+                const QDeadlineTimer patience(30000);
+                while (!DrawingInputs::stopRequested() && !patience.hasExpired())
+                    QThread::msleep(1);
+                stopSeen = DrawingInputs::stopRequested();
+                return image;
+            });
+        });
         std::optional<CanvasRenderer::Rendering> delivered;
         new CanvasExport(
             p->ctx.get(), ImageCodecs::Format::png,
@@ -549,7 +548,6 @@ private Q_SLOTS:
             QCOMPARE(runs.load(), 2);
             QVERIFY(delivered->image == CanvasRenderer::renderExport(p->ctx.get()).image);
         }
-        probing = false;
     }
 
     void unrenderableCanvasesSayWhy() {
