@@ -108,7 +108,8 @@ void CanvasExport::advance(bool atOnce) {
         return;
     }
     if (m_making.isValid()) {
-        // The watcher calls again when the worker is done: soon, when it was stopped.
+        // The watcher calls again when the worker is done: at its maker's next step, when it
+        // was stopped.
         if (!m_making.isFinished() && !atOnce) return;
         // Nothing when it was stopped: made from what the document was, of no use now.
         const QList<QImage> made = m_making.take();

@@ -25,8 +25,9 @@
 // piece may lack something again the next time it is drawn.
 //
 // A drawing that is dropped while its makers run (the palette closed, the document changed, the
-// process ending) stops them: a long maker looks at `stopRequested` between its steps (the rows
-// of a card, the passes of a blur) and returns a null image at once, which nobody keeps.
+// process ending) stops them: no maker starts after the stop, and a long one looks at
+// `stopRequested` between its steps (the stripes of rows of a card's bitmap) and returns a null
+// image at once, which nobody keeps. Shorter ones (a blur, a shadow's corners) run to their end.
 class DrawingInputs {
 public:
     using Maker = std::function<QImage()>;
