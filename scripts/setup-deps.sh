@@ -11,7 +11,8 @@ packages=(
   libwebp-dev libgl-dev libxkbcommon-dev libpcre2-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev
   libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
-  xvfb xauth openbox trayer xdotool x11-utils x11-apps fonts-dejavu-core fonts-noto-mono
+  libxcb-xinerama0-dev
+  xvfb xauth openbox trayer xdotool x11-utils x11-apps x11-xserver-utils fonts-dejavu-core fonts-noto-mono
   fonts-noto-color-emoji
   dpkg-dev file desktop-file-utils appstream
   lintian devscripts man-db locales

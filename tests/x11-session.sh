@@ -56,7 +56,11 @@ start_session() {
   # readiness checks below are such clients; openbox connecting during a reset is refused
   # ("Failed to open the display").
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp +extension XFIXES +extension Composite \
+  # A test may ask for another screen size (TESSARIN_X11_SCREEN) and more server options
+  # (TESSARIN_X11_SERVER_ARGS, such as -extension RANDR for a server without it).
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -noreset -screen 0 "${TESSARIN_X11_SCREEN:-1280x800x24}" -nolisten tcp \
+    +extension XFIXES +extension Composite ${TESSARIN_X11_SERVER_ARGS:-} \
     3>"$fifo" >>"$logs/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if ! read -r -t 20 number <"$fifo"; then

@@ -2,6 +2,8 @@
 
 #include "app/AppContext.h"
 #include "capture/SelectionContext.h"
+#include "platform/ScreenCapture.h"
+#include "platform/WindowBehavior.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -42,9 +44,15 @@ MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
 }
 
 void placeMaskPanel(MaskPanel* panel, QScreen* screen) {
-    const QRect frame = screen ? screen->geometry() : QRect();
-    panel->setGeometry(frame.x(), frame.y(), frame.width(), frame.height() + 1);
+    // Exactly the screen: a mask any larger would lie over the first row or column of the
+    // monitor below or beside it.
+    panel->setGeometry(screen ? screen->geometry() : QRect());
     panel->show();
+    if (const std::optional<quint32> id = displayID(screen)) {
+        for (const CaptureDisplay& display : currentDisplays())
+            if (display.displayID == *id)
+                WindowBehavior::placeOnPixels(panel, display.nativeGeometry);
+    }
     panel->raise();
     panel->activateWindow();
     if (QWidget* content = panel->content()) content->setFocus(Qt::OtherFocusReason);

@@ -137,6 +137,32 @@ GaussianBlur::SoftShape frameShadow(const NoDeviceLook& look) {
     return shadow;
 }
 
+// A shot shown at its own density (a save at its own scale, the canvas at 100 %) is drawn
+// pixel for pixel: its corner moved to the nearest device pixel and its size made exactly its
+// pixels, so each captured pixel lands whole in one device pixel. Otherwise a fractional
+// scale factor (1.3 points to the pixel) leaves the corner between pixels and resamples every
+// pixel of it. The painter draws the shot's points (0, 0, W, H) from here, so its clip and its
+// blur areas, in those points, move with it. Any other density (zoomed, a rotated painter) is
+// left as it is.
+void placeOnDevicePixels(QPainter& painter, QSizeF points, QSize pixels) {
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0 && toDevice.m22() > 0) ||
+        points.isEmpty() || pixels.isEmpty())
+        return;
+    const double shownWidth = points.width() * toDevice.m11();
+    const double shownHeight = points.height() * toDevice.m22();
+    if (!(std::abs(shownWidth - pixels.width()) < 1 && std::abs(shownHeight - pixels.height()) < 1))
+        return;
+    // Halves round up both on the whole picture and on a band, whose rows are a hair below
+    // their place (floor(x + 0.5), not a rounding away from zero, which goes down below zero).
+    const QPointF corner(std::floor(toDevice.dx() + 0.5), std::floor(toDevice.dy() + 0.5));
+    const QTransform placed(pixels.width() / points.width(), 0, 0,
+                            pixels.height() / points.height(), corner.x(), corner.y());
+    // What the device adds after the painter's own transform (a device pixel ratio) stays.
+    const QTransform deviceOwn = painter.worldTransform().inverted() * toDevice;
+    painter.setWorldTransform(placed * deviceOwn.inverted());
+}
+
 } // namespace
 
 void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook& look) {
@@ -163,6 +189,7 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
         const double r = look.cropping ? 0 : look.topLeading;
         // Drawn in the shot's own points, as the card's colour was worked out.
         painter.translate(shot.topLeft());
+        placeOnDevicePixels(painter, look.content, look.image.size());
         BlurRegion::Content content = shotContent(look);
         content.clip = cornerRoundedRect(content.target, r, r, r, r);
         BlurRegion::paint(painter, content, look.blurAreas, QTransform());

@@ -3,15 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
-#include <limits>
-
-qint64 pixelLength(double scale, double points) {
-    const float product = float(scale) * float(points);
-    if (!std::isfinite(product) || product <= 0) return 0;
-    if (product >= float(std::numeric_limits<qint64>::max())) return 0;
-    return qint64(product);
-}
+#include <algorithm>
 
 ShareableContent fetchShareableContent(const QList<CaptureDisplay>& displays) {
     ShareableContent content;
@@ -26,37 +18,33 @@ ShareableContent fetchShareableContent(const QList<CaptureDisplay>& displays) {
 std::shared_ptr<CaptureResult>
 captureDisplay(const CaptureDisplay& display,
                const std::function<void(StreamConfiguration&)>& configure) {
-    const float s = float(display.scale);
+    // The sizes are the server's: the display's points times a fractional scale factor are
+    // not a whole number of pixels, and cutting them would lose the last row or column.
     StreamConfiguration config;
-    config.width = pixelLength(s, display.width());
-    config.height = pixelLength(s, display.height());
+    config.width = display.nativeGeometry.width();
+    config.height = display.nativeGeometry.height();
     config.showsCursor = false;
     if (configure) configure(config);
-    // Points times scale can round a pixel past the display on fractional scales; never read
-    // beyond the display.
+    // Never read beyond the display.
     const QRect native(
         display.nativeGeometry.topLeft(),
-        QSize(int(std::min<qint64>(config.width, display.nativeGeometry.width())),
-              int(std::min<qint64>(config.height, display.nativeGeometry.height()))));
+        QSize(int(std::clamp<qint64>(config.width, 0, display.nativeGeometry.width())),
+              int(std::clamp<qint64>(config.height, 0, display.nativeGeometry.height()))));
     QString error;
     QImage image = grabScreenArea(native, config.showsCursor, &error);
     if (image.isNull()) throw CaptureError(error.toStdString());
-    return std::make_shared<CaptureResult>(std::move(image), s);
+    return std::make_shared<CaptureResult>(std::move(image), float(display.scale));
 }
 
 std::shared_ptr<WindowCaptureResult>
 captureWindowImage(const CaptureWindow& window, const CaptureDisplay& display,
                    const std::shared_ptr<CaptureResult>& backdrop) {
-    const float s = float(display.scale);
-    const QSize size(int(pixelLength(s, window.frame.width())),
-                     int(pixelLength(s, window.frame.height())));
-    if (size.isEmpty()) throw CaptureError("The window has no area");
+    // The whole frame as the server has it, in its own pixels.
+    if (window.nativeFrame.isEmpty()) throw CaptureError("The window has no area");
     QString error;
     QImage image = grabWindowPixels(window.windowID, window.nativeFrame, &error);
     if (image.isNull() && backdrop && backdrop->image) {
-        const QRect inBackdrop = QRect(display.toNative(window.frame).topLeft().toPoint() -
-                                           display.nativeGeometry.topLeft(),
-                                       size) &
+        const QRect inBackdrop = window.nativeFrame.translated(-display.nativeGeometry.topLeft()) &
                                  backdrop->image->rect();
         if (inBackdrop.isEmpty()) throw CaptureError("The window lies outside the display");
         image = backdrop->image->copy(inBackdrop);
@@ -64,7 +52,7 @@ captureWindowImage(const CaptureWindow& window, const CaptureDisplay& display,
         image = grabScreenArea(window.nativeFrame, false, &error);
     }
     if (image.isNull()) throw CaptureError(error.toStdString());
-    return std::make_shared<WindowCaptureResult>(std::move(image), s, window);
+    return std::make_shared<WindowCaptureResult>(std::move(image), float(display.scale), window);
 }
 
 Window::Window(const CaptureWindow& info)

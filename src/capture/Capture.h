@@ -36,7 +36,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a display capture may be told before it runs.
+// What a display capture may be told before it runs. The size begins as the display's own in
+// X pixels; a smaller one reads from its top-left corner.
 struct StreamConfiguration {
     qint64 width = 0;  // pixels
     qint64 height = 0; // pixels
@@ -48,11 +49,6 @@ struct ShareableContent {
     QList<CaptureDisplay> displays;
     std::optional<CaptureDisplay> firstDisplay;
 };
-
-// A side in points times a scale, in single precision and truncated toward zero, as every
-// capture sizes its picture: 333 points at 1.5 give 499 pixels. Non-finite or negative
-// products give 0.
-qint64 pixelLength(double scale, double points);
 
 // The on-screen windows and the given displays (read on the GUI thread with
 // currentDisplays()). Never fails: without a window manager the window list is empty.

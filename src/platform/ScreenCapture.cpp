@@ -15,10 +15,12 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinerama.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -188,30 +190,108 @@ void drawCursor(X11Connection& x, QImage& image, QPoint nativeOrigin) {
                       cursor);
 }
 
-// The X server's own geometry of each monitor, in X pixels, by the name Qt gives its screen
-// (RandR's monitor name); without RandR's monitors, the root window's under the one screen.
-QHash<QString, QRect> monitorGeometries(const QList<QScreen*>& screens) {
-    QHash<QString, QRect> geometries;
+QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
+    const Reply<xcb_get_atom_name_reply_t> name(
+        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!name) return {};
+    return QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                             xcb_get_atom_name_name_length(name.get()));
+}
+
+// A part of the root window the server shows on one monitor, in X pixels, with the name Qt
+// gives the screen there (none from Xinerama, which names nothing).
+struct ServerMonitor {
+    QString name;
+    QRect geometry;
+};
+
+// RandR 1.5's monitors, which Qt makes its screens from.
+QList<ServerMonitor> randrMonitors(xcb_connection_t* c, xcb_window_t root) {
+    QList<ServerMonitor> monitors;
+    const Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    if (!reply) return monitors;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it))
+        monitors.append({atomName(c, it.data->name),
+                         QRect(it.data->x, it.data->y, it.data->width, it.data->height)});
+    return monitors;
+}
+
+// RandR 1.2's outputs that a CRTC shows, by output name, which Qt makes its screens from there.
+QList<ServerMonitor> randrOutputs(xcb_connection_t* c, xcb_window_t root) {
+    QList<ServerMonitor> monitors;
+    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources) return monitors;
+    const xcb_randr_output_t* outputs =
+        xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int i = 0; i < count; ++i) {
+        const Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+        if (!output || output->crtc == XCB_NONE) continue;
+        const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp), nullptr));
+        if (!crtc || crtc->width == 0 || crtc->height == 0) continue;
+        monitors.append({QString::fromUtf8(reinterpret_cast<const char*>(
+                                               xcb_randr_get_output_info_name(output.get())),
+                                           xcb_randr_get_output_info_name_length(output.get())),
+                         QRect(crtc->x, crtc->y, crtc->width, crtc->height)});
+    }
+    return monitors;
+}
+
+QList<ServerMonitor> xineramaScreens(xcb_connection_t* c) {
+    QList<ServerMonitor> monitors;
+    const Reply<xcb_xinerama_query_screens_reply_t> reply(
+        xcb_xinerama_query_screens_reply(c, xcb_xinerama_query_screens(c), nullptr));
+    if (!reply) return monitors;
+    const xcb_xinerama_screen_info_t* screens = xcb_xinerama_query_screens_screen_info(reply.get());
+    const int count = xcb_xinerama_query_screens_screen_info_length(reply.get());
+    for (int i = 0; i < count; ++i)
+        monitors.append(
+            {{}, QRect(screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height)});
+    return monitors;
+}
+
+// The monitors as the server has them: RandR's where it has RandR, Xinerama's where it has
+// Xinerama alone. Each extension is asked for only where the server has it (see X11Connection).
+QList<ServerMonitor> serverMonitors(X11Connection& x) {
+    xcb_connection_t* c = x.connection();
+    QList<ServerMonitor> monitors;
+    if (x.hasRandrMonitors()) monitors = randrMonitors(c, x.root());
+    if (monitors.isEmpty() && x.hasRandrOutputs()) monitors = randrOutputs(c, x.root());
+    if (monitors.isEmpty() && x.hasXinerama()) monitors = xineramaScreens(c);
+    return monitors;
+}
+
+// The X server's own geometry of each of Qt's screens, in X pixels: the monitor of the
+// screen's name; else the one that begins where the screen does (Qt keeps a screen's corner
+// in X pixels and divides only its size by the scale factor); else, for the only screen, the
+// whole root window. Screens none of these find are left out.
+QHash<QScreen*, QRect> nativeGeometries(const QList<QScreen*>& screens) {
+    QHash<QScreen*, QRect> geometries;
     X11Connection* x = X11Connection::instance();
     if (!x) return geometries;
     auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const Reply<xcb_randr_get_monitors_reply_t> monitors(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x->root(), 1), nullptr));
-    if (monitors) {
-        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-             xcb_randr_monitor_info_next(&it)) {
-            const Reply<xcb_get_atom_name_reply_t> name(
-                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
-            if (!name) continue;
-            geometries.insert(QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                                xcb_get_atom_name_name_length(name.get())),
-                              QRect(it.data->x, it.data->y, it.data->width, it.data->height));
-        }
+    const QList<ServerMonitor> monitors = serverMonitors(*x);
+    for (QScreen* screen : screens) {
+        const auto named = std::find_if(monitors.begin(), monitors.end(), [&](const auto& m) {
+            return !m.name.isEmpty() && m.name == screen->name();
+        });
+        const auto cornered = std::find_if(monitors.begin(), monitors.end(), [&](const auto& m) {
+            return m.geometry.topLeft() == screen->geometry().topLeft();
+        });
+        if (named != monitors.end())
+            geometries.insert(screen, named->geometry);
+        else if (cornered != monitors.end())
+            geometries.insert(screen, cornered->geometry);
+        else if (screens.size() == 1)
+            geometries.insert(
+                screen, QRect(0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels));
     }
-    if (screens.size() == 1 && !geometries.contains(screens.first()->name()))
-        geometries.insert(screens.first()->name(),
-                          QRect(0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels));
     return geometries;
 }
 
@@ -231,7 +311,7 @@ QRectF CaptureDisplay::toNative(const QRectF& points) const {
 QList<CaptureDisplay> currentDisplays() {
     QList<CaptureDisplay> displays;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const QHash<QString, QRect> native = monitorGeometries(screens);
+    const QHash<QScreen*, QRect> native = nativeGeometries(screens);
     for (qsizetype i = 0; i < screens.size(); ++i) {
         QScreen* screen = screens.at(i);
         CaptureDisplay d;
@@ -240,7 +320,7 @@ QList<CaptureDisplay> currentDisplays() {
         d.scale = screen->devicePixelRatio();
         // The server's own geometry in X pixels: Qt's geometry in points times the ratio is
         // rounded under a fractional scale factor.
-        d.nativeGeometry = native.value(screen->name(), d.toNative(d.frame).toAlignedRect());
+        d.nativeGeometry = native.value(screen, d.toNative(d.frame).toAlignedRect());
         displays.append(d);
     }
     return displays;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
@@ -278,6 +279,20 @@ bool isKeptAbove(const QWidget* window) {
     if (!c || id == XCB_WINDOW_NONE) return false;
     return values(c, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM)
         .contains(atom(c, "_NET_WM_STATE_ABOVE"));
+}
+
+bool placeOnPixels(QWidget* window, const QRect& native) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeWindow(window);
+    if (!c || id == XCB_WINDOW_NONE || native.isEmpty()) return false;
+    const uint32_t values[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
+                               uint32_t(native.height())};
+    xcb_configure_window(c, id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace WindowBehavior

@@ -1,5 +1,6 @@
 #pragma once
 
+class QRect;
 class QWidget;
 
 // What a window's behaviour bits mean to the X11 window manager. "Join all spaces" is the
@@ -29,4 +30,9 @@ bool followWorkspacesOf(QWidget* window, const QWidget* leader);
 long workspaceOf(const QWidget* window);
 // Whether the window manager reports the window as kept above others (_NET_WM_STATE_ABOVE).
 bool isKeptAbove(const QWidget* window);
+// Puts a window the window manager does not manage (Qt::BypassWindowManagerHint) exactly on
+// `native`, in X pixels: under a fractional scale factor, its geometry in points times the
+// factor is rounded and may reach a pixel past a monitor into the next one. False when there
+// was nothing to tell.
+bool placeOnPixels(QWidget* window, const QRect& native);
 } // namespace WindowBehavior

@@ -1,9 +1,11 @@
 #include "platform/X11Connection.h"
 
 #include <xcb/composite.h>
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinerama.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -41,18 +43,47 @@ bool X11Connection::open() {
     if (!it.rem) return false;
     m_screen = it.data;
 
-    auto shmCookie = xcb_shm_query_version(m_connection);
-    auto fixesCookie = xcb_xfixes_query_version(m_connection, 4, 0);
-    auto compositeCookie = xcb_composite_query_version(m_connection, 0, 4);
-    Reply<xcb_shm_query_version_reply_t> shm(
-        xcb_shm_query_version_reply(m_connection, shmCookie, nullptr));
-    Reply<xcb_xfixes_query_version_reply_t> fixes(
-        xcb_xfixes_query_version_reply(m_connection, fixesCookie, nullptr));
-    Reply<xcb_composite_query_version_reply_t> composite(
-        xcb_composite_query_version_reply(m_connection, compositeCookie, nullptr));
+    // A request to an extension the server lacks closes the whole connection (libxcb shuts it
+    // down with XCB_CONN_CLOSED_EXT_NOTSUPPORTED), so each is asked about before any request.
+    xcb_extension_t* const extensions[] = {&xcb_shm_id, &xcb_xfixes_id, &xcb_composite_id,
+                                           &xcb_randr_id, &xcb_xinerama_id};
+    for (xcb_extension_t* extension : extensions)
+        xcb_prefetch_extension_data(m_connection, extension);
+    const auto present = [this](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(m_connection, extension);
+        return data && data->present;
+    };
+    const bool shmPresent = present(&xcb_shm_id);
+    const bool fixesPresent = present(&xcb_xfixes_id);
+    const bool compositePresent = present(&xcb_composite_id);
+    const bool randrPresent = present(&xcb_randr_id);
+    const bool xineramaPresent = present(&xcb_xinerama_id);
+
+    Reply<xcb_shm_query_version_reply_t> shm;
+    Reply<xcb_xfixes_query_version_reply_t> fixes;
+    Reply<xcb_composite_query_version_reply_t> composite;
+    Reply<xcb_randr_query_version_reply_t> randr;
+    Reply<xcb_xinerama_is_active_reply_t> xinerama;
+    if (shmPresent)
+        shm.reset(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection),
+                                              nullptr));
+    if (fixesPresent)
+        fixes.reset(xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, 4, 0), nullptr));
+    if (compositePresent)
+        composite.reset(xcb_composite_query_version_reply(
+            m_connection, xcb_composite_query_version(m_connection, 0, 4), nullptr));
+    if (randrPresent)
+        randr.reset(xcb_randr_query_version_reply(
+            m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr));
+    if (xineramaPresent)
+        xinerama.reset(xcb_xinerama_is_active_reply(m_connection,
+                                                    xcb_xinerama_is_active(m_connection), nullptr));
     m_hasShm = shm != nullptr;
     m_hasXFixes = fixes && fixes->major_version >= 1;
     m_hasComposite = composite && (composite->major_version > 0 || composite->minor_version >= 2);
+    m_randrMinor = !randr ? -1 : randr->major_version > 1 ? 99 : int(randr->minor_version);
+    m_hasXinerama = xinerama && xinerama->state != 0;
     return true;
 }
 

@@ -32,6 +32,10 @@ public:
     bool hasShm() const { return m_hasShm; }
     bool hasXFixes() const { return m_hasXFixes; }
     bool hasComposite() const { return m_hasComposite; }
+    // RandR 1.5 lists monitors; RandR 1.2 lists outputs and the CRTCs that show them.
+    bool hasRandrMonitors() const { return m_randrMinor >= 5; }
+    bool hasRandrOutputs() const { return m_randrMinor >= 2; }
+    bool hasXinerama() const { return m_hasXinerama; }
     // A compositing manager owns _NET_WM_CM_S<n>: windows are then redirected off-screen
     // and keep their own pixels even where others cover them.
     bool compositorRunning();
@@ -46,6 +50,8 @@ private:
     bool m_hasShm = false;
     bool m_hasXFixes = false;
     bool m_hasComposite = false;
+    int m_randrMinor = -1; // RandR 1.x; -1 without RandR
+    bool m_hasXinerama = false;
     std::mutex m_mutex;
     std::mutex m_atomMutex;
     QList<QPair<QByteArray, uint32_t>> m_atoms;

@@ -45,8 +45,6 @@ private Q_SLOTS:
     void cropToArea();
     void confirmAndCancel();
     void failedPreparationShowsNoMask();
-    void pixelLengths_data();
-    void pixelLengths();
 };
 
 void TestCaptureSelection::maskDrag_data() {
@@ -290,23 +288,6 @@ void TestCaptureSelection::failedPreparationShowsNoMask() {
         QVERIFY(!findWindowByIdentifier(kMaskIdentifier));
         QTRY_VERIFY(!ctx);
     }
-}
-
-void TestCaptureSelection::pixelLengths_data() {
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<double>("points");
-    QTest::addColumn<qint64>("pixels");
-    QTest::newRow("display at 2") << 2.0 << 1512.0 << qint64(3024);
-    QTest::newRow("half point at 2") << 2.0 << 640.5 << qint64(1281);
-    QTest::newRow("truncated at 1.5") << 1.5 << 333.0 << qint64(499);
-    QTest::newRow("not finite") << 2.0 << qInf() << qint64(0);
-    QTest::newRow("negative") << 1.0 << -4.0 << qint64(0);
-}
-
-void TestCaptureSelection::pixelLengths() {
-    QFETCH(double, scale);
-    QFETCH(double, points);
-    QTEST(pixelLength(scale, points), "pixels");
 }
 
 QTEST_MAIN(TestCaptureSelection)

@@ -70,7 +70,7 @@ void TestX11CaptureHiDpi::areaCropsPixelsOfPoints() {
     QWidget* found = nullptr;
     QTRY_VERIFY((found = findWindowByIdentifier(kMaskIdentifier)));
     auto* panel = qobject_cast<MyPanel*>(found);
-    QCOMPARE(panel->geometry(), QRect(0, 0, 640, 401));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 640, 400));
     auto* mask = qobject_cast<SelectionMask*>(panel->content());
     QVERIFY(mask);
 

@@ -104,7 +104,7 @@ void TestX11CaptureMasks::areaMaskCapturesFramedPixels() {
     QCOMPARE(openMasks().size(), 1);
 
     MyPanel* panel = openMasks().first();
-    QCOMPARE(panel->geometry(), QRect(0, 0, 1280, 801));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 1280, 800));
     auto* mask = qobject_cast<SelectionMask*>(panel->content());
     QVERIFY(mask);
     QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));

@@ -419,6 +419,57 @@ private Q_SLOTS:
         QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
     }
 
+    // A shot saved at its own scale puts each of its pixels in one pixel of the file, whole,
+    // whatever the scale factor it was captured at: at 1.3 points of 0.77 pixels would put its
+    // corner between pixels and blend every pixel with its neighbours.
+    void shotAtItsOwnScaleIsPixelForPixel_data() {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("400 x 300 at 1.3") << QSize(400, 300) << 1.3;
+        QTest::newRow("1920 x 1200 at 1.3") << QSize(1920, 1200) << 1.3;
+        QTest::newRow("odd sides at 125 dpi") << QSize(303, 226) << 125.0 / 96;
+        QTest::newRow("1366 x 768 at 1.25") << QSize(1366, 768) << 1.25;
+        QTest::newRow("odd sides at 1.5") << QSize(333, 251) << 1.5;
+        QTest::newRow("odd sides at 1.75") << QSize(333, 251) << 1.75;
+        QTest::newRow("odd sides at 2") << QSize(257, 163) << 2.0;
+        QTest::newRow("odd sides at 1") << QSize(257, 163) << 1.0;
+    }
+    void shotAtItsOwnScaleIsPixelForPixel() {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        // Each pixel tells its own place.
+        const auto colour = [](int x, int y) {
+            return qRgb(x & 0xff, y & 0xff, ((x >> 8) & 0xf) | ((y >> 8) << 4));
+        };
+        QImage shot(pixels, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                shot.setPixel(x, y, colour(x, y));
+        auto* source = new ImageSource(shot);
+        source->setScaleFactor(scale);
+        ImagePaletteContext ctx("own scale", source, QDateTime::currentDateTime());
+        ctx.canvasManager()->device()->setInset(7.3);
+        const CanvasRenderer::Rendering saved = CanvasRenderer::renderExport(&ctx);
+        QCOMPARE(saved.scale, scale);
+
+        const QRgb middle = saved.image.pixel(saved.image.width() / 2, saved.image.height() / 2);
+        const QPoint place(qRed(middle) | ((qBlue(middle) & 0xf) << 8),
+                           qGreen(middle) | ((qBlue(middle) >> 4) << 8));
+        const QPoint corner = QPoint(saved.image.width() / 2, saved.image.height() / 2) - place;
+        // Away from the rounded corners, every pixel is the shot's own.
+        const int round =
+            int(std::ceil(ctx.canvasManager()->device()->topLeadingRadius() * scale)) + 2;
+        int blended = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const bool inCorner = (x < round || x >= shot.width() - round) &&
+                                      (y < round || y >= shot.height() - round);
+                if (!inCorner && saved.image.pixel(corner + QPoint(x, y)) != shot.pixel(x, y))
+                    ++blended;
+            }
+        QCOMPARE(blended, 0);
+    }
+
     void exportEndsWhenAnInputCannotBeMade() {
         // An input too large to allocate comes back null: the export draws without it, asking
         // the worker once, rather than gathering it again for ever.
