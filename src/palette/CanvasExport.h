@@ -38,11 +38,14 @@ class ImagePaletteContext;
 // The worker belongs to the export: when the export is started again or destroyed (its palette
 // closed, the process ending) its worker stops at its next step, and what it made is thrown away.
 // Quit waits for an export with the event loop running (its owner holds a Quit::Work). Should
-// the event loop end otherwise, finishAll draws the strips left at once, waiting for the worker
-// (the only time anything waits for its work), and `done` runs before the application goes, so a
-// save the user asked for still reaches the saver. Once a termination signal has come, what is
-// still being drawn is dropped instead (`done` gets the reason) and its worker stopped. Either
-// way ExportWorkers joins every worker before the application object goes.
+// the event loop end otherwise, finishAll draws the strips left at once, waiting for what the
+// worker makes (the only time anything waits for what a worker makes: ExportWorkers::finish,
+// when the event loop ends and when ExportWorkers goes, waits too, but only for the workers it
+// has just stopped to return, each maker at its next step or its end), and `done` runs before
+// the application goes, so a save the user asked for still reaches the saver. Once a
+// termination signal has come, what is still being drawn is dropped instead (`done` gets the
+// reason) and its worker stopped. Either way ExportWorkers joins every worker before the
+// application object goes.
 class CanvasExport : public QObject {
     Q_OBJECT
 public:
