@@ -1,9 +1,9 @@
 #include "platform/GaussianBlur.h"
 
 #include "platform/DrawingInputs.h"
+#include "platform/PainterReach.h"
 #include "platform/ProcessMemory.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
 #include <QtConcurrent/QtConcurrentMap>
@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace GaussianBlur {
@@ -673,23 +674,6 @@ IdleImageCache<QString>& softShapes() {
     return instance;
 }
 
-// The pixels of the device the painter reaches, in device pixels.
-QRect reachedPixels(const QPainter& painter) {
-    const QPaintDevice* device = painter.device();
-    if (!device) return {};
-    QRect pixels;
-    if (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap) {
-        pixels = QRect(0, 0, device->width(), device->height());
-    } else {
-        const double dpr = device->devicePixelRatioF();
-        pixels = QRect(0, 0, int(std::ceil(device->width() * dpr)),
-                       int(std::ceil(device->height() * dpr)));
-    }
-    if (painter.hasClipping())
-        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
-    return pixels;
-}
-
 } // namespace
 
 void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape) {
@@ -732,7 +716,9 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     // their centres), the whole bitmap's pixel read from the one made. Only the pixels reached
     // cost anything: a band of an export, or the part of the canvas on screen.
     const QRectF bitmap(corner, QSizeF(g.x.full, g.y.full) / g.scale);
-    const QRect pixels = reachedPixels(painter) & toDevice.mapRect(bitmap).toAlignedRect();
+    // All of the bitmap's where what the painter reaches is not known.
+    const std::optional<QRectF> reach = reachableArea(painter);
+    const QRect pixels = toDevice.mapRect(reach ? *reach & bitmap : bitmap).toAlignedRect();
     if (pixels.isEmpty()) return;
     // Device pixel (X, Y) has its centre at whole-bitmap pixel (X + 0.5) * perX + atX - 0.5.
     const double perX = 1 / toDevice.m11() * g.scale, perY = 1 / toDevice.m22() * g.scale;
