@@ -30,6 +30,8 @@ class ImagePaletteContext;
 // (DrawingInputs), a strip that lacked something is set aside, a worker (ExportWorkers) makes it
 // from the values the painters snapshot while the event loop runs, and the strip is drawn again,
 // whole, once it is kept (a card's redaction, made from its bitmap, may take a second round).
+// A strip that cannot be drawn (a bitmap it needs is too large to allocate) ends the export with
+// the reason: no picture with a blank band or a missing blur is delivered.
 //
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
@@ -70,7 +72,8 @@ private:
     void step() { advance(false); }
     // `atOnce`: the event loop has ended; what the worker makes is waited for.
     void advance(bool atOnce);
-    void drawRows(int count);
+    // Empty when drawn; else why the rows could not be (renderRows).
+    QString drawRows(int count);
     void startMaking(const QList<DrawingInputs::Missing>& missing);
     void watch();
     void deliver(CanvasRenderer::Rendering rendering);

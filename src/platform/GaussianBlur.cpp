@@ -692,6 +692,7 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
         softShapes().insert(key, made);
         return made;
     };
+    // Null while a drawing gathers, or when it could not be made (the drawing then fails).
     const QImage made = DrawingInputs::image(key, make);
     if (made.isNull()) return;
 
@@ -700,7 +701,10 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) {
         // Turned or mirrored (no canvas is): the whole bitmap, drawn as any picture.
         QImage whole(g.x.full, g.y.full, QImage::Format_ARGB32_Premultiplied);
-        if (whole.isNull()) return;
+        if (whole.isNull()) {
+            DrawingInputs::fail();
+            return;
+        }
         for (int v = 0; v < whole.height(); ++v) {
             const auto* from = reinterpret_cast<const quint32*>(made.constScanLine(g.y.made(v)));
             auto* to = reinterpret_cast<quint32*>(whole.scanLine(v));
@@ -736,7 +740,10 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
         place((pixels.left() + i + 0.5) * perX + atX - 0.5, g.x, x0[size_t(i)], x1[size_t(i)],
               fx[size_t(i)]);
     QImage drawn(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (drawn.isNull()) return;
+    if (drawn.isNull()) {
+        DrawingInputs::fail();
+        return;
+    }
     std::vector<quint32> between(size_t(made.width()));
     for (int j = 0; j < pixels.height(); ++j) {
         int y0 = 0, y1 = 0, fy = 0;

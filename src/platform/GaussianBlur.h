@@ -73,7 +73,8 @@ struct SoftShape {
 // each side are, and each side's straight stretch is that side's blurred profile drawn along
 // it, pixel for pixel what the whole bitmap would hold there; so the work and the memory stay
 // the same however large the shape. That small bitmap is made once per drawing
-// (DrawingInputs), and kept for the screen's next paints.
+// (DrawingInputs), and kept for the screen's next paints. A drawing that cannot allocate what
+// it needs here fails (DrawingInputs::fail); a paint on screen goes without the shape.
 void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape);
 
 } // namespace GaussianBlur
