@@ -13,7 +13,6 @@
 #include "platform/DrawingInputs.h"
 #include "platform/GaussianBlur.h"
 #include "shared/ColorHex.h"
-#include "shared/PainterReach.h"
 #include "shared/TextOnPixels.h"
 
 #include <QCache>

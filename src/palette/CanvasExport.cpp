@@ -79,11 +79,13 @@ void CanvasExport::begin() {
     QTimer::singleShot(0, this, &CanvasExport::step);
 }
 
-void CanvasExport::drawRows(int count) {
+QString CanvasExport::drawRows(int count) {
     m_drawing = true;
-    CanvasRenderer::renderRows(m_rendering.image, m_ctx, m_row, m_row + count, &m_inputs);
+    QString failure =
+        CanvasRenderer::renderRows(m_rendering.image, m_ctx, m_row, m_row + count, &m_inputs);
     m_drawing = false;
     m_row += count;
+    return failure;
 }
 
 void CanvasExport::startMaking(const QList<DrawingInputs::Missing>& missing) {
@@ -130,7 +132,13 @@ void CanvasExport::advance(bool atOnce) {
     while (m_row < height && clock.nsecsElapsed() < stepBudgetNs) {
         const qint64 before = WorkClock::threadNanoseconds();
         const int rows = std::min(m_bandsPerStrip * band, height - m_row);
-        drawRows(rows);
+        // A band that could not be drawn fails the export, as a save that cannot write does:
+        // a picture with a blank band or a missing blur is never delivered.
+        if (QString failure = drawRows(rows); !failure.isEmpty()) {
+            m_rendering = {};
+            deliver({{}, std::move(failure), 0});
+            return;
+        }
         // Drawn with a hole where an input was lacking: set aside, and drawn again, whole, once
         // the worker has made it. Its cost says nothing of a strip's.
         if (const QList<DrawingInputs::Missing> missing = m_inputs.takeMissing();
@@ -154,9 +162,6 @@ void CanvasExport::advance(bool atOnce) {
         QTimer::singleShot(0, this, &CanvasExport::step);
         return;
     }
-    for (const auto& c : std::as_const(m_watched))
-        disconnect(c);
-    m_watched.clear();
     deliver(std::exchange(m_rendering, {}));
 }
 
@@ -194,6 +199,9 @@ void CanvasExport::documentChanged() {
 }
 
 void CanvasExport::deliver(CanvasRenderer::Rendering rendering) {
+    for (const auto& c : std::as_const(m_watched))
+        disconnect(c);
+    m_watched.clear();
     liveExports().removeOne(this);
     m_making.stop();
     m_inputs.clear();

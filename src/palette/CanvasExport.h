@@ -30,6 +30,8 @@ class ImagePaletteContext;
 // (DrawingInputs), a strip that lacked something is set aside, a worker (ExportWorkers) makes it
 // from the values the painters snapshot while the event loop runs, and the strip is drawn again,
 // whole, once it is kept (a card's redaction, made from its bitmap, may take a second round).
+// A strip that cannot be drawn (a bitmap it needs is too large to allocate) ends the export with
+// the reason: no picture with a blank band or a missing blur is delivered.
 //
 // The picture is of one moment: a change to anything the canvas shows (an edit, a highlighting
 // that arrives) starts the drawing again, so no file holds half of one state and half of
@@ -38,11 +40,14 @@ class ImagePaletteContext;
 // The worker belongs to the export: when the export is started again or destroyed (its palette
 // closed, the process ending) its worker stops at its next step, and what it made is thrown away.
 // Quit waits for an export with the event loop running (its owner holds a Quit::Work). Should
-// the event loop end otherwise, finishAll draws the strips left at once, waiting for the worker
-// (the only time anything waits for its work), and `done` runs before the application goes, so a
-// save the user asked for still reaches the saver. Once a termination signal has come, what is
-// still being drawn is dropped instead (`done` gets the reason) and its worker stopped. Either
-// way ExportWorkers joins every worker before the application object goes.
+// the event loop end otherwise, finishAll draws the strips left at once, waiting for what the
+// worker makes (the only time anything waits for what a worker makes: ExportWorkers::finish,
+// when the event loop ends and when ExportWorkers goes, waits too, but only for the workers it
+// has just stopped to return, each maker at its next step or its end), and `done` runs before
+// the application goes, so a save the user asked for still reaches the saver. Once a
+// termination signal has come, what is still being drawn is dropped instead (`done` gets the
+// reason) and its worker stopped. Either way ExportWorkers joins every worker before the
+// application object goes.
 class CanvasExport : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +72,8 @@ private:
     void step() { advance(false); }
     // `atOnce`: the event loop has ended; what the worker makes is waited for.
     void advance(bool atOnce);
-    void drawRows(int count);
+    // Empty when drawn; else why the rows could not be (renderRows).
+    QString drawRows(int count);
     void startMaking(const QList<DrawingInputs::Missing>& missing);
     void watch();
     void deliver(CanvasRenderer::Rendering rendering);

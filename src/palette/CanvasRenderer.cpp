@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace CanvasRenderer {
 
@@ -121,6 +122,10 @@ QString tooLarge(double w, double h, const QString& detail = {})
              QString::number(std::round(h), 'f', 0));
 }
 
+QString notEnoughMemory() {
+    return QStringLiteral("There is not enough memory to render the canvas.");
+}
+
 bool fitsAt(QSizeF canvas, double scale, ImageCodecs::Format format)
 {
     return ImageCodecs::fitsFormat(format, canvas.width() * scale, canvas.height() * scale);
@@ -139,8 +144,7 @@ Rendering blankImage(const ImagePaletteContext* ctx, double scale)
     if (!ImageCodecs::fitsImageLimit(w, h))
         return {{}, tooLarge(w, h)};
     QImage image(int(std::lround(w)), int(std::lround(h)), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {{}, QStringLiteral("There is not enough memory to render the canvas.")};
+    if (image.isNull()) return {{}, notEnoughMemory()};
     // Set while the image has one owner: changing it later would copy every pixel.
     image.setDotsPerMeterX(ImageCodecs::dotsPerMeter(scale));
     image.setDotsPerMeterY(ImageCodecs::dotsPerMeter(scale));
@@ -180,17 +184,18 @@ void drawBand(QImage& band, const ImagePaletteContext* ctx, QSize size, int top)
 
 } // namespace
 
-void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
-                DrawingInputs* inputs) {
+QString renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
+                   DrawingInputs* inputs) {
     top = std::clamp(top, 0, image.height());
     bottom = std::clamp(bottom, top, image.height());
     const CanvasManager* canvasManager = ctx->canvasManager();
     if (top == bottom || !(canvasManager->canvasWidth() > 0) || !(canvasManager->canvasHeight() > 0))
-        return;
+        return {};
     // What the painters make of the whole canvas is made once for all the bands drawn here,
     // and once for all the strips of an export that keeps it.
     DrawingInputs own;
-    const DrawingInputs::Scope scope(inputs ? inputs : &own);
+    DrawingInputs* drawing = inputs ? inputs : &own;
+    const DrawingInputs::Scope scope(drawing);
     const int rows = bandRows(image.size());
     for (int band = top / rows * rows; band < bottom; band += rows) {
         const int end = std::min(band + rows, image.height());
@@ -200,24 +205,36 @@ void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bott
             QImage view(image.scanLine(band), image.width(), end - band, image.bytesPerLine(),
                         image.format());
             drawBand(view, ctx, image.size(), band);
-            continue;
+        } else {
+            // Part of a band: the whole band is drawn apart and the rows asked for copied, so
+            // they are exactly the rows of the band drawn whole.
+            QImage whole(image.width(), end - band, image.format());
+            if (whole.isNull()) return notEnoughMemory();
+            drawBand(whole, ctx, image.size(), band);
+            for (int y = from; y < to; ++y)
+                std::memcpy(image.scanLine(y), whole.constScanLine(y - band),
+                            size_t(image.bytesPerLine()));
         }
-        // Part of a band: the whole band is drawn apart and the rows asked for copied, so they
-        // are exactly the rows of the band drawn whole.
-        QImage whole(image.width(), end - band, image.format());
-        if (whole.isNull()) return;
-        drawBand(whole, ctx, image.size(), band);
-        for (int y = from; y < to; ++y)
-            std::memcpy(image.scanLine(y), whole.constScanLine(y - band),
-                        size_t(image.bytesPerLine()));
+        // A band drawn without a bitmap it needs would be delivered with a hole, or blank.
+        if (drawing->hasFailed()) return notEnoughMemory();
     }
+    return {};
 }
+
+namespace {
+
+// The blank bitmap drawn whole, or why it could not be.
+Rendering drawnWhole(Rendering blank, const ImagePaletteContext* ctx) {
+    if (QString failure = renderRows(blank.image, ctx, 0, blank.image.height()); !failure.isEmpty())
+        return {{}, std::move(failure)};
+    return blank;
+}
+
+} // namespace
 
 Rendering renderImage(const ImagePaletteContext* ctx, double scale)
 {
-    Rendering rendering = blankImage(ctx, scale);
-    renderRows(rendering.image, ctx, 0, rendering.image.height());
-    return rendering;
+    return drawnWhole(blankImage(ctx, scale), ctx);
 }
 
 std::optional<double> exportScale(QSizeF canvas, double sourceScale, ImageCodecs::Format format)
@@ -278,9 +295,7 @@ Rendering blankExport(const ImagePaletteContext* ctx, ImageCodecs::Format format
 
 Rendering renderExport(const ImagePaletteContext* ctx)
 {
-    Rendering rendering = blankExport(ctx);
-    renderRows(rendering.image, ctx, 0, rendering.image.height());
-    return rendering;
+    return drawnWhole(blankExport(ctx), ctx);
 }
 
 Geometry Geometry::of(const ImagePaletteContext* ctx)

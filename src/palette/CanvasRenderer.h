@@ -63,6 +63,9 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 
 // renderImage in pieces. blankImage makes the bitmap without drawing anything (its pixels are
 // undefined until drawn); renderRows draws the rows [top, bottom) of it, clearing them first.
+// It says why when a band could not be drawn whole (a bitmap the band needs could not be
+// allocated, see DrawingInputs::fail), and nothing when every row asked for was: once it has
+// said why, the image is not the picture, and is not to be delivered.
 //
 // Every drawing of an image, whole or in pieces, draws it in the same bands of bandRows rows,
 // each on a device of the band's own rows with the canvas moved up by the band's first row: the
@@ -76,8 +79,8 @@ Rendering renderImage(const ImagePaletteContext* ctx, double scale);
 // kept in `inputs` for every band drawn with them: an export that draws in strips hands the
 // same inputs to each strip, so it is made once per export. Without, each call keeps its own.
 Rendering blankImage(const ImagePaletteContext* ctx, double scale);
-void renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
-                DrawingInputs* inputs = nullptr);
+[[nodiscard]] QString renderRows(QImage& image, const ImagePaletteContext* ctx, int top, int bottom,
+                                 DrawingInputs* inputs = nullptr);
 // The height of the bands an image of `size` pixels is drawn in: a fixed number of pixels
 // each (bandPixels), whatever is drawn.
 inline constexpr int bandPixels = 64 * 1024;

@@ -24,8 +24,10 @@ DrawingInputs* DrawingInputs::current() {
 QImage DrawingInputs::image(const QString& key, const Maker& make) {
     DrawingInputs* inputs = currentInputs;
     if (!inputs) return make();
-    if (const auto hit = inputs->m_images.constFind(key); hit != inputs->m_images.constEnd())
+    if (const auto hit = inputs->m_images.constFind(key); hit != inputs->m_images.constEnd()) {
+        if (hit->isNull()) inputs->m_failed = true;
         return *hit;
+    }
     if (inputs->m_gathering) {
         const bool noted = std::any_of(inputs->m_missing.cbegin(), inputs->m_missing.cend(),
                                        [&](const Missing& m) { return m.key == key; });
@@ -33,8 +35,15 @@ QImage DrawingInputs::image(const QString& key, const Maker& make) {
         return {};
     }
     QImage made = make();
-    if (!stopRequested()) inputs->keep(key, made);
+    if (!stopRequested()) {
+        inputs->keep(key, made);
+        if (made.isNull()) inputs->m_failed = true;
+    }
     return made;
+}
+
+void DrawingInputs::fail() {
+    if (currentInputs) currentInputs->m_failed = true;
 }
 
 bool DrawingInputs::stopRequested() {
@@ -69,4 +78,5 @@ void DrawingInputs::clear() {
     m_images.clear();
     m_missing.clear();
     m_gathering = false;
+    m_failed = false;
 }

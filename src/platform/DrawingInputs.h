@@ -66,8 +66,18 @@ public:
     // What was asked for and is not kept since the last call, each key once.
     QList<Missing> takeMissing();
     // Kept even when null: what could not be made (too large to allocate) is not missing any
-    // more, or a drawing that gathers until nothing is missing would never end.
+    // more, or a drawing that gathers until nothing is missing would never end. A piece that
+    // asks for it fails (see `fail`).
     void keep(const QString& key, const QImage& image);
+
+    // Says that the piece being drawn lacks a bitmap it needs, which could not be made (too
+    // large to allocate): its pixels are not the picture's, and the drawing that owns the
+    // current inputs is not to deliver them (a save or a copy fails, as any failed save). Asking
+    // `image` for an input that could not be made says the same. With no inputs current (a paint
+    // on screen) the paint just goes without.
+    static void fail();
+    // Whether a piece drawn with these inputs has failed since they were last cleared.
+    bool hasFailed() const { return m_failed; }
 
     void clear();
 
@@ -75,4 +85,5 @@ private:
     QHash<QString, QImage> m_images;
     QList<Missing> m_missing;
     bool m_gathering = false;
+    bool m_failed = false;
 };

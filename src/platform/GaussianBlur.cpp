@@ -1,9 +1,9 @@
 #include "platform/GaussianBlur.h"
 
 #include "platform/DrawingInputs.h"
+#include "platform/PainterReach.h"
 #include "platform/ProcessMemory.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
 #include <QtConcurrent/QtConcurrentMap>
@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace GaussianBlur {
@@ -673,23 +674,6 @@ IdleImageCache<QString>& softShapes() {
     return instance;
 }
 
-// The pixels of the device the painter reaches, in device pixels.
-QRect reachedPixels(const QPainter& painter) {
-    const QPaintDevice* device = painter.device();
-    if (!device) return {};
-    QRect pixels;
-    if (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap) {
-        pixels = QRect(0, 0, device->width(), device->height());
-    } else {
-        const double dpr = device->devicePixelRatioF();
-        pixels = QRect(0, 0, int(std::ceil(device->width() * dpr)),
-                       int(std::ceil(device->height() * dpr)));
-    }
-    if (painter.hasClipping())
-        pixels &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
-    return pixels;
-}
-
 } // namespace
 
 void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape) {
@@ -708,6 +692,7 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
         softShapes().insert(key, made);
         return made;
     };
+    // Null while a drawing gathers, or when it could not be made (the drawing then fails).
     const QImage made = DrawingInputs::image(key, make);
     if (made.isNull()) return;
 
@@ -716,7 +701,10 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) {
         // Turned or mirrored (no canvas is): the whole bitmap, drawn as any picture.
         QImage whole(g.x.full, g.y.full, QImage::Format_ARGB32_Premultiplied);
-        if (whole.isNull()) return;
+        if (whole.isNull()) {
+            DrawingInputs::fail();
+            return;
+        }
         for (int v = 0; v < whole.height(); ++v) {
             const auto* from = reinterpret_cast<const quint32*>(made.constScanLine(g.y.made(v)));
             auto* to = reinterpret_cast<quint32*>(whole.scanLine(v));
@@ -732,7 +720,9 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     // their centres), the whole bitmap's pixel read from the one made. Only the pixels reached
     // cost anything: a band of an export, or the part of the canvas on screen.
     const QRectF bitmap(corner, QSizeF(g.x.full, g.y.full) / g.scale);
-    const QRect pixels = reachedPixels(painter) & toDevice.mapRect(bitmap).toAlignedRect();
+    // All of the bitmap's where what the painter reaches is not known.
+    const std::optional<QRectF> reach = reachableArea(painter);
+    const QRect pixels = toDevice.mapRect(reach ? *reach & bitmap : bitmap).toAlignedRect();
     if (pixels.isEmpty()) return;
     // Device pixel (X, Y) has its centre at whole-bitmap pixel (X + 0.5) * perX + atX - 0.5.
     const double perX = 1 / toDevice.m11() * g.scale, perY = 1 / toDevice.m22() * g.scale;
@@ -750,7 +740,10 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
         place((pixels.left() + i + 0.5) * perX + atX - 0.5, g.x, x0[size_t(i)], x1[size_t(i)],
               fx[size_t(i)]);
     QImage drawn(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (drawn.isNull()) return;
+    if (drawn.isNull()) {
+        DrawingInputs::fail();
+        return;
+    }
     std::vector<quint32> between(size_t(made.width()));
     for (int j = 0; j < pixels.height(); ++j) {
         int y0 = 0, y1 = 0, fy = 0;

@@ -64,13 +64,17 @@ struct SoftShape {
 };
 
 // Draws the soft shape with its top-left corner at `topLeft`, in the painter's points. Soft
-// shapes need little resolution: the blur is worked out at the coarsest power-of-two scale that
-// keeps the Gaussian about four pixels wide (never finer than the device), and spreads three
-// sigmas beyond the shape. A shape the same along each side is not blurred whole: its corners
-// with a little of each side are, and each side's straight stretch is that side's blurred
-// profile drawn along it, pixel for pixel what the whole bitmap would hold there; so the work
-// and the memory stay the same however large the shape. That small bitmap is made once per
-// drawing (DrawingInputs), and kept for the screen's next paints.
+// shapes need little resolution: the blur is worked out on a grid of a power of two pixels per
+// point, the first at or above the smaller of the device's scale and the scale that makes the
+// Gaussian four pixels wide (that one never below 1/20). So a wide blur is worked out coarser
+// than the device, and no grid is finer than the first power of two at or above the device's
+// scale: at 1.25 or 1.5 pixels per point it may be 2. The blur spreads three sigmas beyond the
+// shape. A shape the same along each side is not blurred whole: its corners with a little of
+// each side are, and each side's straight stretch is that side's blurred profile drawn along
+// it, pixel for pixel what the whole bitmap would hold there; so the work and the memory stay
+// the same however large the shape. That small bitmap is made once per drawing
+// (DrawingInputs), and kept for the screen's next paints. A drawing that cannot allocate what
+// it needs here fails (DrawingInputs::fail); a paint on screen goes without the shape.
 void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape);
 
 } // namespace GaussianBlur

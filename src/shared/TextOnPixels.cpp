@@ -1,6 +1,6 @@
 #include "shared/TextOnPixels.h"
 
-#include "shared/PainterReach.h"
+#include "platform/PainterReach.h"
 
 #include <QGlyphRun>
 #include <QPainter>

@@ -274,7 +274,8 @@ private Q_SLOTS:
                          area->mapTo(picker, QPoint(0, area->height())).y();
         QVERIFY2(band >= 0 && band <= 1, qPrintable(QString::number(band))); // none below
         const QRect shown(area->viewport()->mapTo(picker, QPoint(0, 0)), area->viewport()->size());
-        for (const BackgroundTile* tile : picker->rows().first()) {
+        const QList<BackgroundTile*> firstRow = picker->rows().first();
+        for (const BackgroundTile* tile : firstRow) {
             const QRect face(tile->mapTo(picker, QPoint(0, 0)), tile->size());
             QVERIFY2(shown.adjusted(0, 1, 0, -1).contains(face),
                      qPrintable(QStringLiteral("tile at %1 in %2").arg(face.top()).arg(shown.top())));

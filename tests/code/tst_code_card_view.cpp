@@ -360,7 +360,9 @@ private Q_SLOTS:
         int row = 0;
         for (int i = 0; row < pieces.image.height(); ++i) {
             const int height = strips[i % strips.size()];
-            CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height, &inputs);
+            QCOMPARE(
+                CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height, &inputs),
+                QString());
             row += height;
         }
         QVERIFY(pieces.image == whole.image);

@@ -1,3 +1,4 @@
+#include "../common/InputProbe.h"
 #include "../common/Pixels.h"
 #include "annotation/core/ShapePainters.h"
 #include "document/AspectRatio.h"
@@ -61,36 +62,6 @@ QRgb at(const QImage& image, double x, double y) {
     return image.pixel(int(x * 2), int(y * 2));
 }
 
-
-// A painter run with each band the canvas is drawn in, for as long as the scope lives: the
-// tests below watch through it what an export asks of DrawingInputs. Registered once, as a
-// registered painter stays for the process.
-class InputProbe {
-public:
-    using Probe = std::function<void(QPainter&)>;
-    explicit InputProbe(Probe probe) {
-        static const bool registered = [] {
-            CanvasRenderer::registerPreviewPainter([](QPainter& painter, const Device&,
-                                                      const ImagePaletteContext*, const QRectF&,
-                                                      const CanvasRenderer::Geometry&) {
-                if (current()) current()(painter);
-                return false; // the device is drawn as usual
-            });
-            return true;
-        }();
-        Q_UNUSED(registered);
-        current() = std::move(probe);
-    }
-    ~InputProbe() { current() = nullptr; }
-    InputProbe(const InputProbe&) = delete;
-    InputProbe& operator=(const InputProbe&) = delete;
-
-private:
-    static Probe& current() {
-        static Probe probe;
-        return probe;
-    }
-};
 } // namespace
 
 class TestRender : public QObject {
@@ -412,7 +383,8 @@ private Q_SLOTS:
         int row = 0;
         for (int i = 0; row < pieces.image.height(); ++i) {
             const int height = strips[i % strips.size()];
-            CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height);
+            QCOMPARE(CanvasRenderer::renderRows(pieces.image, p.ctx.get(), row, row + height),
+                     QString());
             row += height;
         }
         QVERIFY(pieces.image == whole.image);
@@ -471,25 +443,33 @@ private Q_SLOTS:
     }
 
     void exportEndsWhenAnInputCannotBeMade() {
-        // An input too large to allocate comes back null: the export draws without it, asking
-        // the worker once, rather than gathering it again for ever.
+        // An input too large to allocate comes back null: the export asks the worker for it
+        // once, rather than gathering it again for ever, and then fails with the reason rather
+        // than deliver a picture without it. Drawn at once, or a part of a band, the same.
         static std::atomic<int> tries{0};
+        tries = 0;
         Palette p({200, 1500});
         std::optional<CanvasRenderer::Rendering> delivered;
-        {
-            InputProbe probe([](QPainter&) {
-                DrawingInputs::image(QStringLiteral("never made"), [] {
-                    ++tries;
-                    return QImage();
-                });
+        InputProbe probe([](QPainter&) {
+            DrawingInputs::image(QStringLiteral("never made"), [] {
+                ++tries;
+                return QImage(1 << 27, 1, QImage::Format_ARGB32_Premultiplied); // refused
             });
-            new CanvasExport(
-                p.ctx.get(), ImageCodecs::Format::png,
-                [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
-            QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
-        }
+        });
+        new CanvasExport(
+            p.ctx.get(), ImageCodecs::Format::png,
+            [&](CanvasRenderer::Rendering r) { delivered = std::move(r); }, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
         QCOMPARE(tries.load(), 1);
-        QVERIFY(!delivered->image.isNull());
+        QVERIFY(delivered->image.isNull());
+        QVERIFY2(delivered->error.contains(QStringLiteral("not enough memory")),
+                 qPrintable(delivered->error));
+
+        const CanvasRenderer::Rendering once = CanvasRenderer::renderExport(p.ctx.get());
+        QVERIFY(once.image.isNull());
+        QCOMPARE(once.error, delivered->error);
+        CanvasRenderer::Rendering pieces = CanvasRenderer::blankExport(p.ctx.get());
+        QCOMPARE(CanvasRenderer::renderRows(pieces.image, p.ctx.get(), 1, 2), delivered->error);
     }
 
     // What an export's strips need of the whole canvas is made on a worker while the interface

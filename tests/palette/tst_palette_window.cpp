@@ -1,3 +1,4 @@
+#include "../common/InputProbe.h"
 #include "../common/OpenPalettes.h"
 #include "app/AppContext.h"
 #include "canvas/ScaleCtrl.h"
@@ -16,6 +17,7 @@
 #include "palette/PaletteWindow.h"
 #include "palette/PinButton.h"
 #include "palette/SaveCopyDock.h"
+#include "platform/DrawingInputs.h"
 #include "platform/GaussianBlur.h"
 #include "platform/ImageCodecs.h"
 #include "platform/Spring.h"
@@ -35,6 +37,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 Q_DECLARE_METATYPE(ImageStorageFormat)
 using LayoutChange = std::function<void(ImagePaletteContext*)>;
@@ -56,6 +59,17 @@ ImagePaletteContext* makeContext(QSizeF points, const QString& id = QString()) {
 QStringList files(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// While it lives, every band of the canvas needs a bitmap too large to allocate: no save or
+// copy can draw one.
+struct BandsThatCannotBeDrawn : InputProbe {
+    BandsThatCannotBeDrawn()
+        : InputProbe([](QPainter&) {
+              DrawingInputs::image(QStringLiteral("too large"), [] {
+                  return QImage(1 << 27, 1, QImage::Format_ARGB32_Premultiplied);
+              });
+          }) {}
+};
 
 } // namespace
 
@@ -580,6 +594,8 @@ private Q_SLOTS:
         // PNG would hold it at two thirds of a pixel per point; WebP not even at half.
         QTest::newRow("canvas too large for WebP")
             << "webp" << "WebP holds at most 16,383 pixels a side. PNG or JPEG can hold it";
+        QTest::newRow("a band that cannot be drawn") << "band"
+                                                     << "not enough memory";
     }
 
     void failedSaveKeepsThePaletteOpenAndSaysWhy() {
@@ -588,7 +604,10 @@ private Q_SLOTS:
         QPointer<CanvasPanel> window = open();
         ImagePaletteContext* ctx = ctxOf(window);
         QPointer<Config> config = m_app->config();
-        if (failure == "folder")
+        std::optional<BandsThatCannotBeDrawn> bands;
+        if (failure == "band")
+            bands.emplace();
+        else if (failure == "folder")
             config->setStorageLocation(m_dir.path() + "/missing");
         else if (failure == "settings")
             m_app->setConfig(nullptr);
@@ -612,6 +631,7 @@ private Q_SLOTS:
         QVERIFY(files(m_dir.path()).isEmpty());
 
         // The work is still there: put things right and save again.
+        bands.reset();
         m_app->setConfig(config);
         config->setStorageLocation(m_dir.path());
         ctx->canvasManager()->setPadding(100);
@@ -651,13 +671,32 @@ private Q_SLOTS:
         QVERIFY(files(m_dir.path()).isEmpty());
     }
 
+    void failedCopyKeepsThePaletteOpen_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("canvas too large") << "size"
+                                          << "too large";
+        QTest::newRow("a band that cannot be drawn") << "band"
+                                                     << "not enough memory";
+    }
+
     void failedCopyKeepsThePaletteOpen() {
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         QPointer<CanvasPanel> window = open();
-        ctxOf(window)->canvasManager()->setPadding(40000);
+        std::optional<BandsThatCannotBeDrawn> bands;
+        if (failure == "band")
+            bands.emplace();
+        else
+            ctxOf(window)->canvasManager()->setPadding(40000);
         QGuiApplication::clipboard()->setText("before");
+        QSignalSpy failed(root(window)->imageView()->canvas(), &ImageCanvas::copyFailed);
         ctxOf(window)->copyCanvas();
         QTRY_COMPARE(m_alerts.size(), 1);
-        QVERIFY2(m_alerts[0].startsWith("Could not copy the image | "), qPrintable(m_alerts[0]));
+        QVERIFY2(m_alerts[0].startsWith("Could not copy the image | ") &&
+                     m_alerts[0].contains(reason),
+                 qPrintable(m_alerts[0]));
+        QCOMPARE(failed.count(), 1);
         QTest::qWait(20);
         QVERIFY(window && window->isVisible());
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));

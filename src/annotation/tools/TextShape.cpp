@@ -5,8 +5,8 @@
 #include "document/ImagePaletteContext.h"
 #include "document/ShapeManager.h"
 #include "document/ToolRules.h"
+#include "platform/PainterReach.h"
 #include "shared/NamedColors.h"
-#include "shared/PainterReach.h"
 #include "shared/TextOnPixels.h"
 
 #include <QCoreApplication>
