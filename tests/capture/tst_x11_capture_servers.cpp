@@ -297,7 +297,10 @@ void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
 
 int main(int argc, char** argv) {
     if (const int rc = runTestWindowsChild(argc, argv); rc >= 0) return rc;
-    if (!prepareServer()) {
+    // Listing the test functions needs no server.
+    const bool listing = std::any_of(argv, argv + argc,
+                                     [](const char* arg) { return qstrcmp(arg, "-functions") == 0; });
+    if (!listing && !prepareServer()) {
         std::fprintf(stderr, "the X server could not be prepared\n");
         return 1;
     }
