@@ -1,5 +1,7 @@
 #include "platform/ClipboardHandover.h"
 
+#include "platform/Quit.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -26,12 +29,13 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 }
 
 // One request to the manager, from a window of its own so that the answer is told apart from
-// anything Qt asks on its own windows. Deletes itself once it is over.
+// anything Qt asks on its own windows. Holds the process as any work Quit waits for, and
+// deletes itself once it is over.
 class Handover : public QObject, public QAbstractNativeEventFilter {
 public:
-    Handover(xcb_connection_t* connection, xcb_window_t window, std::function<void()> done)
-        : QObject(QCoreApplication::instance()), m_connection(connection), m_window(window),
-          m_done(std::move(done)) {
+    Handover(xcb_connection_t* connection, xcb_window_t window)
+        : QObject(QCoreApplication::instance()), m_connection(connection), m_window(window) {
+        m_work.emplace();
         QCoreApplication::instance()->installNativeEventFilter(this);
         QTimer::singleShot(answerBudgetMs, this, [this] { finish(false); });
     }
@@ -62,18 +66,18 @@ private:
         xcb_destroy_window(m_connection, m_window);
         xcb_flush(m_connection);
         deleteLater();
-        m_done();
+        m_work.reset();
     }
 
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
-    std::function<void()> m_done;
+    std::optional<Quit::Work> m_work;
     bool m_over = false;
 };
 
 } // namespace
 
-bool ClipboardHandover::start(std::function<void()> done) {
+bool ClipboardHandover::start() {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -89,7 +93,7 @@ bool ClipboardHandover::start(std::function<void()> done) {
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    new Handover(connection, window, std::move(done));
+    new Handover(connection, window);
     // The property is where a manager would read which forms to keep; none there, it keeps
     // every form the clipboard offers.
     xcb_convert_selection(connection, window, manager, internAtom(connection, "SAVE_TARGETS"),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // What the app puts on the clipboard lives in the app: it outlives the process only once the
 // session's clipboard manager (the owner of CLIPBOARD_MANAGER) has fetched it, which it does
 // when asked to (SAVE_TARGETS). Qt asks from the application object's destructor, with the
@@ -16,9 +14,9 @@
 namespace ClipboardHandover {
 
 // Starts the handover when the app owns the clipboard and a clipboard manager runs, and
-// returns true; `done` runs later from the event loop, once the manager has answered or has
-// let its time pass. False, with `done` never run, when there is nothing to hand over or
-// nobody to take it.
-bool start(std::function<void()> done);
+// returns true; the handover then holds a Quit::Work until the manager has answered or has let
+// its time pass. False, with nothing held, when there is nothing to hand over or nobody to
+// take it.
+bool start();
 
 } // namespace ClipboardHandover
