@@ -82,16 +82,10 @@ void Quit::endWhenIdle() {
             if (heldWork > 0) return;
             // What was copied outlives the process only once the clipboard manager has it: it is
             // offered now, while the event loop answers the manager's reads, and the handover
-            // holds the process as any other work does.
+            // holds the process with a Work as any other work does.
             if (!clipboardOffered) {
                 clipboardOffered = true;
-                if (ClipboardHandover::start([] {
-                        --heldWork;
-                        endWhenIdle();
-                    })) {
-                    ++heldWork;
-                    return;
-                }
+                if (ClipboardHandover::start()) return;
             }
             QCoreApplication::exit(0);
         },

@@ -25,8 +25,11 @@
 
 class ClipboardManager {
 public:
+    // Asked, it neither fetches nor answers, as a manager that hangs.
+    static constexpr int neverAnswers = -1;
+
     // `fetchAfterMs`: how long the manager lets pass between a request and its fetch, as one on
-    // a machine busy enough would.
+    // a machine busy enough would, or neverAnswers.
     explicit ClipboardManager(int fetchAfterMs = 0) : m_fetchAfterMs(fetchAfterMs) {
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection)) return;
@@ -102,6 +105,7 @@ private:
         xcb_atom_t property = XCB_ATOM_NONE;
         if (request.selection == m_manager && request.target == m_saveTargets) {
             ++m_saveRequests;
+            if (m_fetchAfterMs == neverAnswers) return;
             const QDeadlineTimer fetchAt(m_fetchAfterMs);
             while (!m_stop && !fetchAt.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

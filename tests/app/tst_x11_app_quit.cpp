@@ -2,7 +2,9 @@
 // signal while its file is written: the app is gone for the user at once (no window, no icon in
 // the tray, its shortcut keys and its single-instance channel let go, so a new start is a new
 // copy), and the process ends by itself as soon as the file is written whole or the clipboard
-// manager has kept the image, however long the manager takes.
+// manager has kept the image, however long the manager takes; a wait for a manager that has
+// not answered ends as soon as nothing is left to hand over (another program took the
+// clipboard, the manager is gone), and at once at a termination signal.
 // Each case runs in a child process started as the application starts (the single-instance
 // channel, the application object, the real tray menu, the signal handling), so its end ends
 // that child only. A tray runs beside it (trayer), so the icon really is in one.
@@ -11,6 +13,7 @@
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"
 #include "ClipboardManager.h"
+#include "SelectionOwner.h"
 #include "document/CanvasManager.h"
 #include "document/Source.h"
 #include "palette/CanvasExport.h"
@@ -45,6 +48,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -53,6 +57,9 @@ namespace {
 using ChildApp::longCode;
 using ChildApp::say;
 using ChildApp::stepBudgetMs;
+
+// The lines of the card saved or copied: enough to take a while to export.
+constexpr int longCard = 2000;
 
 // The code shortcut the child's app holds, and the X11 modifiers of its keys.
 const QString shortcutKeys = QStringLiteral("Ctrl+Alt+K");
@@ -213,6 +220,7 @@ int child(int argc, char* argv[]) {
     const QByteArray ending = argv[3];
     const int delayMs = QByteArray(argv[4]).toInt();
     const QDir folder(QString::fromLocal8Bit(argv[5]));
+    const int lines = QByteArray(argv[6]).toInt();
 
     QApplication app(argc, argv);
     // Hooked before anything of the app is, so it runs before the app lets anything go at the
@@ -235,7 +243,7 @@ int child(int argc, char* argv[]) {
     const QString pictures = folder.filePath(QStringLiteral("Pictures"));
     QDir().mkpath(pictures);
     tessarin.config()->setStorageLocation(pictures);
-    tessarin.appCtx()->openCodePalette(longCode(2000));
+    tessarin.appCtx()->openCodePalette(longCode(lines));
     const QList<CanvasPanel*> palettes = TestPalettes::palettes();
     if (palettes.size() != 1) return 4;
     CanvasPanel* palette = palettes.constFirst();
@@ -373,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(manager.owns());
         QTemporaryDir dir;
         ChildApp::Run run({QString::fromLatin1(command), QString::fromLatin1(ending),
-                           QString::number(delayMs), dir.path()});
+                           QString::number(delayMs), dir.path(), QString::number(longCard)});
         QVERIFY(run.started());
         QProcess& child = run.process();
         QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
@@ -449,12 +457,65 @@ private Q_SLOTS:
         }
     }
 
+    // After Quit the app waits for a clipboard manager that has not answered only while there
+    // is something to hand over, and a termination signal ends the wait at once: whichever of
+    // these comes while the manager, asked, never answers, the process ends by itself with
+    // status 0, and Qt does not ask the manager a second time as the application object goes.
+    void handoverEndsWhenNothingIsLeftToHandOver_data() {
+        QTest::addColumn<QByteArray>("event");
+        QTest::newRow("another program takes the clipboard") << QByteArray("clipboard taken");
+        QTest::newRow("the clipboard manager quits") << QByteArray("manager gone");
+        QTest::newRow("SIGTERM") << QByteArray("SIGTERM");
+    }
+
+    void handoverEndsWhenNothingIsLeftToHandOver() {
+        QFETCH(QByteArray, event);
+        std::optional<ClipboardManager> manager(std::in_place, ClipboardManager::neverAnswers);
+        QVERIFY(manager->owns());
+        QTemporaryDir dir;
+        // A short card: the manager never fetches it, and the row's time goes to the wait.
+        ChildApp::Run run({QStringLiteral("copy"), QStringLiteral("quit"), QStringLiteral("0"),
+                           dir.path(), QStringLiteral("60")});
+        QVERIFY(run.started());
+        QProcess& child = run.process();
+        QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
+        child.write("go\n");
+        QVERIFY2(run.readUntil("quit chosen\n"), qPrintable(run.said()));
+        // The copy is done and the manager asked: the app waits for its answer, unseen.
+        QTRY_VERIFY2_WITH_TIMEOUT(manager->saveRequests() == 1, qPrintable(run.said()),
+                                  stepBudgetMs);
+        QVERIFY2(run.readUntil("copied "), qPrintable(run.said()));
+        QCOMPARE(child.state(), QProcess::Running);
+
+        std::optional<SelectionOwner> other;
+        if (event == "clipboard taken") {
+            other.emplace(QList<QByteArray>{"CLIPBOARD"}, false);
+            QVERIFY(other->owns());
+        } else if (event == "manager gone") {
+            manager.reset();
+        } else {
+            child.terminate();
+        }
+        // Far less than the two minutes the app gives a manager that has not answered, and far
+        // more than a loaded machine needs to end the app.
+        const bool ended = child.waitForFinished(kWindowManagerBudget);
+        const QByteArray out = run.out();
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(ended, qPrintable("the app did not end: " + out + err));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
+        QVERIFY2(out.contains("ended\n"), qPrintable(out + err));
+        // Qt's own request waits for the manager's answer and, given none, says so.
+        QVERIFY2(!err.contains("clipboard manager"), err.constData());
+        if (manager) QCOMPARE(manager->saveRequests(), 1);
+    }
+
 private:
     QProcess m_tray;
 };
 
 int main(int argc, char* argv[]) {
-    if (argc >= 6 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
+    if (argc >= 7 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv);
     QApplication app(argc, argv);
     TestX11AppQuit test;
     QTEST_SET_MAIN_SOURCE_PATH
