@@ -69,7 +69,7 @@ void AppContext::showAreaMask(SelectionContext* selection) {
     }
     auto* mask = new SelectionMask(this, selection);
     MaskPanel* panel = makeMaskPanel(kMaskIdentifier, mask);
-    placeMaskPanel(panel, selection->screen());
+    placeMaskPanel(panel, selection->screen(), selection->display());
 }
 
 void AppContext::showWindowMask(SelectionContext* selection) {
@@ -80,7 +80,7 @@ void AppContext::showWindowMask(SelectionContext* selection) {
     }
     auto* mask = new WindowSelectionMask(this, selection);
     MaskPanel* panel = makeMaskPanel(kMaskIdentifier, mask);
-    placeMaskPanel(panel, selection->screen());
+    placeMaskPanel(panel, selection->screen(), selection->display());
 }
 
 bool AppContext::capturesCursor() const {

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "capture/SelectionContext.h"
-#include "platform/ScreenCapture.h"
 #include "platform/WindowBehavior.h"
 
 #include <QPointer>
@@ -43,16 +42,12 @@ MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
     return panel;
 }
 
-void placeMaskPanel(MaskPanel* panel, QScreen* screen) {
+void placeMaskPanel(MaskPanel* panel, QScreen* screen, const std::optional<CaptureDisplay>& display) {
     // Exactly the screen: a mask any larger would lie over the first row or column of the
     // monitor below or beside it.
     panel->setGeometry(screen ? screen->geometry() : QRect());
     panel->show();
-    if (const std::optional<quint32> id = displayID(screen)) {
-        for (const CaptureDisplay& display : currentDisplays())
-            if (display.displayID == *id)
-                WindowBehavior::placeOnPixels(panel, display.nativeGeometry);
-    }
+    if (display) WindowBehavior::placeOnPixels(panel, display->nativeGeometry);
     panel->raise();
     panel->activateWindow();
     if (QWidget* content = panel->content()) content->setFocus(Qt::OtherFocusReason);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/ScreenCapture.h"
 #include "shared/Panels.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AppContext;
 class QScreen;
@@ -17,10 +19,10 @@ inline const QString kMaskIdentifier = QStringLiteral("tessarin - mask");
 // is open it has the keyboard even when an alert was up before it. Not yet shown.
 MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content);
 
-// Puts the panel over `screen` (one point taller than it, as every mask is), shows it in
-// front and takes the keyboard so Return and Esc reach the mask. An empty frame at the
-// origin when there is no screen.
-void placeMaskPanel(MaskPanel* panel, QScreen* screen);
+// Puts the panel exactly over `screen`, on the X pixels of `display` (the screen as the capture
+// read it) where given, shows it in front and takes the keyboard so Return and Esc reach the
+// mask. An empty frame at the origin when there is no screen.
+void placeMaskPanel(MaskPanel* panel, QScreen* screen, const std::optional<CaptureDisplay>& display);
 
 // Closes the open mask panel, if there is one.
 void closeMaskPanel();
