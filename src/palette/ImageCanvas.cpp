@@ -164,17 +164,11 @@ void ImageCanvas::onCopyCanvas() {
             finish(false, title, rendering.error);
             return;
         }
-        // The canvas size in points is the bitmap's size over the scale it was rendered at
-        // (never below 1). Set while the bitmap has one owner, so no pixel is copied.
-        QImage image = std::move(rendering.image);
-        image.setDevicePixelRatio(std::max(1.0, rendering.scale));
-        const double scale = rendering.scale;
-
         // Encode off the GUI thread, then offer the PNG bytes as they are: pasting a large
         // image elsewhere then costs no encoding while the other application waits.
         auto* watcher = new QFutureWatcher<ImageCodecs::Encoded>(this);
         connect(watcher, &QFutureWatcher<ImageCodecs::Encoded>::finished, this,
-                [this, watcher, image, title] {
+                [this, watcher, title] {
                     const ImageCodecs::Encoded png = watcher->result();
                     watcher->deleteLater();
                     if (!png.ok()) {
@@ -182,14 +176,20 @@ void ImageCanvas::onCopyCanvas() {
                         finish(false, title, png.error);
                         return;
                     }
+                    // The PNG alone: what GTK and Qt programs and browsers paste from. A
+                    // QImage beside it would have Qt convert it on the interface thread into
+                    // every format a reader names (a clipboard manager names them all at once),
+                    // and Qt carries only one transfer in pieces to a reader at a time, so a
+                    // second large form asked with it would never arrive.
                     auto* mime = new QMimeData;
                     mime->setData(QStringLiteral("image/png"), png.data);
-                    mime->setImageData(image);
                     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
                     Q_EMIT copied();
                     finish(true, title, {});
                 });
         watcher->setFuture(
-            QtConcurrent::run([image, scale] { return ImageCodecs::encodePNG(image, scale); }));
+            QtConcurrent::run([image = std::move(rendering.image), scale = rendering.scale] {
+                return ImageCodecs::encodePNG(image, scale);
+            }));
     });
 }

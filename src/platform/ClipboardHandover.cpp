@@ -1,15 +1,20 @@
 #include "platform/ClipboardHandover.h"
 
+#include "platform/ApplicationX11.h"
 #include "platform/Quit.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QList>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -26,6 +31,10 @@ constexpr int answerBudgetMs = 120000;
 // On a server without XFixes nobody is told of a selection's new owner, Qt included: the owners
 // are looked at this often instead.
 constexpr int lookEveryMs = 250;
+// Qt hears that a selection went to another client from the event loop, the server having
+// told it already: until then it would let go of it in its own name (taking it from that
+// client) and ask the manager once more as the application object goes.
+constexpr int qtHearsWithinMs = 500;
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     auto* reply = xcb_intern_atom_reply(
@@ -43,17 +52,66 @@ xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) 
     return owner;
 }
 
-// The application, when it has a GUI (a clipboard). qGuiApp would cast any application.
-QGuiApplication* guiApplication() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+// The client a window belongs to, as the X server tells clients apart: by the bits of the
+// identifier it handed that client. None belongs to nobody.
+uint32_t clientOf(xcb_connection_t* connection, xcb_window_t window) {
+    return window == XCB_NONE ? 0 : window & ~xcb_get_setup(connection)->resource_id_mask;
+}
+
+bool sameClient(xcb_connection_t* connection, xcb_window_t a, xcb_window_t b) {
+    return a != XCB_NONE && clientOf(connection, a) == clientOf(connection, b);
+}
+
+QClipboard::Mode modeOf(xcb_atom_t selection, xcb_atom_t clipboard) {
+    return selection == clipboard ? QClipboard::Clipboard : QClipboard::Selection;
+}
+
+bool qtOwns(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+}
+
+// Lets go of the selections the app still owns as the X server sees it (the clipboard only when
+// `clipboardToo`), and returns once Qt knows it no longer owns those the server gave to another
+// client, so that Qt neither takes them back in its own name nor asks the manager for them.
+void letGo(bool clipboardToo) {
+    QNativeInterface::QX11Application* x11 = applicationX11();
+    xcb_connection_t* app = x11 ? x11->connection() : nullptr;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!app) {
+        if (clipboardToo) clipboard->clear(QClipboard::Clipboard);
+        clipboard->clear(QClipboard::Selection);
+        return;
+    }
+    const xcb_atom_t clipboardAtom = internAtom(app, "CLIPBOARD");
+    QList<xcb_atom_t> selections{XCB_ATOM_PRIMARY};
+    if (clipboardToo) selections << clipboardAtom;
+    const uint32_t self = xcb_get_setup(app)->resource_id_base;
+    const auto ownedBySelf = [&](xcb_atom_t selection) {
+        return clientOf(app, selectionOwner(app, selection)) == self;
+    };
+    for (const xcb_atom_t selection : selections) {
+        const QClipboard::Mode mode = modeOf(selection, clipboardAtom);
+        if (qtOwns(mode) && ownedBySelf(selection)) clipboard->clear(mode);
+    }
+    const auto qtBehind = [&] {
+        return std::any_of(selections.cbegin(), selections.cend(), [&](xcb_atom_t selection) {
+            return qtOwns(modeOf(selection, clipboardAtom)) && !ownedBySelf(selection);
+        });
+    };
+    // Called as the event loop ends as well (a termination signal): events are taken here.
+    const QDeadlineTimer deadline(qtHearsWithinMs);
+    while (qtBehind() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
 }
 
 // A connection of the handover's own to the application's X server: the manager's answer and
 // the news of a new owner come to it alone, and what it asks of the server leaves Qt's
 // connection as Qt set it up. Null when the application is not on X11.
 xcb_connection_t* connectToApplicationServer() {
-    QGuiApplication* gui = guiApplication();
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    QNativeInterface::QX11Application* x11 = applicationX11();
     if (!x11) return nullptr;
     Display* display = x11->display();
     xcb_connection_t* connection =
@@ -66,7 +124,7 @@ xcb_connection_t* connectToApplicationServer() {
 // The response type of the event XFixes sends for a selection's new owner, once the server has
 // said it has XFixes and which version it speaks: a request to an extension the server lacks
 // would close the connection. Version 2 at least, as Qt needs it to hear of another program's
-// copy (QClipboard::changed), which the handover goes by too. None without it.
+// copy (QClipboard::changed). None without it.
 std::optional<uint8_t> ownerNewsEvent(xcb_connection_t* connection) {
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!fixes || !fixes->present) return std::nullopt;
@@ -79,6 +137,7 @@ std::optional<uint8_t> ownerNewsEvent(xcb_connection_t* connection) {
 }
 
 struct Atoms {
+    xcb_atom_t clipboard;
     xcb_atom_t manager;
     xcb_atom_t saveTargets;
     xcb_atom_t kept;
@@ -89,15 +148,13 @@ struct Atoms {
 class Handover : public QObject {
 public:
     Handover(xcb_connection_t* connection, xcb_window_t window, Atoms atoms,
-             std::optional<uint8_t> ownerNews, xcb_window_t manager)
+             std::optional<uint8_t> ownerNews, uint32_t appClient, xcb_window_t manager)
         : QObject(QCoreApplication::instance()), m_connection(connection), m_window(window),
-          m_atoms(atoms), m_ownerNews(ownerNews) {
+          m_atoms(atoms), m_ownerNews(ownerNews), m_appClient(appClient) {
         m_work.emplace();
         m_notifier =
             new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Handover::readConnection);
-        // Another program's copy, once Qt has heard of it: the clipboard is no longer the app's.
-        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &Handover::look);
         // The event loop ended under the wait (a termination signal): nothing answers the
         // manager's reads any more.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -130,18 +187,21 @@ private:
         xcb_flush(m_connection);
     }
 
-    // Whether there is still something to hand over, and someone to take it: the app owns the
-    // clipboard (as Qt knows it, which is what a manager's reads are answered from and what Qt's
-    // own request at the end goes by) and some client owns CLIPBOARD_MANAGER. A manager that
-    // took the place of the one asked is asked in its turn.
+    // Whether there is still something to hand over, and someone to take it, as the X server
+    // sees the owners: some client owns CLIPBOARD_MANAGER, and the clipboard is the app's or,
+    // taken mid-fetch, the manager's that was asked. A manager that took the place of the one
+    // asked is asked in its turn, while the app still holds the clipboard.
     void lookAtOwners() {
         if (m_over) return;
-        const xcb_window_t manager = QGuiApplication::clipboard()->ownsClipboard()
-                                         ? selectionOwner(m_connection, m_atoms.manager)
-                                         : xcb_window_t(XCB_NONE);
+        const xcb_window_t manager = selectionOwner(m_connection, m_atoms.manager);
+        const xcb_window_t holder = selectionOwner(m_connection, m_atoms.clipboard);
         if (manager == XCB_NONE)
             finish(Outcome::givenUp);
-        else if (manager != m_asked)
+        else if (sameClient(m_connection, holder, m_asked))
+            return;
+        else if (clientOf(m_connection, holder) != m_appClient)
+            finish(Outcome::givenUp);
+        else if (!sameClient(m_connection, manager, m_asked))
             ask(manager);
     }
 
@@ -186,11 +246,7 @@ private:
         m_notifier->setEnabled(false);
         // Let go as the process's end would let go, so that Qt's request at the end neither has
         // the manager fetch it all again nor waits for one that has not answered.
-        if (outcome != Outcome::notKept) {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            if (clipboard->ownsClipboard()) clipboard->clear(QClipboard::Clipboard);
-            if (clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
-        }
+        letGo(outcome != Outcome::notKept);
         // After the clipboard is let go: a manager may take it over as the requesting window
         // goes, with the connection.
         xcb_disconnect(m_connection);
@@ -203,6 +259,8 @@ private:
     xcb_window_t m_window;
     Atoms m_atoms;
     std::optional<uint8_t> m_ownerNews;
+    // The app's own client (that of Qt's connection), as clientOf tells it.
+    uint32_t m_appClient;
     xcb_window_t m_asked = XCB_NONE;
     QSocketNotifier* m_notifier = nullptr;
     std::optional<Quit::Work> m_work;
@@ -212,30 +270,40 @@ private:
 } // namespace
 
 bool ClipboardHandover::start() {
-    if (!guiApplication() || !QGuiApplication::clipboard()->ownsClipboard()) return false;
-    xcb_connection_t* connection = connectToApplicationServer();
-    if (!connection) return false;
-    const Atoms names{internAtom(connection, "CLIPBOARD_MANAGER"),
-                      internAtom(connection, "SAVE_TARGETS"),
-                      internAtom(connection, "TESSARIN_CLIPBOARD_KEPT")};
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QNativeInterface::QX11Application* x11 = applicationX11();
+    xcb_connection_t* connection = x11 && QGuiApplication::clipboard()->ownsClipboard()
+                                       ? connectToApplicationServer()
+                                       : nullptr;
+    if (!connection) {
+        letGo(true);
+        return false;
+    }
+    const Atoms names{
+        internAtom(connection, "CLIPBOARD"), internAtom(connection, "CLIPBOARD_MANAGER"),
+        internAtom(connection, "SAVE_TARGETS"), internAtom(connection, "TESSARIN_CLIPBOARD_KEPT")};
     const std::optional<uint8_t> ownerNews = ownerNewsEvent(connection);
 
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    // Told before the owner is read, so that no change after the reading goes untold.
-    if (ownerNews)
-        xcb_xfixes_select_selection_input(
-            connection, window, names.manager,
-            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Told before the owners are read, so that no change after the reading goes untold.
+    if (ownerNews) {
+        for (const xcb_atom_t selection : {names.manager, names.clipboard})
+            xcb_xfixes_select_selection_input(
+                connection, window, selection,
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     const xcb_window_t manager = selectionOwner(connection, names.manager);
     if (manager == XCB_NONE) {
         xcb_disconnect(connection);
+        letGo(true);
         return false;
     }
-    new Handover(connection, window, names, ownerNews, manager);
+    new Handover(connection, window, names, ownerNews,
+                 xcb_get_setup(x11->connection())->resource_id_base, manager);
     return true;
 }

@@ -10,19 +10,29 @@
 // loaded machine needs, but only while there is something to hand over: the wait ends as soon
 // as another program takes the clipboard or no manager is left to take it.
 //
+// A manager may take the clipboard while it is still fetching it (one of the desktop's does so
+// as soon as it has asked for every form, and answers once the last piece is in): the
+// clipboard owned by the client that was asked is the handover under way, not another
+// program's copy, and the wait goes on until that manager answers. Qt goes on sending what a
+// reader began to fetch after the clipboard has gone to someone else, as long as the event
+// loop runs; so the process stays until the answer, and the pieces under way reach the manager.
+//
 // Once the manager has kept the clipboard, and whenever the handover is given up (nothing left
 // to hand over, the manager's time passed, or the event loop ended under the wait, as a
-// termination signal ends it), the app lets go of what it owns on the clipboard and the
-// selection, so that Qt does not ask the manager a second time: that request would hold the
-// process up to 5 s more for a manager that has not answered. Only a manager that answers it
-// could not keep everything is left Qt's request as one more chance.
+// termination signal ends it), the app lets go of what it still owns on the clipboard and the
+// selection, as the X server sees it, so that Qt does not ask the manager a second time: that
+// request would hold the process up to 5 s more for a manager that has not answered. What the
+// server already gave to another client is left to it: letting go of it in Qt's name would
+// take it from that client. Only a manager that answers it could not keep everything is left
+// Qt's request for the clipboard as one more chance.
 //
 // Main thread only, with the event loop running.
 namespace ClipboardHandover {
 
 // Starts the handover when the app owns the clipboard and a clipboard manager runs, and
 // returns true; the handover then holds a Quit::Work until it is over. False, with nothing
-// held, when there is nothing to hand over or nobody to take it.
+// held, when there is nothing to hand over or nobody to take it; the app has then let go of the
+// selection, which no manager keeps.
 bool start();
 
 } // namespace ClipboardHandover

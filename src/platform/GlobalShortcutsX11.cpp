@@ -1,5 +1,7 @@
 #include "platform/GlobalShortcutsX11.h"
 
+#include "platform/ApplicationX11.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -75,7 +77,7 @@ quint32 keypadKeysymForKey(int qtKey) {
 } // namespace
 
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = applicationX11();
     if (!x11 || !x11->connection() || !x11->display()) return nullptr;
     Display* display = x11->display();
     auto grabber = std::unique_ptr<X11KeyGrabber>(
@@ -271,7 +273,7 @@ quint16 X11KeyGrabber::modifierMaskFor(Qt::KeyboardModifiers modifiers) {
 }
 
 std::optional<X11KeyGrabber::KeyOnMap> X11KeyGrabber::keyOnMap(quint32 keycode, quint32 state) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = applicationX11();
     auto* display = x11 ? x11->display() : nullptr;
     if (!display || keycode < 8 || keycode > 255) return std::nullopt;
     // A fresh copy, as for the grabs: Xlib's own never hears of another layout.

@@ -1,5 +1,6 @@
 #include "platform/Quit.h"
 
+#include "platform/ApplicationX11.h"
 #include "platform/ClipboardHandover.h"
 #include "platform/Shutdown.h"
 
@@ -21,8 +22,7 @@ bool clipboardOffered = false;
 // Returns once the X server has carried out every request made so far on the application's
 // connection: a round trip is answered only after all of them.
 void syncWithDisplayServer() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = applicationX11();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return;
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

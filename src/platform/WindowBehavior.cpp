@@ -1,4 +1,5 @@
 #include "platform/WindowBehavior.h"
+#include "platform/ApplicationX11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ constexpr uint32_t kFromApplication = 1;  // EWMH source indication: an ordinary
 template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
 
 xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = applicationX11();
     return x11 ? x11->connection() : nullptr;
 }
 

@@ -2,16 +2,21 @@
 
 // A clipboard manager, as a desktop session runs one, on a connection and thread of its own:
 // it owns CLIPBOARD_MANAGER, and when the program that owns the clipboard is about to end and
-// asks it to keep what it holds (SAVE_TARGETS), it fetches the clipboard's PNG and keeps it.
-// That is the one way what a program copied outlives it, so it shows what reached the clipboard
-// before that program ended. The app asks as it quits, with its event loop running; Qt asks
-// from its application object's destructor, if the app still owns the clipboard then. A PNG
-// larger than the X server's largest request would come in pieces (INCR), which this manager
-// does not read: the tests' pictures stay below it.
+// asks it to keep what it holds (SAVE_TARGETS), it fetches every form the clipboard offers and
+// keeps them. That is the one way what a program copied outlives it, so it shows what reached
+// the clipboard before that program ended. The app asks as it quits, with its event loop
+// running; Qt asks from its application object's destructor, if the app still owns the
+// clipboard or the selection then.
+//
+// It fetches step for step as the XFCE desktop's manager does: the clipboard's TARGETS, then
+// every target in one MULTIPLE request; it takes the clipboard as soon as that request is
+// answered, reads the forms larger than the X server's largest request in pieces (INCR) after
+// that, and answers the owner only once the last piece is in.
 #include "../common/X11WaitBudget.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QList>
 
 #include <xcb/xcb.h>
 
@@ -35,13 +40,19 @@ public:
         if (xcb_connection_has_error(m_connection)) return;
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_window = xcb_generate_id(m_connection);
+        // The pieces of a large form come as changes of a property of this window.
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &events);
         m_manager = atom("CLIPBOARD_MANAGER");
         m_saveTargets = atom("SAVE_TARGETS");
         m_clipboard = atom("CLIPBOARD");
+        m_targets = atom("TARGETS");
+        m_multiple = atom("MULTIPLE");
+        m_atomPair = atom("ATOM_PAIR");
+        m_incr = atom("INCR");
         m_png = atom("image/png");
-        m_into = atom("TESSARIN_TEST_SAVED");
         xcb_set_selection_owner(m_connection, m_window, m_manager, XCB_CURRENT_TIME);
         auto* reply = xcb_get_selection_owner_reply(
             m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr);
@@ -60,13 +71,31 @@ public:
     bool owns() const { return m_owns; }
     // How often an owner asked to have the clipboard kept.
     int saveRequests() const { return m_saveRequests; }
-    // The PNG kept at the last request, empty when none could be fetched.
+    // The PNG kept at the last request, empty when none could be fetched whole.
     QByteArray savedPng() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_saved;
     }
+    // The forms the clipboard offered at the last request, by name.
+    QList<QByteArray> offered() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_offered;
+    }
+    // How many forms of the last fetch came in pieces.
+    int piecewise() const { return m_piecewise; }
+    // When the manager last answered an owner, on the steady clock; never, at its epoch.
+    std::chrono::steady_clock::time_point answeredAt() const { return m_answeredAt; }
 
 private:
+    // A form asked for in the MULTIPLE request, and what came of it.
+    struct Form {
+        xcb_atom_t target = XCB_ATOM_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        QByteArray bytes;
+        bool inPieces = false;
+        bool done = false;
+    };
+
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(
             m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
@@ -74,6 +103,16 @@ private:
         const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
+    }
+
+    QByteArray atomName(xcb_atom_t value) {
+        auto* reply =
+            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr);
+        QByteArray name;
+        if (reply)
+            name = QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+        std::free(reply);
+        return name;
     }
 
     // The next event of `type` for this window within `ms`; null when none came (or stopped).
@@ -89,6 +128,15 @@ private:
             ::poll(&wait, 1, 20);
         }
         return nullptr;
+    }
+
+    // The property's value, deleted as it is read (which asks a sender in pieces for the next).
+    xcb_get_property_reply_t* take(xcb_atom_t property) {
+        return xcb_get_property_reply(m_connection,
+                                      xcb_get_property(m_connection, 1, m_window, property,
+                                                       XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                       UINT32_MAX / 4),
+                                      nullptr);
     }
 
     void serve() {
@@ -109,7 +157,7 @@ private:
             const QDeadlineTimer fetchAt(m_fetchAfterMs);
             while (!m_stop && !fetchAt.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const QByteArray png = fetchPng();
+            const QByteArray png = fetch();
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_saved = png;
@@ -126,28 +174,111 @@ private:
         xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
         xcb_flush(m_connection);
+        m_answeredAt = std::chrono::steady_clock::now();
     }
 
-    // The clipboard's PNG, asked of its owner; empty when it has none.
-    QByteArray fetchPng() {
-        xcb_convert_selection(m_connection, m_window, m_clipboard, m_png, m_into, XCB_CURRENT_TIME);
+    // The clipboard's targets, asked of its owner.
+    QList<xcb_atom_t> targets() {
+        const xcb_atom_t into = atom("TESSARIN_TEST_TARGETS");
+        xcb_convert_selection(m_connection, m_window, m_clipboard, m_targets, into,
+                              XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
             waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
         const bool sent = notify && notify->property != XCB_ATOM_NONE;
         std::free(notify);
-        if (!sent) return {};
-        auto* reply =
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, 1, m_window, m_into,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
-                                   nullptr);
-        QByteArray bytes;
-        if (reply && reply->type == m_png && reply->format == 8)
-            bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
+        QList<xcb_atom_t> atoms;
+        if (!sent) return atoms;
+        auto* reply = take(into);
+        if (reply && reply->format == 32) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                atoms << values[i];
+        }
         std::free(reply);
-        return bytes;
+        return atoms;
+    }
+
+    // Every form the clipboard offers, in one MULTIPLE request; the PNG among them once all
+    // have come whole, empty otherwise.
+    QByteArray fetch() {
+        m_piecewise = 0;
+        const QList<xcb_atom_t> skipped{m_targets, m_multiple, m_saveTargets, atom("TIMESTAMP"),
+                                        atom("DELETE")};
+        QList<Form> forms;
+        QList<xcb_atom_t> pairs;
+        QList<QByteArray> names;
+        for (const xcb_atom_t target : targets()) {
+            if (skipped.contains(target)) continue;
+            Form form;
+            form.target = target;
+            form.property = atom(("TESSARIN_TEST_FORM" + QByteArray::number(forms.size())).data());
+            pairs << form.target << form.property;
+            forms << form;
+            names << atomName(target);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_offered = names;
+        }
+        if (forms.isEmpty()) return {};
+        const xcb_atom_t asked = atom("TESSARIN_TEST_MULTIPLE");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, asked, m_atomPair, 32,
+                            uint32_t(pairs.size()), pairs.constData());
+        xcb_convert_selection(m_connection, m_window, m_clipboard, m_multiple, asked,
+                              XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
+            waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
+        const bool sent = notify && notify->property != XCB_ATOM_NONE;
+        const xcb_timestamp_t time = notify ? notify->time : XCB_CURRENT_TIME;
+        std::free(notify);
+        if (!sent) return {};
+        // The clipboard is the manager's from here on, while the pieces are still to come.
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
+        int left = 0;
+        for (Form& form : forms) {
+            auto* reply = take(form.property);
+            if (reply && reply->type == m_incr) {
+                form.inPieces = true;
+                ++m_piecewise;
+                ++left;
+            } else if (reply && reply->type != XCB_ATOM_NONE) {
+                form.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                        xcb_get_property_value_length(reply));
+                form.done = true;
+            }
+            std::free(reply);
+        }
+        xcb_flush(m_connection);
+        // Each piece is a new value of its form's property; an empty one ends the form. A
+        // sender that stops sending leaves the form unfinished.
+        while (left > 0) {
+            auto* event = reinterpret_cast<xcb_property_notify_event_t*>(
+                waitFor(XCB_PROPERTY_NOTIFY, kWindowManagerBudget));
+            if (!event) return {};
+            const bool newValue = event->state == XCB_PROPERTY_NEW_VALUE;
+            const xcb_atom_t property = event->atom;
+            std::free(event);
+            if (!newValue) continue;
+            for (Form& form : forms) {
+                if (!form.inPieces || form.done || form.property != property) continue;
+                auto* reply = take(property);
+                const int length = reply ? xcb_get_property_value_length(reply) : 0;
+                if (length > 0) {
+                    form.bytes.append(static_cast<const char*>(xcb_get_property_value(reply)),
+                                      length);
+                } else {
+                    form.done = true;
+                    --left;
+                }
+                std::free(reply);
+                xcb_flush(m_connection);
+            }
+        }
+        for (const Form& form : forms)
+            if (form.target == m_png) return form.bytes;
+        return {};
     }
 
     xcb_connection_t* m_connection = nullptr;
@@ -155,13 +286,19 @@ private:
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     xcb_atom_t m_saveTargets = XCB_ATOM_NONE;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_multiple = XCB_ATOM_NONE;
+    xcb_atom_t m_atomPair = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_png = XCB_ATOM_NONE;
-    xcb_atom_t m_into = XCB_ATOM_NONE;
     int m_fetchAfterMs = 0;
     bool m_owns = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_saveRequests{0};
+    std::atomic<int> m_piecewise{0};
+    std::atomic<std::chrono::steady_clock::time_point> m_answeredAt{};
     mutable std::mutex m_mutex;
     QByteArray m_saved;
+    QList<QByteArray> m_offered;
     std::thread m_thread;
 };

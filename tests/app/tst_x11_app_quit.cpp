@@ -2,9 +2,11 @@
 // signal while its file is written: the app is gone for the user at once (no window, no icon in
 // the tray, its shortcut keys and its single-instance channel let go, so a new start is a new
 // copy), and the process ends by itself as soon as the file is written whole or the clipboard
-// manager has kept the image, however long the manager takes; a wait for a manager that has
+// manager has kept the image whole, however long the manager takes, and whether or not it
+// takes the clipboard while the image's pieces are still to come; a wait for a manager that has
 // not answered ends as soon as nothing is left to hand over (another program took the
-// clipboard, the manager is gone), and at once at a termination signal.
+// clipboard, the manager is gone), and at once at a termination signal. Text selected in the
+// app is no reason to ask the manager anything.
 // Each case runs in a child process started as the application starts (the single-instance
 // channel, the application object, the real tray menu, the signal handling), so its end ends
 // that child only. A tray runs beside it (trayer), so the icon really is in one.
@@ -30,12 +32,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -45,6 +50,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -60,6 +66,12 @@ using ChildApp::stepBudgetMs;
 
 // The lines of the card saved or copied: enough to take a while to export.
 constexpr int longCard = 2000;
+// The side of a picture of noise copied: its PNG (3 bytes a pixel) is larger than the X
+// server's largest request (16 MB), so it goes to a clipboard manager in pieces.
+constexpr int piecewisePicture = 2600;
+// What "at once" allows a loaded machine for the app's end: far less than the 5 s Qt's own
+// request to a clipboard manager would hold it.
+constexpr int atOnceMs = 4000;
 
 // The code shortcut the child's app holds, and the X11 modifiers of its keys.
 const QString shortcutKeys = QStringLiteral("Ctrl+Alt+K");
@@ -209,18 +221,37 @@ QByteArray exportSize(const ImagePaletteContext* ctx) {
            QByteArray::number(std::lround(points.height() * scale));
 }
 
+// A PNG as the child tells it and the parent compares it: its size and its SHA-1.
+QByteArray pngText(const QByteArray& png) {
+    return QByteArray::number(png.size()) + ' ' +
+           QCryptographicHash::hash(png, QCryptographicHash::Sha1).toHex();
+}
+
 QAction* quitItem(QMenu* menu) {
     for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("Quit")) return action;
     return nullptr;
 }
 
+// A picture of `side` × `side` pixels of noise, whose PNG is about as large as its pixels.
+QImage noise(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        QRandomGenerator::global()->fillRange(line, side);
+    }
+    return image;
+}
+
+// `command`: what the user does before the app ends: "save" or "copy" a card, "copy picture",
+// "copy and select" (text selected in the app besides), "select" text and copy nothing, or open
+// an "alert". `size`: the card's lines, or the picture's side.
 int child(int argc, char* argv[]) {
     const QByteArray command = argv[2];
     const QByteArray ending = argv[3];
     const int delayMs = QByteArray(argv[4]).toInt();
     const QDir folder(QString::fromLocal8Bit(argv[5]));
-    const int lines = QByteArray(argv[6]).toInt();
+    const int size = QByteArray(argv[6]).toInt();
 
     QApplication app(argc, argv);
     // Hooked before anything of the app is, so it runs before the app lets anything go at the
@@ -243,7 +274,10 @@ int child(int argc, char* argv[]) {
     const QString pictures = folder.filePath(QStringLiteral("Pictures"));
     QDir().mkpath(pictures);
     tessarin.config()->setStorageLocation(pictures);
-    tessarin.appCtx()->openCodePalette(longCode(lines));
+    if (command == "copy picture")
+        tessarin.appCtx()->openClipboardPalette(new ImageSource(noise(size)));
+    else
+        tessarin.appCtx()->openCodePalette(longCode(size));
     const QList<CanvasPanel*> palettes = TestPalettes::palettes();
     if (palettes.size() != 1) return 4;
     CanvasPanel* palette = palettes.constFirst();
@@ -255,8 +289,7 @@ int child(int argc, char* argv[]) {
                      [](const QString& path) { say("saved " + path.toLocal8Bit()); });
     QObject::connect(canvas, &ImageCanvas::copied, [] {
         const QMimeData* held = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        const qsizetype bytes = held ? held->data(QStringLiteral("image/png")).size() : 0;
-        say("copied " + QByteArray::number(bytes));
+        say("copied " + pngText(held ? held->data(QStringLiteral("image/png")) : QByteArray()));
     });
     QObject::connect(canvas, &ImageCanvas::saveFailed,
                      [](const QString& reason) { say("failed " + reason.toLocal8Bit()); });
@@ -297,9 +330,13 @@ int child(int argc, char* argv[]) {
             return;
         }
         say("export " + exportSize(ctx));
+        // Selected text is the app's selection (PRIMARY), which no manager keeps.
+        if (command == "select" || command == "copy and select")
+            QGuiApplication::clipboard()->setText(QStringLiteral("selected"),
+                                                  QClipboard::Selection);
         if (command == "save")
             ctx->downloadCanvas();
-        else
+        else if (command.startsWith("copy"))
             ctx->copyCanvas();
         if (ending == "quit") {
             QTimer::singleShot(delayMs, &app, [&] {
@@ -366,6 +403,12 @@ private Q_SLOTS:
         // a large picture may on a busy machine.
         QTest::newRow("copy, Quit a moment later, the clipboard manager slow to fetch")
             << QByteArray("copy") << QByteArray("quit") << 300 << 7000;
+        // The manager takes the clipboard while the picture's pieces are still to come.
+        QTest::newRow("copy a picture sent in pieces, Quit a moment later")
+            << QByteArray("copy picture") << QByteArray("quit") << 300 << 0;
+        // Qt would ask the manager for the selection as the application object goes.
+        QTest::newRow("text selected, nothing copied, Quit")
+            << QByteArray("select") << QByteArray("quit") << 0 << ClipboardManager::neverAnswers;
         QTest::newRow("save, SIGTERM while the file is written")
             << QByteArray("save") << QByteArray("SIGTERM") << 0 << 0;
         QTest::newRow("an alert open, Quit")
@@ -380,8 +423,9 @@ private Q_SLOTS:
         ClipboardManager manager(fetchAfterMs);
         QVERIFY(manager.owns());
         QTemporaryDir dir;
+        const int size = command == "copy picture" ? piecewisePicture : longCard;
         ChildApp::Run run({QString::fromLatin1(command), QString::fromLatin1(ending),
-                           QString::number(delayMs), dir.path(), QString::number(longCard)});
+                           QString::number(delayMs), dir.path(), QString::number(size)});
         QVERIFY(run.started());
         QProcess& child = run.process();
         QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
@@ -412,11 +456,14 @@ private Q_SLOTS:
                          child.state() == QProcess::NotRunning,
                      qPrintable("shown while quitting: " + shown.text()));
         }
+        const auto endedAt = std::chrono::steady_clock::now();
         const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
         QVERIFY2(!out.contains("failed"), qPrintable(out));
+        // Qt says so when it asked the manager in vain or let go of what another client took.
+        QVERIFY2(!err.contains("QXcbClipboard"), err.constData());
         const qsizetype ended = out.indexOf("ended\n");
         QVERIFY2(ended >= 0, qPrintable(out));
 
@@ -445,15 +492,25 @@ private Q_SLOTS:
             QVERIFY2(size >= 0, qPrintable(out));
             QCOMPARE(QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()),
                      out.mid(size + 7, out.indexOf('\n', size) - size - 7));
+        } else if (command == "select") {
+            // Nothing to hand over: the manager was never asked, by the app or by Qt.
+            QCOMPARE(manager.saveRequests(), 0);
         } else {
-            // The clipboard held the image before the app ended: the manager kept it whole.
+            // The clipboard held the image before the app ended: the manager kept it whole,
+            // byte for byte, in the one form offered, whose bytes were made before anyone asked.
             const qsizetype copied = out.indexOf("copied ");
             QVERIFY2(copied >= 0 && copied < ended, qPrintable(out));
-            const QByteArray bytes = out.mid(copied + 7, out.indexOf('\n', copied) - copied - 7);
             QCOMPARE(manager.saveRequests(), 1);
             const QByteArray png = manager.savedPng();
-            QCOMPARE(QByteArray::number(png.size()), bytes);
+            QCOMPARE(pngText(png), out.mid(copied + 7, out.indexOf('\n', copied) - copied - 7));
             QVERIFY(!QImage::fromData(png, "PNG").isNull());
+            QCOMPARE(manager.offered(), QList<QByteArray>{"image/png"});
+            if (command == "copy picture") QCOMPARE(manager.piecewise(), 1);
+            // And the app ended once the manager had it.
+            const auto afterAnswer = std::chrono::duration_cast<std::chrono::milliseconds>(
+                endedAt - manager.answeredAt());
+            QVERIFY2(afterAnswer.count() < atOnceMs,
+                     qPrintable(QString::number(afterAnswer.count()) + " ms"));
         }
     }
 
@@ -462,20 +519,27 @@ private Q_SLOTS:
     // these comes while the manager, asked, never answers, the process ends by itself with
     // status 0, and Qt does not ask the manager a second time as the application object goes.
     void handoverEndsWhenNothingIsLeftToHandOver_data() {
+        QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QByteArray>("event");
-        QTest::newRow("another program takes the clipboard") << QByteArray("clipboard taken");
-        QTest::newRow("the clipboard manager quits") << QByteArray("manager gone");
-        QTest::newRow("SIGTERM") << QByteArray("SIGTERM");
+        QTest::newRow("another program takes the clipboard")
+            << QByteArray("copy") << QByteArray("clipboard taken");
+        // The app still owns the selection, which Qt would hand over in its turn.
+        QTest::newRow("text selected as well, another program takes the clipboard")
+            << QByteArray("copy and select") << QByteArray("clipboard taken");
+        QTest::newRow("the clipboard manager quits")
+            << QByteArray("copy") << QByteArray("manager gone");
+        QTest::newRow("SIGTERM") << QByteArray("copy") << QByteArray("SIGTERM");
     }
 
     void handoverEndsWhenNothingIsLeftToHandOver() {
+        QFETCH(QByteArray, command);
         QFETCH(QByteArray, event);
         std::optional<ClipboardManager> manager(std::in_place, ClipboardManager::neverAnswers);
         QVERIFY(manager->owns());
         QTemporaryDir dir;
         // A short card: the manager never fetches it, and the row's time goes to the wait.
-        ChildApp::Run run({QStringLiteral("copy"), QStringLiteral("quit"), QStringLiteral("0"),
-                           dir.path(), QStringLiteral("60")});
+        ChildApp::Run run({QString::fromLatin1(command), QStringLiteral("quit"),
+                           QStringLiteral("0"), dir.path(), QStringLiteral("60")});
         QVERIFY(run.started());
         QProcess& child = run.process();
         QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
@@ -488,6 +552,8 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::Running);
 
         std::optional<SelectionOwner> other;
+        QElapsedTimer sinceEvent;
+        sinceEvent.start();
         if (event == "clipboard taken") {
             other.emplace(QList<QByteArray>{"CLIPBOARD"}, false);
             QVERIFY(other->owns());
@@ -499,14 +565,17 @@ private Q_SLOTS:
         // Far less than the two minutes the app gives a manager that has not answered, and far
         // more than a loaded machine needs to end the app.
         const bool ended = child.waitForFinished(kWindowManagerBudget);
+        const qint64 endedAfterMs = sinceEvent.elapsed();
         const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
         QVERIFY2(ended, qPrintable("the app did not end: " + out + err));
+        QVERIFY2(endedAfterMs < atOnceMs, qPrintable(QString::number(endedAfterMs) + " ms"));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
         QVERIFY2(out.contains("ended\n"), qPrintable(out + err));
-        // Qt's own request waits for the manager's answer and, given none, says so.
-        QVERIFY2(!err.contains("clipboard manager"), err.constData());
+        // Qt's own request waits for the manager's answer and, given none, says so; letting go of
+        // what another client took, it says that.
+        QVERIFY2(!err.contains("QXcbClipboard"), err.constData());
         if (manager) QCOMPARE(manager->saveRequests(), 1);
     }
 
