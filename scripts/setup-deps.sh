@@ -13,6 +13,7 @@ packages=(
   libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
   libxcb-xinerama0-dev
   xvfb xauth openbox trayer xdotool x11-utils x11-apps x11-xserver-utils fonts-dejavu-core fonts-noto-mono
+  xfce4-settings dbus-daemon
   fonts-noto-color-emoji
   dpkg-dev file desktop-file-utils appstream
   lintian devscripts man-db locales

@@ -190,13 +190,8 @@ bool waitForParent(const QByteArray& line) {
     return true;
 }
 
-// Whether a tray takes icons on this display's screen: something owns its tray selection.
-bool trayRuns() {
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    const auto close = qScopeGuard([connection] { xcb_disconnect(connection); });
-    if (xcb_connection_has_error(connection)) return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+// Whether some client owns the selection named `name` on this display.
+bool selectionOwned(xcb_connection_t* connection, const QByteArray& name) {
     auto* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
         nullptr);
@@ -207,6 +202,30 @@ bool trayRuns() {
     std::free(owner);
     std::free(atom);
     return owned;
+}
+
+// Whether a tray takes icons on this display's screen: something owns its tray selection.
+bool trayRuns() {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const auto close = qScopeGuard([connection] { xcb_disconnect(connection); });
+    return !xcb_connection_has_error(connection) &&
+           selectionOwned(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen));
+}
+
+// Whether a clipboard manager runs on this display.
+bool clipboardManagerRuns() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto close = qScopeGuard([connection] { xcb_disconnect(connection); });
+    return !xcb_connection_has_error(connection) && selectionOwned(connection, "CLIPBOARD_MANAGER");
+}
+
+// Ends a helper program the test started.
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+    process.waitForFinished();
 }
 
 // The pixels a save of the palette's canvas has, as "WxH".
@@ -382,11 +401,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(trayRuns(), "trayer never took the tray");
     }
 
-    void cleanupTestCase() {
-        m_tray.terminate();
-        if (!m_tray.waitForFinished(5000)) m_tray.kill();
-        m_tray.waitForFinished();
-    }
+    void cleanupTestCase() { stop(m_tray); }
 
     void appGoesAtOnceAndEndsOnceTheWorkIsDone_data() {
         QTest::addColumn<QByteArray>("command");
@@ -457,6 +472,7 @@ private Q_SLOTS:
                      qPrintable("shown while quitting: " + shown.text()));
         }
         const auto endedAt = std::chrono::steady_clock::now();
+        const auto answeredAt = manager.answeredAt();
         const QByteArray out = run.out();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -501,16 +517,18 @@ private Q_SLOTS:
             const qsizetype copied = out.indexOf("copied ");
             QVERIFY2(copied >= 0 && copied < ended, qPrintable(out));
             QCOMPARE(manager.saveRequests(), 1);
+            // The app ended once the manager had answered, and soon after.
+            QVERIFY2(answeredAt != std::chrono::steady_clock::time_point(),
+                     "the app ended before the manager answered");
+            const auto afterAnswer =
+                std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - answeredAt);
+            QVERIFY2(afterAnswer.count() < atOnceMs,
+                     qPrintable(QString::number(afterAnswer.count()) + " ms after the answer"));
             const QByteArray png = manager.savedPng();
             QCOMPARE(pngText(png), out.mid(copied + 7, out.indexOf('\n', copied) - copied - 7));
             QVERIFY(!QImage::fromData(png, "PNG").isNull());
             QCOMPARE(manager.offered(), QList<QByteArray>{"image/png"});
             if (command == "copy picture") QCOMPARE(manager.piecewise(), 1);
-            // And the app ended once the manager had it.
-            const auto afterAnswer = std::chrono::duration_cast<std::chrono::milliseconds>(
-                endedAt - manager.answeredAt());
-            QVERIFY2(afterAnswer.count() < atOnceMs,
-                     qPrintable(QString::number(afterAnswer.count()) + " ms"));
         }
     }
 
@@ -577,6 +595,55 @@ private Q_SLOTS:
         // what another client took, it says that.
         QVERIFY2(!err.contains("QXcbClipboard"), err.constData());
         if (manager) QCOMPARE(manager->saveRequests(), 1);
+    }
+
+    // The XFCE desktop's own clipboard manager, xfsettingsd, on a session bus of its own as a
+    // session starts it: a picture copied, sent to it in pieces, is pasted from it byte for byte
+    // once the app has ended, and the app ended with no word from Qt.
+    void desktopManagerKeepsTheCopy() {
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")});
+        QVERIFY2(bus.waitForStarted(), "dbus-daemon did not start (scripts/setup-deps.sh "
+                                       "installs it)");
+        const auto stopBus = qScopeGuard([&bus] { stop(bus); });
+        QTRY_VERIFY2(bus.canReadLine() || (bus.waitForReadyRead(50) && bus.canReadLine()),
+                     "the session bus gave no address");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromLatin1(bus.readLine().trimmed()));
+        QProcess desktop;
+        desktop.setProcessEnvironment(environment);
+        desktop.start(QStringLiteral("xfsettingsd"), {QStringLiteral("--disable-wm-check")});
+        QVERIFY2(desktop.waitForStarted(),
+                 "xfsettingsd did not start (scripts/setup-deps.sh installs it)");
+        const auto stopDesktop = qScopeGuard([&desktop] { stop(desktop); });
+        QTRY_VERIFY2(clipboardManagerRuns(), "xfsettingsd never took CLIPBOARD_MANAGER");
+
+        QTemporaryDir dir;
+        ChildApp::Run run({QStringLiteral("copy picture"), QStringLiteral("quit"),
+                           QStringLiteral("300"), dir.path(), QString::number(piecewisePicture)});
+        QVERIFY(run.started());
+        QProcess& child = run.process();
+        QVERIFY2(run.readUntil("shown\n"), qPrintable(run.said()));
+        child.write("go\n");
+        QVERIFY2(run.readUntil("quit chosen\n"), qPrintable(run.said()));
+        child.write("checked\n");
+        QVERIFY2(child.waitForFinished(stepBudgetMs),
+                 qPrintable("the app never ended: " + run.out()));
+        const QByteArray out = run.out();
+        const QByteArray err = child.readAllStandardError();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
+        QVERIFY2(!err.contains("QXcbClipboard"), err.constData());
+        const qsizetype copied = out.indexOf("copied ");
+        QVERIFY2(copied >= 0, qPrintable(out));
+
+        const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(pasted);
+        QCOMPARE(pngText(pasted->data(QStringLiteral("image/png"))),
+                 out.mid(copied + 7, out.indexOf('\n', copied) - copied - 7));
     }
 
 private:
