@@ -70,8 +70,8 @@ struct PixelLayout {
 };
 
 // The layout of `depth` on `visual`, or nothing with `error` set where the pixels are not
-// colours by themselves: only a TrueColor visual's pixels are; a PseudoColor's or DirectColor's
-// index colour maps the capture does not read.
+// colours by themselves: only a TrueColor visual's are; a PseudoColor or DirectColor pixel
+// indexes a colour map, which the capture does not read.
 std::optional<PixelLayout> pixelLayout(xcb_connection_t* c, uint8_t depth,
                                        const xcb_visualtype_t* visual, QString* error) {
     const xcb_setup_t* setup = xcb_get_setup(c);
