@@ -21,9 +21,11 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -52,33 +54,114 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id, uint8_t* d
     return nullptr;
 }
 
-uint8_t bitsPerPixel(xcb_connection_t* c, uint8_t depth) {
-    for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f))
-        if (f.data->depth == depth) return f.data->bits_per_pixel;
-    return 0;
+// How the server lays out a drawable's pixels in a Z-pixmap image: the visual's masks, and the
+// bits per pixel, scanline padding and byte order the setup gives for its depth.
+struct PixelLayout {
+    uint8_t depth = 0;
+    uint8_t bitsPerPixel = 0;
+    uint8_t scanlinePad = 0;
+    bool lsbFirst = true;
+    uint32_t red = 0, green = 0, blue = 0;
+
+    size_t bytesPerLine(int width) const {
+        const size_t bits = size_t(width) * bitsPerPixel;
+        return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
+    }
+};
+
+// The layout of `depth` on `visual`, or nothing with `error` set where the pixels are not
+// colours by themselves: only a TrueColor visual's are; a PseudoColor or DirectColor pixel
+// indexes a colour map, which the capture does not read.
+std::optional<PixelLayout> pixelLayout(xcb_connection_t* c, uint8_t depth,
+                                       const xcb_visualtype_t* visual, QString* error) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    PixelLayout layout;
+    layout.depth = depth;
+    layout.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth) {
+            layout.bitsPerPixel = f.data->bits_per_pixel;
+            layout.scanlinePad = f.data->scanline_pad;
+        }
+    const bool readable = layout.bitsPerPixel == 8 || layout.bitsPerPixel == 16 ||
+                          layout.bitsPerPixel == 24 || layout.bitsPerPixel == 32;
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || !readable ||
+        layout.scanlinePad % 8 != 0 || layout.scanlinePad == 0) {
+        if (error) *error = QStringLiteral("Unsupported display format (depth %1)").arg(depth);
+        return std::nullopt;
+    }
+    layout.red = visual->red_mask;
+    layout.green = visual->green_mask;
+    layout.blue = visual->blue_mask;
+    return layout;
 }
 
-// Turns Z-pixmap data of a 24- or 32-bit TrueColor visual into a QImage. Other visuals (8- or
-// 16-bit displays) are not supported: no current desktop runs them.
-QImage toImage(xcb_connection_t* c, const uint8_t* data, int width, int height, uint8_t depth,
-               xcb_visualtype_t* visual, QString* error) {
-    const bool lsb = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    if (!visual || (depth != 24 && depth != 32) || bitsPerPixel(c, depth) != 32 || !lsb ||
-        visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
-        if (error) *error = QStringLiteral("Unsupported display format (depth %1)").arg(depth);
+// One channel of a pixel as 8 bits: a wider channel keeps its top 8 bits, a narrower one
+// repeats its bits into the low ones, so a full channel is 255 and an 8-bit value a server
+// widened by repeating its bits comes back unchanged.
+class Channel {
+public:
+    explicit Channel(uint32_t mask)
+        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_bits(std::popcount(mask)) {}
+
+    uint32_t operator()(uint32_t pixel) const {
+        if (m_bits == 0) return 0;
+        const uint32_t value = (pixel & m_mask) >> m_shift;
+        if (m_bits >= 8) return value >> (m_bits - 8);
+        uint32_t wide = 0;
+        int bits = 0;
+        for (; bits < 8; bits += m_bits)
+            wide = (wide << m_bits) | value;
+        return wide >> (bits - 8);
+    }
+
+private:
+    uint32_t m_mask;
+    int m_shift;
+    int m_bits;
+};
+
+// Turns Z-pixmap data laid out as `layout` into an sRGB QImage with 8 bits a channel. A depth
+// of 32 keeps the bits beyond the colour masks as (premultiplied) alpha; any other depth is
+// opaque. `length` is what the server sent: fewer bytes than the area needs is an error.
+QImage toImage(const uint8_t* data, size_t length, int width, int height, const PixelLayout& layout,
+               QString* error) {
+    const size_t line = layout.bytesPerLine(width);
+    if (length < line * height) {
+        if (error) *error = QStringLiteral("The server sent too few pixels");
         return {};
     }
-    const bool alpha = depth == 32;
-    QImage image(width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        std::memcpy(dst, data + size_t(y) * width * 4, size_t(width) * 4);
-        // The padding byte of a 24-bit visual is undefined; RGB32 wants it opaque.
-        if (!alpha)
-            for (int x = 0; x < width; ++x)
-                dst[x] |= 0xff000000u;
-    }
+    const uint32_t colours = layout.red | layout.green | layout.blue;
+    const uint32_t depthBits = layout.depth >= 32 ? ~0u : (1u << layout.depth) - 1;
+    const uint32_t alphaMask = layout.depth == 32 ? depthBits & ~colours : 0;
+    QImage image(width, height,
+                 alphaMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     image.setColorSpace(QColorSpace::SRgb);
+    // The usual layout is already QImage's: copied a line at a time.
+    const bool native = layout.bitsPerPixel == 32 && layout.lsbFirst && layout.red == 0xff0000 &&
+                        layout.green == 0xff00 && layout.blue == 0xff &&
+                        (!alphaMask || alphaMask == 0xff000000u);
+    const int bytes = layout.bitsPerPixel / 8;
+    const Channel red(layout.red), green(layout.green), blue(layout.blue), alpha(alphaMask);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = data + size_t(y) * line;
+        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        if (native) {
+            std::memcpy(dst, src, size_t(width) * 4);
+            // The padding byte of a 24-bit visual is undefined; RGB32 wants it opaque.
+            if (!alphaMask)
+                for (int x = 0; x < width; ++x)
+                    dst[x] |= 0xff000000u;
+            continue;
+        }
+        for (int x = 0; x < width; ++x, src += bytes) {
+            uint32_t pixel = 0;
+            for (int i = 0; i < bytes; ++i)
+                pixel |= uint32_t(src[layout.lsbFirst ? i : bytes - 1 - i]) << (8 * i);
+            dst[x] = (alphaMask ? alpha(pixel) << 24 : 0xff000000u) | red(pixel) << 16 |
+                     green(pixel) << 8 | blue(pixel);
+        }
+    }
     return image;
 }
 
@@ -108,8 +191,8 @@ void detachShmSegment(xcb_connection_t* c) {
 // is kept for the next read of the same size or less (setting one up costs more than the
 // read, and one capture reads more than once) until the process goes idle: a display-sized
 // segment is megabytes the tray should not hold between uses.
-QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
-                   xcb_visualtype_t* visual, QString* error) {
+QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area,
+                   const PixelLayout& layout, QString* error) {
     static const int released = ProcessMemory::addIdleRelease([] {
         X11Connection* x = X11Connection::instance();
         if (!x) return;
@@ -119,7 +202,7 @@ QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area,
     Q_UNUSED(released);
     ShmSegment& segment = shmSegment();
     xcb_connection_t* c = x.connection();
-    const size_t size = size_t(area.width()) * area.height() * 4;
+    const size_t size = layout.bytesPerLine(area.width()) * area.height();
     if (segment.size < size) {
         detachShmSegment(c);
         const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -140,23 +223,27 @@ QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area,
         xcb_shm_get_image(c, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
                           uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0);
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
-    if (!reply || reply->depth != depth) return {};
-    return toImage(c, static_cast<const uint8_t*>(segment.memory), area.width(), area.height(),
-                   depth, visual, error);
+    if (!reply || reply->depth != layout.depth) return {};
+    return toImage(static_cast<const uint8_t*>(segment.memory), size, area.width(), area.height(),
+                   layout, error);
 }
 
+// Reads a drawable's area of `depth` on `visual` as an sRGB image, through shared memory where
+// the server offers it and GetImage where not.
 QImage getImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, uint8_t depth,
-                xcb_visualtype_t* visual, QString* error) {
+                const xcb_visualtype_t* visual, QString* error) {
+    xcb_connection_t* c = x.connection();
+    const std::optional<PixelLayout> layout = pixelLayout(c, depth, visual, error);
+    if (!layout) return {};
     if (x.hasShm()) {
         QString shmError;
-        QImage image = shmGetImage(x, drawable, area, depth, visual, &shmError);
+        QImage image = shmGetImage(x, drawable, area, *layout, &shmError);
         if (!image.isNull()) return image;
         if (!shmError.isEmpty()) {
             if (error) *error = shmError;
             return {};
         }
     }
-    xcb_connection_t* c = x.connection();
     xcb_generic_error_t* e = nullptr;
     auto cookie =
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()), int16_t(area.y()),
@@ -166,12 +253,14 @@ QImage getImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, ui
         if (error) *error = xError("GetImage", e);
         return {};
     }
-    if (xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4) {
-        if (error) *error = QStringLiteral("GetImage returned too few pixels");
+    if (reply->depth != depth) {
+        if (error)
+            *error =
+                QStringLiteral("GetImage returned depth %1, not %2").arg(reply->depth).arg(depth);
         return {};
     }
-    return toImage(c, xcb_get_image_data(reply.get()), area.width(), area.height(), reply->depth,
-                   visual, error);
+    return toImage(xcb_get_image_data(reply.get()), size_t(xcb_get_image_data_length(reply.get())),
+                   area.width(), area.height(), *layout, error);
 }
 
 void drawCursor(X11Connection& x, QImage& image, QPoint nativeOrigin) {
@@ -218,16 +307,16 @@ QList<ServerMonitor> randrMonitors(xcb_connection_t* c, xcb_window_t root) {
     return monitors;
 }
 
-// RandR 1.2's outputs that a CRTC shows, by output name, which Qt makes its screens from there.
-QList<ServerMonitor> randrOutputs(xcb_connection_t* c, xcb_window_t root) {
+// The outputs that a CRTC shows, by output name, which Qt makes its screens from on a server
+// before RandR 1.5. `resources` is a reply to GetScreenResourcesCurrent (RandR 1.3) or to
+// GetScreenResources (1.2), which list the same things.
+template <class Resources, class Outputs, class Length>
+QList<ServerMonitor> randrOutputs(xcb_connection_t* c, const Resources* resources,
+                                  Outputs outputsOf, Length lengthOf) {
     QList<ServerMonitor> monitors;
-    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
-        xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, root), nullptr));
     if (!resources) return monitors;
-    const xcb_randr_output_t* outputs =
-        xcb_randr_get_screen_resources_current_outputs(resources.get());
-    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    const xcb_randr_output_t* outputs = outputsOf(resources);
+    const int count = lengthOf(resources);
     for (int i = 0; i < count; ++i) {
         const Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
             c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
@@ -241,6 +330,24 @@ QList<ServerMonitor> randrOutputs(xcb_connection_t* c, xcb_window_t root) {
                          QRect(crtc->x, crtc->y, crtc->width, crtc->height)});
     }
     return monitors;
+}
+
+// The outputs by the request the server's RandR has: GetScreenResourcesCurrent, which does
+// not make the server probe its outputs again, from 1.3 on.
+QList<ServerMonitor> randrOutputs(X11Connection& x) {
+    xcb_connection_t* c = x.connection();
+    if (x.hasRandrCurrentResources()) {
+        const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+            xcb_randr_get_screen_resources_current_reply(
+                c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
+        return randrOutputs(c, resources.get(), xcb_randr_get_screen_resources_current_outputs,
+                            xcb_randr_get_screen_resources_current_outputs_length);
+    }
+    const Reply<xcb_randr_get_screen_resources_reply_t> resources(
+        xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, x.root()),
+                                             nullptr));
+    return randrOutputs(c, resources.get(), xcb_randr_get_screen_resources_outputs,
+                        xcb_randr_get_screen_resources_outputs_length);
 }
 
 QList<ServerMonitor> xineramaScreens(xcb_connection_t* c) {
@@ -262,15 +369,17 @@ QList<ServerMonitor> serverMonitors(X11Connection& x) {
     xcb_connection_t* c = x.connection();
     QList<ServerMonitor> monitors;
     if (x.hasRandrMonitors()) monitors = randrMonitors(c, x.root());
-    if (monitors.isEmpty() && x.hasRandrOutputs()) monitors = randrOutputs(c, x.root());
+    if (monitors.isEmpty() && x.hasRandrOutputs()) monitors = randrOutputs(x);
     if (monitors.isEmpty() && x.hasXinerama()) monitors = xineramaScreens(c);
     return monitors;
 }
 
 // The X server's own geometry of each of Qt's screens, in X pixels: the monitor of the
-// screen's name; else the one that begins where the screen does (Qt keeps a screen's corner
-// in X pixels and divides only its size by the scale factor); else, for the only screen, the
-// whole root window. Screens none of these find are left out.
+// screen's name; else the one that begins where the screen does and is as large (Qt keeps a
+// screen's corner in X pixels and divides only its size by the scale factor, rounded); else,
+// for the only screen, the whole root window. Screens none of these find are left out. The
+// size matters where Qt makes one screen of the whole root over several Xinerama heads: the
+// first head begins where that screen does.
 QHash<QScreen*, QRect> nativeGeometries(const QList<QScreen*>& screens) {
     QHash<QScreen*, QRect> geometries;
     X11Connection* x = X11Connection::instance();
@@ -281,8 +390,11 @@ QHash<QScreen*, QRect> nativeGeometries(const QList<QScreen*>& screens) {
         const auto named = std::find_if(monitors.begin(), monitors.end(), [&](const auto& m) {
             return !m.name.isEmpty() && m.name == screen->name();
         });
+        const QSizeF pixels = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
         const auto cornered = std::find_if(monitors.begin(), monitors.end(), [&](const auto& m) {
-            return m.geometry.topLeft() == screen->geometry().topLeft();
+            return m.geometry.topLeft() == screen->geometry().topLeft() &&
+                   qAbs(m.geometry.width() - pixels.width()) < screen->devicePixelRatio() &&
+                   qAbs(m.geometry.height() - pixels.height()) < screen->devicePixelRatio();
         });
         if (named != monitors.end())
             geometries.insert(screen, named->geometry);

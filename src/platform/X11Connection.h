@@ -32,9 +32,11 @@ public:
     bool hasShm() const { return m_hasShm; }
     bool hasXFixes() const { return m_hasXFixes; }
     bool hasComposite() const { return m_hasComposite; }
-    // RandR 1.5 lists monitors; RandR 1.2 lists outputs and the CRTCs that show them.
+    // RandR 1.5 lists monitors; RandR 1.2 lists outputs and the CRTCs that show them, and
+    // from 1.3 on without making the server probe its outputs (GetScreenResourcesCurrent).
     bool hasRandrMonitors() const { return m_randrMinor >= 5; }
     bool hasRandrOutputs() const { return m_randrMinor >= 2; }
+    bool hasRandrCurrentResources() const { return m_randrMinor >= 3; }
     bool hasXinerama() const { return m_hasXinerama; }
     // A compositing manager owns _NET_WM_CM_S<n>: windows are then redirected off-screen
     // and keep their own pixels even where others cover them.

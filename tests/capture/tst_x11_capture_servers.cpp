@@ -1,12 +1,15 @@
 // Captures on X servers unlike the usual test server, one per CTest entry (see CMakeLists.txt):
 // without RandR, at fractional scale factors where a display is not a whole number of points
-// (Xft.dpi 120 on 1366 x 768, QT_SCALE_FACTOR=1.3), and with two monitors side by side. The
-// root window shows a picture in which every pixel tells its own place, so a capture is
-// checked pixel by pixel against the server's: its size, and that each pixel is the screen's.
+// (Xft.dpi 120 on 1366 x 768, QT_SCALE_FACTOR=1.3), with two monitors side by side, and at
+// depths 16 and 30. The root window shows a picture in which no two nearby pixels are alike (at
+// depth 24 every pixel tells its own place), so a capture is checked pixel by pixel against
+// what the server's own GetImage gives, turned into colours by the test itself: its size, and
+// that each pixel is the screen's.
 //
 // The entry's environment says what the server is to be before Qt reads it:
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window, TESSARIN_TEST_MONITORS=2 splits the
-// root into two RandR monitors, left and right (with xrandr).
+// root into two RandR monitors, left and right (with xrandr), and =2accented names the right
+// one with a letter outside ASCII.
 #include "../common/CaptureTestWindows.h"
 #include "../common/ChildApp.h"
 
@@ -20,6 +23,10 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <map>
 
 #include <xcb/xcb.h>
 
@@ -36,31 +43,52 @@ template <class T> struct Freed {
 QRgb placeColour(int x, int y) {
     return qRgb(x & 0xff, y & 0xff, ((x >> 8) & 0xf) | (((y >> 8) & 0xf) << 4));
 }
-QPoint placeOf(QRgb colour) {
-    const int b = qBlue(colour);
-    return {qRed(colour) | ((b & 0xf) << 8), qGreen(colour) | ((b >> 4) << 8)};
+
+// The root picture's pixel at (x, y) as the server stores it at `depth`: at depth 24 the
+// place colour; at other depths a mix of the place that fills every bit of the pixel, since a
+// 16-bit pixel cannot hold its place and a 30-bit one would leave bits unused.
+uint32_t rootPixel(int x, int y, uint8_t depth) {
+    if (depth == 24) return placeColour(x, y) & 0xffffff;
+    uint32_t h = uint32_t(x) * 0x9e3779b1u ^ uint32_t(y) * 0x85ebca77u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h & ((1u << depth) - 1);
 }
 
-// Puts the place picture on the root window as its background.
+// The bytes a Z-pixmap line of `width` pixels takes at `depth` on this server.
+int bytesPerLine(xcb_connection_t* c, uint8_t depth, int width) {
+    for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f))
+        if (f.data->depth == depth)
+            return (width * f.data->bits_per_pixel + f.data->scanline_pad - 1) /
+                   f.data->scanline_pad * f.data->scanline_pad / 8;
+    return 0;
+}
+
+// Puts the root picture on the root window as its background.
 void paintRootPicture(xcb_connection_t* c, xcb_screen_t* screen) {
     const QSize size(screen->width_in_pixels, screen->height_in_pixels);
+    const uint8_t depth = screen->root_depth;
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(size.width()),
+    xcb_create_pixmap(c, depth, pixmap, screen->root, uint16_t(size.width()),
                       uint16_t(size.height()));
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    const int line = bytesPerLine(c, depth, size.width());
+    const int bytes = depth == 16 ? 2 : 4; // the test servers' bits per pixel, little-endian
     // Strips well within the largest request a server takes without BIG-REQUESTS.
-    const int rows = std::max(1, 65536 / size.width());
-    std::vector<uint32_t> strip(size_t(size.width()) * rows);
+    const int rows = std::max(1, 262144 / line);
+    std::vector<uint8_t> strip(size_t(line) * rows);
     for (int top = 0; top < size.height(); top += rows) {
         const int count = std::min(rows, size.height() - top);
         for (int y = 0; y < count; ++y)
-            for (int x = 0; x < size.width(); ++x)
-                strip[size_t(y) * size.width() + x] = placeColour(x, top + y) & 0xffffff;
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t pixel = rootPixel(x, top + y, depth);
+                std::memcpy(&strip[size_t(y) * line + size_t(x) * bytes], &pixel, bytes);
+            }
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(size.width()),
-                      uint16_t(count), 0, int16_t(top), 0, screen->root_depth,
-                      uint32_t(size.width() * count * 4),
-                      reinterpret_cast<const uint8_t*>(strip.data()));
+                      uint16_t(count), 0, int16_t(top), 0, depth, uint32_t(line * count),
+                      strip.data());
     }
     xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
     xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
@@ -80,13 +108,18 @@ bool prepareServer() {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
                             XCB_ATOM_STRING, 8, uint32_t(resources.size()), resources.constData());
     }
-    if (qgetenv("TESSARIN_TEST_MONITORS") == "2") {
+    const QByteArray monitors = qgetenv("TESSARIN_TEST_MONITORS");
+    if (monitors == "2" || monitors == "2accented") {
         // The left monitor takes over the server's one output (whose own monitor would be a
-        // third screen over both); the right one shows none.
+        // third screen over both); the right one shows none. An accented name is bytes Qt
+        // reads as Latin-1, so its screen's name is not the server's and the screen is found
+        // by where it lies.
         const int half = screen->width_in_pixels / 2;
         const int height = screen->height_in_pixels;
-        for (const QByteArray& monitor : {QByteArray("LEFT %1/300x%2/200+0+0 screen"),
-                                          QByteArray("RIGHT %1/300x%2/200+%1+0 none")}) {
+        const QByteArray right =
+            monitors == "2accented" ? QByteArray("\xc3\x89") + "CRAN" : QByteArray("RIGHT");
+        for (const QByteArray& monitor :
+             {QByteArray("LEFT %1/300x%2/200+0+0 screen"), right + " %1/300x%2/200+%1+0 none"}) {
             const QByteArray command =
                 "xrandr --setmonitor " +
                 QString::fromLatin1(monitor).arg(half).arg(height).toLatin1();
@@ -120,7 +153,10 @@ QRect frameOnServer(quint32 client) {
     return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
 }
 
-// What the server shows of the root window's `area` now, read by the test on its own.
+// What the server shows of the root window's `area` now, read by the test on its own and
+// turned into colours by Qt's own conversions of the formats the test servers have: 5-6-5
+// (each channel's high bits repeated into its low ones), 10-10-10 (each channel's top 8 bits)
+// and 8-8-8. Null on any other server.
 QImage screenOnServer(const QRect& area) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
@@ -130,9 +166,29 @@ QImage screenOnServer(const QRect& area) {
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), int16_t(area.x()), int16_t(area.y()),
                       uint16_t(area.width()), uint16_t(area.height()), ~0u),
         nullptr)};
-    if (!reply) return {};
-    QImage image(xcb_get_image_data(reply.p), area.width(), area.height(), QImage::Format_RGB32);
-    return image.copy();
+    if (!reply || xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return {};
+    const std::map<uint8_t, QImage::Format> formats = {
+        {16, QImage::Format_RGB16}, {24, QImage::Format_RGB32}, {30, QImage::Format_RGB30}};
+    const auto format = formats.find(reply->depth);
+    if (format == formats.end()) return {};
+    const int line = bytesPerLine(c, reply->depth, area.width());
+    if (xcb_get_image_data_length(reply.p) < line * area.height()) return {};
+    const QImage image(xcb_get_image_data(reply.p), area.width(), area.height(), line,
+                       format->second);
+    // RGB32 leaves the unused top byte as the server sent it.
+    QImage colours = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(colours.scanLine(y));
+        for (int i = 0; i < colours.width(); ++i)
+            pixels[i] |= 0xff000000u;
+    }
+    return colours;
+}
+
+// The whole root window as the server shows it now.
+QImage wholeScreenOnServer() {
+    const xcb_screen_t* screen = X11Connection::instance()->screen();
+    return screenOnServer(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
 }
 
 // Where the window of `widget` lies on the server, in X pixels.
@@ -148,26 +204,27 @@ QRect windowOnServer(QWidget* widget) {
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
 }
 
-// The first pixel of `image` that is not the root picture's pixel at `origin` plus its own
+// The first pixel of `image` that is not the opaque pixel of `screen` at `origin` plus its own
 // place, or nothing when every pixel is.
-std::optional<QPoint> firstForeignPixel(const QImage& image, QPoint origin) {
+std::optional<QPoint> firstForeignPixel(const QImage& image, const QImage& screen, QPoint origin) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xffffff) !=
-                (placeColour(origin.x() + x, origin.y() + y) & 0xffffff))
+            if (image.pixel(x, y) != screen.pixel(origin.x() + x, origin.y() + y))
                 return QPoint(x, y);
     return std::nullopt;
 }
 
-QString describe(const QImage& image, std::optional<QPoint> at, QPoint origin) {
+QString describe(const QImage& image, const QImage& screen, std::optional<QPoint> at,
+                 QPoint origin) {
     if (!at) return {};
-    return QStringLiteral("pixel (%1, %2) shows the screen's (%3, %4), not (%5, %6)")
+    const QPoint place = origin + *at;
+    return QStringLiteral("pixel (%1, %2) is %3, the screen's (%4, %5) is %6")
         .arg(at->x())
         .arg(at->y())
-        .arg(placeOf(image.pixel(*at)).x())
-        .arg(placeOf(image.pixel(*at)).y())
-        .arg(origin.x() + at->x())
-        .arg(origin.y() + at->y());
+        .arg(image.pixel(*at), 8, 16, QLatin1Char('0'))
+        .arg(place.x())
+        .arg(place.y())
+        .arg(screen.pixel(place), 8, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -189,7 +246,7 @@ private:
 static QList<QRect> expectedMonitors() {
     X11Connection* x = X11Connection::instance();
     const QSize root(x->screen()->width_in_pixels, x->screen()->height_in_pixels);
-    if (qgetenv("TESSARIN_TEST_MONITORS") != "2") return {QRect(QPoint(0, 0), root)};
+    if (!qgetenv("TESSARIN_TEST_MONITORS").startsWith('2')) return {QRect(QPoint(0, 0), root)};
     const int half = root.width() / 2;
     return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
 }
@@ -205,20 +262,24 @@ void TestX11CaptureServers::displaysAreTheServersMonitors() {
 }
 
 void TestX11CaptureServers::displayCaptureHoldsEveryPixel() {
+    const QImage screen = wholeScreenOnServer();
+    QVERIFY(!screen.isNull());
     for (const CaptureDisplay& display : currentDisplays()) {
         const auto shot = captureDisplay(display);
         QVERIFY(shot->image);
         QCOMPARE(shot->image->size(), display.nativeGeometry.size());
         QCOMPARE(shot->scaleFactor, float(display.scale));
         const QPoint origin = display.nativeGeometry.topLeft();
-        const auto foreign = firstForeignPixel(*shot->image, origin);
-        QVERIFY2(!foreign, qPrintable(describe(*shot->image, foreign, origin)));
+        const auto foreign = firstForeignPixel(*shot->image, screen, origin);
+        QVERIFY2(!foreign, qPrintable(describe(*shot->image, screen, foreign, origin)));
     }
 }
 
-// The mask lies exactly over its monitor, and the area dragged on it gives the screen's own
-// pixels under it.
+// The mask lies exactly over its monitor and shows the screen as it was inside the area
+// dragged on it, and the area gives the screen's own pixels under it.
 void TestX11CaptureServers::areaCaptureHoldsThePixelsOfItsArea() {
+    const QImage screen = wholeScreenOnServer();
+    QVERIFY(!screen.isNull());
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -243,13 +304,20 @@ void TestX11CaptureServers::areaCaptureHoldsThePixelsOfItsArea() {
         QTest::mouseMove(mask, QPoint(90, 70));
         QTest::mouseMove(mask, QPoint(138, 100));
         QTest::mouseRelease(mask, Qt::LeftButton, {}, QPoint(138, 100));
+        const double scale = screens[i]->devicePixelRatio();
+        const QRect monitor = expectedMonitors().at(i);
+        // The middle of the area, away from its edges and handles: the frozen picture as it is.
+        const QRect inside = QRectF(QPointF(60, 40) * scale, QSizeF(50, 35) * scale)
+                                 .toAlignedRect()
+                                 .translated(monitor.topLeft());
+        QTRY_VERIFY2(screenOnServer(inside) == screen.copy(inside),
+                     "the mask does not show the screen inside the area");
         const QSize pixels = mask->model().capturedPixelSize();
         QTest::keyClick(mask, Qt::Key_Return);
         QTRY_VERIFY(opened);
         setPaletteOpenerForTesting({});
         QTRY_VERIFY(!findWindowByIdentifier(kMaskIdentifier));
 
-        const double scale = screens[i]->devicePixelRatio();
         QCOMPARE(opened->scaleFactor, float(scale));
         QVERIFY(opened->image);
         const QImage& image = *opened->image;
@@ -259,12 +327,18 @@ void TestX11CaptureServers::areaCaptureHoldsThePixelsOfItsArea() {
                  qPrintable(QString::number(image.width())));
         QVERIFY2(image.height() >= int(77 * scale) && image.height() <= int(77 * scale) + 2,
                  qPrintable(QString::number(image.height())));
-        const QPoint origin = placeOf(image.pixel(0, 0));
-        const QRect monitor = expectedMonitors().at(i);
-        QVERIFY(qAbs(origin.x() - (monitor.x() + 37 * scale)) <= 1);
-        QVERIFY(qAbs(origin.y() - (monitor.y() + 23 * scale)) <= 1);
-        const auto foreign = firstForeignPixel(image, origin);
-        QVERIFY2(!foreign, qPrintable(describe(image, foreign, origin)));
+        // The area's corner lies within a pixel of the mask's (37, 23), where the image is
+        // the screen's pixels; the root picture shows nowhere else near it what the image does.
+        const QPointF corner = QPointF(monitor.topLeft()) + QPointF(37, 23) * scale;
+        std::optional<QPoint> origin;
+        for (int y = int(std::floor(corner.y())) - 1; y <= int(std::ceil(corner.y())) + 1; ++y)
+            for (int x = int(std::floor(corner.x())) - 1; x <= int(std::ceil(corner.x())) + 1; ++x)
+                if (qAbs(x - corner.x()) <= 1 && qAbs(y - corner.y()) <= 1 &&
+                    !firstForeignPixel(image, screen, QPoint(x, y)))
+                    origin = QPoint(x, y);
+        QVERIFY2(origin, qPrintable(describe(image, screen,
+                                             firstForeignPixel(image, screen, corner.toPoint()),
+                                             corner.toPoint())));
     }
 }
 
@@ -289,10 +363,8 @@ void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
     QCOMPARE(captured->image->size(), frame.size());
     const QImage screen = screenOnServer(frame);
     QCOMPARE(screen.size(), frame.size());
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if ((captured->image->pixel(x, y) & 0xffffff) != (screen.pixel(x, y) & 0xffffff))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+    const auto foreign = firstForeignPixel(*captured->image, screen, {});
+    QVERIFY2(!foreign, qPrintable(describe(*captured->image, screen, foreign, {})));
 }
 
 int main(int argc, char** argv) {
