@@ -2,6 +2,8 @@
 #include "../common/OneDrawing.h"
 #include "../common/Pixels.h"
 #include "annotation/core/ShapePainters.h"
+#include "backgrounds/BlurRegionPainter.h"
+#include "backgrounds/NoDeviceView.h"
 #include "document/AspectRatio.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -499,6 +501,74 @@ private Q_SLOTS:
                                     .arg(translucent)
                                     .arg(first)));
         }
+    }
+
+    // A shot at its own scale is drawn in device pixels, its blur areas scaled from its points
+    // to them: what the save shows of it is, pixel for pixel, the shot with its areas hidden that
+    // the frame takes its colour from (the same blur, as strong as in points), and a shot that
+    // differs only under an area gives the same file.
+    void blurAreasHideAShotAtItsOwnScale_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("QT_SCALE_FACTOR 1.3") << double(1.3f);
+        QTest::newRow("168 dpi") << 168.0 / 96;
+        QTest::newRow("below one pixel a point") << 0.8;
+    }
+    void blurAreasHideAShotAtItsOwnScale() {
+        QFETCH(double, scale);
+        const QSize pixels(302, 225);
+        // In the shot's points: over its middle, across its bottom edge, and one small enough
+        // that the blur's minimum decides its strength.
+        const QList<QRectF> areas{QRectF(40.3, 30.7, 60.2, 45.1),
+                                  QRectF(120.6, pixels.height() / scale - 20.2, 50, 40),
+                                  QRectF(150.2, 40.6, 9.3, 7.1)};
+        const auto save = [&](bool otherUnderAreas) {
+            QImage shot(pixels, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    shot.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+            if (otherUnderAreas) {
+                QPainter painter(&shot);
+                for (const QRectF& area : areas)
+                    painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale),
+                                     Qt::magenta);
+            }
+            auto* source = new ImageSource(shot);
+            source->setScaleFactor(scale);
+            auto ctx = std::make_unique<ImagePaletteContext>("own scale", source,
+                                                             QDateTime::currentDateTime());
+            const QPointF origin = ctx->canvasManager()->shotRect().topLeft();
+            for (const QRectF& area : areas)
+                ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(),
+                                                             area.translated(origin), nullptr));
+            const CanvasRenderer::Rendering saved = CanvasRenderer::renderExport(ctx.get());
+            return std::make_pair(saved, std::move(ctx));
+        };
+        const auto [saved, ctx] = save(false);
+        QCOMPARE(saved.scale, scale);
+        QVERIFY(saved.image == save(true).first.image);
+
+        const NoDeviceLook look = NoDeviceLook::of(ctx.get());
+        BlurRegion::Content content;
+        content.target = QRectF(QPointF(0, 0), look.content);
+        content.pixels = look.image;
+        content.pixelsPerPoint = look.image.width() / look.content.width();
+        const QImage shown = BlurRegion::shownPixels(content, look.blurAreas, QTransform());
+        QVERIFY(shown.cacheKey() != look.image.cacheKey());
+        const CanvasManager* canvas = ctx->canvasManager();
+        const QPointF place = canvas->shotRect().topLeft();
+        const QPoint corner(
+            int(std::floor(place.x() * saved.image.width() / canvas->canvasWidth() + 0.5)),
+            int(std::floor(place.y() * saved.image.height() / canvas->canvasHeight() + 0.5)));
+        const int round = int(std::ceil(canvas->device()->topLeadingRadius() * scale)) + 2;
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool inCorner = (x < round || x >= shown.width() - round) &&
+                                      (y < round || y >= shown.height() - round);
+                if (!inCorner && saved.image.pixel(corner + QPoint(x, y)) != shown.pixel(x, y))
+                    ++differ;
+            }
+        QCOMPARE(differ, 0);
     }
 
     void exportEndsWhenAnInputCannotBeMade() {
