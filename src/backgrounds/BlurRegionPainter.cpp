@@ -51,7 +51,8 @@ QList<GaussianBlur::Hidden> hiddenPixels(const Content& content, const QList<QRe
     if (content.pixels.isNull() || content.target.isEmpty()) return hidden;
     const double ppx = content.pixels.width() / content.target.width();
     const double ppy = content.pixels.height() / content.target.height();
-    const double pixelsPerPoint = std::max((ppx + ppy) / 2, content.pixelsPerPoint);
+    const double pixelsPerPoint =
+        std::max((ppx + ppy) / 2 * content.unitsPerPoint, content.pixelsPerPoint);
     const auto toPixels = [&](const QRectF& onPainter) {
         return QRectF((onPainter.x() - content.target.x()) * ppx,
                       (onPainter.y() - content.target.y()) * ppy, onPainter.width() * ppx,

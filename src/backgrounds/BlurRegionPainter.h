@@ -23,11 +23,16 @@ namespace BlurRegion {
 // drawn within `clip`. The blur never spreads less than the minimum radius in points of the
 // drawing, nor in points of the content itself (`pixelsPerPoint`, a shot's scaleFactor): a
 // shot shown enlarged, as on the laptop's screen, stays as unreadable as on the plain frame.
+//
+// `unitsPerPoint` is how many of the painter's units make a point of the drawing: the device
+// pixels per point where content is drawn in device pixels (a shot placed on them), so that
+// the blur's minimum is still measured in the drawing's points.
 struct Content {
     QRectF target;
     QPainterPath clip;
     QImage pixels;
     double pixelsPerPoint = 0;
+    double unitsPerPoint = 1;
     std::function<void(QPainter&)> paintSharp;
 };
 

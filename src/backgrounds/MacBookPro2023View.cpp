@@ -6,6 +6,7 @@
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
+#include "platform/DrawingInputs.h"
 #include "platform/ProcessMemory.h"
 #include "shared/ColorHex.h"
 #include "shared/TextOnPixels.h"
@@ -100,7 +101,11 @@ QImage laptopResourceImage(const QString& name, QSize pixels) {
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid()) return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
+    if (image.isNull()) {
+        // A save or copy drawn without its frame's bitmap is not the picture: it fails instead.
+        DrawingInputs::fail();
+        return {};
+    }
     image.fill(Qt::transparent);
     {
         QPainter p(&image);

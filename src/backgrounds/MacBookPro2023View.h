@@ -37,7 +37,9 @@ QPointF screenOffset();
 // The natural size of an image resource of the frame ("MacBook Pro 2023 Notch",
 // "MacBook Pro 2023 Trackpad"), in points; empty when there is no such resource.
 QSizeF laptopResourceSize(const QString& name);
-// The resource drawn at the given pixel size (cached); null when there is no such resource.
+// The resource drawn at the given pixel size (cached); null when there is no such resource, or
+// when its bitmap cannot be allocated, which fails the drawing it is asked for
+// (DrawingInputs::fail).
 QImage laptopResourceImage(const QString& name, QSize pixels);
 
 // Draws the laptop centred on `centre` (the centre of the device area), in the painter's

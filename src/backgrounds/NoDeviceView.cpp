@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QtMath>
 #include <cmath>
+#include <optional>
 
 double NoDeviceLook::shadowOpacity() const {
     return std::max(std::min(shadowRadius / 20, 0.8), 0.2);
@@ -138,29 +139,35 @@ GaussianBlur::SoftShape frameShadow(const NoDeviceLook& look) {
 }
 
 // A shot shown at its own density (a save at its own scale, the canvas at 100 %) is drawn
-// pixel for pixel: its corner moved to the nearest device pixel and its size made exactly its
-// pixels, so each captured pixel lands whole in one device pixel. Otherwise a fractional
-// scale factor (1.3 points to the pixel) leaves the corner between pixels and resamples every
-// pixel of it. The painter draws the shot's points (0, 0, W, H) from here, so its clip and its
-// blur areas, in those points, move with it. Any other density (zoomed, a rotated painter) is
-// left as it is.
-void placeOnDevicePixels(QPainter& painter, QSizeF points, QSize pixels) {
+// pixel for pixel: its corner moved to the nearest device pixel, so each captured pixel lands
+// whole in one device pixel. Otherwise a fractional scale factor (1.3 points to the pixel)
+// leaves the corner between pixels and resamples every pixel of it. From here the painter draws
+// in device pixels from that corner, not in the shot's points: points scaled back to pixels
+// reach a hair short of the pixel edge now and then (984.6153 points of a 1280-pixel side),
+// which the rasteriser turns into a last row or column not quite opaque, in some bands only.
+// Returns the device pixels per point of the shot, which its clip and its blur areas (in
+// points) are scaled by. Any other density (zoomed, a rotated painter) is left as it is.
+std::optional<QSizeF> placeOnDevicePixels(QPainter& painter, QSizeF points, QSize pixels) {
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0 && toDevice.m22() > 0) ||
         points.isEmpty() || pixels.isEmpty())
-        return;
+        return std::nullopt;
     const double shownWidth = points.width() * toDevice.m11();
     const double shownHeight = points.height() * toDevice.m22();
     if (!(std::abs(shownWidth - pixels.width()) < 1 && std::abs(shownHeight - pixels.height()) < 1))
-        return;
+        return std::nullopt;
     // Halves round up both on the whole picture and on a band, whose rows are a hair below
     // their place (floor(x + 0.5), not a rounding away from zero, which goes down below zero).
-    const QPointF corner(std::floor(toDevice.dx() + 0.5), std::floor(toDevice.dy() + 0.5));
-    const QTransform placed(pixels.width() / points.width(), 0, 0,
-                            pixels.height() / points.height(), corner.x(), corner.y());
+    // A place that is a half exactly (a point at 1.5, four at 1.75) comes out of the
+    // arithmetic a hair either side of it, one way on the whole picture and the other on a
+    // band: whatever lies within a thousandth of a pixel below the half counts as the half.
+    const auto nearest = [](double at) { return std::floor(at + 0.5 + 1.0 / 1024); };
+    const QPointF corner(nearest(toDevice.dx()), nearest(toDevice.dy()));
     // What the device adds after the painter's own transform (a device pixel ratio) stays.
     const QTransform deviceOwn = painter.worldTransform().inverted() * toDevice;
-    painter.setWorldTransform(placed * deviceOwn.inverted());
+    painter.setWorldTransform(QTransform::fromTranslate(corner.x(), corner.y()) *
+                              deviceOwn.inverted());
+    return QSizeF(pixels.width() / points.width(), pixels.height() / points.height());
 }
 
 } // namespace
@@ -187,12 +194,20 @@ void paintNoDevice(QPainter& painter, const QPointF& centre, const NoDeviceLook&
 
     if (!look.image.isNull()) {
         const double r = look.cropping ? 0 : look.topLeading;
-        // Drawn in the shot's own points, as the card's colour was worked out.
+        // Drawn in the shot's own points, as the card's colour was worked out, or in the
+        // device's pixels over them.
         painter.translate(shot.topLeft());
-        placeOnDevicePixels(painter, look.content, look.image.size());
         BlurRegion::Content content = shotContent(look);
-        content.clip = cornerRoundedRect(content.target, r, r, r, r);
-        BlurRegion::paint(painter, content, look.blurAreas, QTransform());
+        QTransform areasToPainter;
+        double radius = r;
+        if (const auto perPoint = placeOnDevicePixels(painter, look.content, look.image.size())) {
+            content.target = QRectF(QPointF(0, 0), look.image.size());
+            content.unitsPerPoint = (perPoint->width() + perPoint->height()) / 2;
+            areasToPainter = QTransform::fromScale(perPoint->width(), perPoint->height());
+            radius = r * content.unitsPerPoint;
+        }
+        content.clip = cornerRoundedRect(content.target, radius, radius, radius, radius);
+        BlurRegion::paint(painter, content, look.blurAreas, areasToPainter);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "document/Device.h"
 #include "document/DrawableBlur.h"
 #include "palette/CanvasRenderer.h"
+#include "platform/DrawingInputs.h"
 #include "platform/GaussianBlur.h"
 
 #include <QPainter>
@@ -61,6 +62,26 @@ private Q_SLOTS:
         QVERIFY(!notch.isEmpty());
         QCOMPARE(G::notch().center().x(), G::screen().center().x());
         QCOMPARE(G::notch().top(), G::screen().top() - 2);
+    }
+
+    // A frame bitmap too large to allocate fails the drawing it was asked for, as any bitmap a
+    // piece of a save lacks does: the save is refused rather than delivered without its frame.
+    // On screen (no drawing's inputs) the paint just goes without it.
+    void frameBitmapThatCannotBeMadeFailsTheDrawing_data() {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("made") << QSize(400, 19) << false;
+        QTest::newRow("too wide to allocate") << QSize(1 << 27, 1) << true;
+    }
+    void frameBitmapThatCannotBeMadeFailsTheDrawing() {
+        QFETCH(QSize, pixels);
+        QFETCH(bool, fails);
+        const QString trackpad = QStringLiteral("MacBook Pro 2023 Trackpad");
+        QCOMPARE(laptopResourceImage(trackpad, pixels).isNull(), fails);
+        DrawingInputs drawing;
+        const DrawingInputs::Scope scope(&drawing);
+        QCOMPARE(laptopResourceImage(trackpad, pixels).isNull(), fails);
+        QCOMPARE(drawing.hasFailed(), fails);
     }
 
     void drawsTheLaptopAroundTheStretchedShot() {

@@ -1,6 +1,7 @@
 // A save or copy draws its canvas in bands of rows, each on a device of its own rows. Whatever
 // the content, the frame and the scale, the bands give the pixels of the canvas drawn once on
 // one device: no glyph, edge or row moved where a band begins inside it.
+#include "../common/OneDrawing.h"
 #include "../common/Pixels.h"
 #include "annotation/tools/TextShape.h"
 #include "code/CodeSource.h"
@@ -23,7 +24,6 @@
 #include <QDateTime>
 #include <QFontInfo>
 #include <QGlyphRun>
-#include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
@@ -178,17 +178,6 @@ struct Canvas {
             ctx->addShape(shape);
     }
 };
-
-// The canvas drawn once, on one device, as the screen draws it.
-QImage oneDrawing(const ImagePaletteContext* ctx, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.scale(size.width() / ctx->canvasManager()->canvasWidth(),
-                  size.height() / ctx->canvasManager()->canvasHeight());
-    CanvasRenderer::render(painter, ctx);
-    return image;
-}
 
 } // namespace
 

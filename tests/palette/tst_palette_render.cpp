@@ -1,6 +1,9 @@
 #include "../common/InputProbe.h"
+#include "../common/OneDrawing.h"
 #include "../common/Pixels.h"
 #include "annotation/core/ShapePainters.h"
+#include "backgrounds/BlurRegionPainter.h"
+#include "backgrounds/NoDeviceView.h"
 #include "document/AspectRatio.h"
 #include "document/BackgroundManager.h"
 #include "document/CanvasManager.h"
@@ -391,24 +394,45 @@ private Q_SLOTS:
         QCOMPARE(pieces.image.dotsPerMeterX(), ImageCodecs::dotsPerMeter(scale));
     }
 
-    // A shot saved at its own scale puts each of its pixels in one pixel of the file, whole,
-    // whatever the scale factor it was captured at: at 1.3 points of 0.77 pixels would put its
-    // corner between pixels and blend every pixel with its neighbours.
+    // A shot saved at its own scale puts each of its pixels in one pixel of the file, whole and
+    // opaque, its first and last rows and columns too, whatever the scale factor it was captured
+    // at: at 1.3, points of 0.77 pixels would put its corner between pixels and blend every pixel
+    // with its neighbours, and its sides in points, scaled back to pixels, can fall a hair short
+    // of its last pixels' edges. Its corner is the device pixel nearest to where the canvas puts
+    // it, in the bands of a save or a copy as on the canvas drawn at once. The insets put that
+    // place at fractions of a pixel both below and above a half.
     void shotAtItsOwnScaleIsPixelForPixel_data() {
         QTest::addColumn<QSize>("pixels");
         QTest::addColumn<double>("scale");
-        QTest::newRow("400 x 300 at 1.3") << QSize(400, 300) << 1.3;
-        QTest::newRow("1920 x 1200 at 1.3") << QSize(1920, 1200) << 1.3;
-        QTest::newRow("odd sides at 125 dpi") << QSize(303, 226) << 125.0 / 96;
-        QTest::newRow("1366 x 768 at 1.25") << QSize(1366, 768) << 1.25;
-        QTest::newRow("odd sides at 1.5") << QSize(333, 251) << 1.5;
-        QTest::newRow("odd sides at 1.75") << QSize(333, 251) << 1.75;
-        QTest::newRow("odd sides at 2") << QSize(257, 163) << 2.0;
-        QTest::newRow("odd sides at 1") << QSize(257, 163) << 1.0;
+        QTest::addColumn<double>("inset");
+        // Without an inset nothing lies under the shot, and an edge drawn a hair short shows
+        // as a row or column not quite opaque; over the card it blends into the card's colour.
+        // QT_SCALE_FACTOR 1.3 reaches the app as the float nearest to it.
+        const double qtScale = double(1.3f);
+        QTest::newRow("1280 x 800 at QT_SCALE_FACTOR 1.3") << QSize(1280, 800) << qtScale << 0.0;
+        QTest::newRow("two 1280 x 800 at QT_SCALE_FACTOR 1.3")
+            << QSize(2560, 800) << qtScale << 0.0;
+        QTest::newRow("1600 x 900 at QT_SCALE_FACTOR 1.3") << QSize(1600, 900) << qtScale << 0.0;
+        QTest::newRow("1280 x 800 at 125 dpi") << QSize(1280, 800) << 125.0 / 96 << 0.0;
+        QTest::newRow("1920 x 1080 at 168 dpi") << QSize(1920, 1080) << 168.0 / 96 << 0.0;
+        QTest::newRow("302 x 225 at 144 dpi") << QSize(302, 225) << 144.0 / 96 << 0.0;
+        QTest::newRow("302 x 225 at 125 dpi") << QSize(302, 225) << 125.0 / 96 << 0.0;
+        QTest::newRow("302 x 225 at 144 dpi, an inset") << QSize(302, 225) << 144.0 / 96 << 7.3;
+        QTest::newRow("400 x 300 at 1.3, an inset") << QSize(400, 300) << 1.3 << 7.3;
+        QTest::newRow("1920 x 1200 at 1.3, an inset") << QSize(1920, 1200) << 1.3 << 7.3;
+        QTest::newRow("odd sides at 125 dpi, an inset") << QSize(303, 226) << 125.0 / 96 << 7.3;
+        QTest::newRow("1366 x 768 at 1.25, an inset") << QSize(1366, 768) << 1.25 << 7.3;
+        QTest::newRow("odd sides at 1.5, an inset") << QSize(333, 251) << 1.5 << 7.3;
+        QTest::newRow("odd sides at 1.75, an inset") << QSize(333, 251) << 1.75 << 7.3;
+        QTest::newRow("odd sides at 2, an inset") << QSize(257, 163) << 2.0 << 7.3;
+        QTest::newRow("odd sides at 1, an inset") << QSize(257, 163) << 1.0 << 7.3;
+        QTest::newRow("1280 x 800 at 1.5, on a half across") << QSize(1280, 800) << 1.5 << 1.0;
+        QTest::newRow("1280 x 800 at 1.75, on a half down") << QSize(1280, 800) << 1.75 << 2.0;
     }
     void shotAtItsOwnScaleIsPixelForPixel() {
         QFETCH(QSize, pixels);
         QFETCH(double, scale);
+        QFETCH(double, inset);
         // Each pixel tells its own place.
         const auto colour = [](int x, int y) {
             return qRgb(x & 0xff, y & 0xff, ((x >> 8) & 0xf) | ((y >> 8) << 4));
@@ -420,26 +444,131 @@ private Q_SLOTS:
         auto* source = new ImageSource(shot);
         source->setScaleFactor(scale);
         ImagePaletteContext ctx("own scale", source, QDateTime::currentDateTime());
-        ctx.canvasManager()->device()->setInset(7.3);
+        const CanvasManager* canvas = ctx.canvasManager();
+        canvas->device()->setInset(inset);
         const CanvasRenderer::Rendering saved = CanvasRenderer::renderExport(&ctx);
         QCOMPARE(saved.scale, scale);
+        // The shot's corner is the nearest device pixel to its place; either one where the
+        // place is a half, as long as the save and the drawing at once agree.
+        const QPointF place = canvas->shotRect().topLeft();
+        const auto nearest = [](double at, int pixel) {
+            const double below = at - std::floor(at);
+            return std::abs(below - 0.5) < 1e-6 ? (pixel == int(std::floor(at)) ||
+                                                   pixel == int(std::floor(at)) + 1)
+                                                : pixel == int(std::floor(at + 0.5));
+        };
+        const QPointF at(place.x() * saved.image.width() / canvas->canvasWidth(),
+                         place.y() * saved.image.height() / canvas->canvasHeight());
 
-        const QRgb middle = saved.image.pixel(saved.image.width() / 2, saved.image.height() / 2);
-        const QPoint place(qRed(middle) | ((qBlue(middle) & 0xf) << 8),
-                           qGreen(middle) | ((qBlue(middle) >> 4) << 8));
-        const QPoint corner = QPoint(saved.image.width() / 2, saved.image.height() / 2) - place;
         // Away from the rounded corners, every pixel is the shot's own.
-        const int round =
-            int(std::ceil(ctx.canvasManager()->device()->topLeadingRadius() * scale)) + 2;
-        int blended = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const bool inCorner = (x < round || x >= shot.width() - round) &&
-                                      (y < round || y >= shot.height() - round);
-                if (!inCorner && saved.image.pixel(corner + QPoint(x, y)) != shot.pixel(x, y))
-                    ++blended;
+        const int round = int(std::ceil(canvas->device()->topLeadingRadius() * scale)) + 2;
+        const QList<QPair<QString, QImage>> drawings{
+            {QStringLiteral("saved"), saved.image},
+            {QStringLiteral("drawn at once"), oneDrawing(&ctx, saved.image.size())}};
+        std::optional<QPoint> savedCorner;
+        for (const auto& [drawing, image] : drawings) {
+            // Where the middle pixel says the shot's corner is.
+            const QPoint middle(image.width() / 2, image.height() / 2);
+            const QRgb told = image.pixel(middle);
+            const QPoint corner = middle - QPoint(qRed(told) | ((qBlue(told) & 0xf) << 8),
+                                                  qGreen(told) | ((qBlue(told) >> 4) << 8));
+            QVERIFY2(nearest(at.x(), corner.x()) && nearest(at.y(), corner.y()) &&
+                         corner == savedCorner.value_or(corner),
+                     qPrintable(QStringLiteral("%1: corner at (%2, %3), the shot's place (%4, %5)")
+                                    .arg(drawing)
+                                    .arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(at.x(), 0, 'f', 4)
+                                    .arg(at.y(), 0, 'f', 4)));
+            savedCorner = corner;
+            int wrong = 0, translucent = 0;
+            QString first;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const bool inCorner = (x < round || x >= shot.width() - round) &&
+                                          (y < round || y >= shot.height() - round);
+                    if (inCorner) continue;
+                    const QRgb drawn = image.pixel(corner + QPoint(x, y));
+                    translucent += qAlpha(drawn) != 255;
+                    if (drawn != shot.pixel(x, y) && !wrong++)
+                        first = QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(drawn, 8, 16);
+                }
+            QVERIFY2(wrong == 0,
+                     qPrintable(QStringLiteral("%1: %2 of the shot's pixels differ, %3 of them "
+                                               "not opaque; first %4")
+                                    .arg(drawing)
+                                    .arg(wrong)
+                                    .arg(translucent)
+                                    .arg(first)));
+        }
+    }
+
+    // A shot at its own scale is drawn in device pixels, its blur areas scaled from its points
+    // to them: what the save shows of it is, pixel for pixel, the shot with its areas hidden that
+    // the frame takes its colour from (the same blur, as strong as in points), and a shot that
+    // differs only under an area gives the same file.
+    void blurAreasHideAShotAtItsOwnScale_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("QT_SCALE_FACTOR 1.3") << double(1.3f);
+        QTest::newRow("168 dpi") << 168.0 / 96;
+        QTest::newRow("below one pixel a point") << 0.8;
+    }
+    void blurAreasHideAShotAtItsOwnScale() {
+        QFETCH(double, scale);
+        const QSize pixels(302, 225);
+        // In the shot's points: over its middle, across its bottom edge, and one small enough
+        // that the blur's minimum decides its strength.
+        const QList<QRectF> areas{QRectF(40.3, 30.7, 60.2, 45.1),
+                                  QRectF(120.6, pixels.height() / scale - 20.2, 50, 40),
+                                  QRectF(150.2, 40.6, 9.3, 7.1)};
+        const auto save = [&](bool otherUnderAreas) {
+            QImage shot(pixels, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    shot.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+            if (otherUnderAreas) {
+                QPainter painter(&shot);
+                for (const QRectF& area : areas)
+                    painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale),
+                                     Qt::magenta);
             }
-        QCOMPARE(blended, 0);
+            auto* source = new ImageSource(shot);
+            source->setScaleFactor(scale);
+            auto ctx = std::make_unique<ImagePaletteContext>("own scale", source,
+                                                             QDateTime::currentDateTime());
+            const QPointF origin = ctx->canvasManager()->shotRect().topLeft();
+            for (const QRectF& area : areas)
+                ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(),
+                                                             area.translated(origin), nullptr));
+            const CanvasRenderer::Rendering saved = CanvasRenderer::renderExport(ctx.get());
+            return std::make_pair(saved, std::move(ctx));
+        };
+        const auto [saved, ctx] = save(false);
+        QCOMPARE(saved.scale, scale);
+        QVERIFY(saved.image == save(true).first.image);
+
+        const NoDeviceLook look = NoDeviceLook::of(ctx.get());
+        BlurRegion::Content content;
+        content.target = QRectF(QPointF(0, 0), look.content);
+        content.pixels = look.image;
+        content.pixelsPerPoint = look.image.width() / look.content.width();
+        const QImage shown = BlurRegion::shownPixels(content, look.blurAreas, QTransform());
+        QVERIFY(shown.cacheKey() != look.image.cacheKey());
+        const CanvasManager* canvas = ctx->canvasManager();
+        const QPointF place = canvas->shotRect().topLeft();
+        const QPoint corner(
+            int(std::floor(place.x() * saved.image.width() / canvas->canvasWidth() + 0.5)),
+            int(std::floor(place.y() * saved.image.height() / canvas->canvasHeight() + 0.5)));
+        const int round = int(std::ceil(canvas->device()->topLeadingRadius() * scale)) + 2;
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool inCorner = (x < round || x >= shown.width() - round) &&
+                                      (y < round || y >= shown.height() - round);
+                if (!inCorner && saved.image.pixel(corner + QPoint(x, y)) != shown.pixel(x, y))
+                    ++differ;
+            }
+        QCOMPARE(differ, 0);
     }
 
     void exportEndsWhenAnInputCannotBeMade() {
