@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "capture/SelectionContext.h"
 #include "platform/WindowBehavior.h"
+#include "shared/WindowPixels.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -31,7 +32,7 @@ MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
     auto* panel = new MaskPanel(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                              Qt::BypassWindowManagerHint | Qt::Tool);
     panel->setIdentifier(identifier);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
+    makeSeeThroughWindow(panel);
     panel->setAttribute(Qt::WA_NoSystemBackground);
     panel->setMovableByBackground(false);
     // Modal, and so in front of any modal window already up (an alert): otherwise that window

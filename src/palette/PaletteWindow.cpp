@@ -10,6 +10,7 @@
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
 #include "shared/Panels.h"
+#include "shared/WindowPixels.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -21,6 +22,8 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -135,7 +138,11 @@ void ImagePalette::applyLayout() {
     }
     m_imageView->setFixedSize(QSizeF(palette.width() + 200, palette.height() + 200).toSize());
     if (m_inspector) m_inspector->setFixedSize(QSizeF(230, palette.height() + 200).toSize());
-    setFixedSize(rootSize(palette, pinned).toSize());
+    // The palette paints its whole area, and a point more where its size would leave the last
+    // pixel row or column of its window to no painter at this factor.
+    const QScreen* screen = this->screen();
+    setFixedSize(paintedWindowSize(rootSize(palette, pinned).toSize(),
+                                   screen ? screen->devicePixelRatio() : 1.0));
     if (QWidget* w = window(); w != this) {
         w->setFixedSize(size());
     }
@@ -206,7 +213,17 @@ void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room) {
 CanvasPanel* presentPalette(PaletteHost* host, ImagePaletteContext* ctx) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) fitPaletteInto(ctx, screen->availableGeometry().size());
+    if (screen) {
+        // Within the screen's pixels, not its points: the screen's size in points is rounded,
+        // and a palette as large may be a pixel wider or taller than the screen. Its size in
+        // points comes from the fewest pixels that round to it.
+        const double factor = screen->devicePixelRatio();
+        const QSize area = screen->availableGeometry().size();
+        const auto within = [factor](int points) {
+            return paintedLengthWithin(int(std::ceil((points - 0.5) * factor)), factor);
+        };
+        fitPaletteInto(ctx, QSizeF(within(area.width()), within(area.height())));
+    }
     auto* root = new ImagePalette(ctx, host);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     QObject::connect(ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);

@@ -21,7 +21,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = static_cast<QDialog*>(watched);
+        // Only the dialog's own events, and it is used as the widget it is: while the dialog is
+        // being destroyed its widget base still sends events here but it is a QDialog no more.
+        if (watched != parentWidget()) return false;
+        QWidget* dialog = parentWidget();
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::Show:

@@ -3,6 +3,7 @@
 #include "platform/ProcessMemory.h"
 #include "platform/Shutdown.h"
 #include "platform/WindowBehavior.h"
+#include "shared/WindowPixels.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -147,7 +148,7 @@ CanvasPanel* makeCanvasWindow(const QString& identifier, QWidget* content)
 {
     auto* panel = new CanvasPanel(nullptr, Qt::FramelessWindowHint);
     panel->setIdentifier(identifier);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
+    makeSeeThroughWindow(panel);
     panel->setContent(content);
     return panel;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ScreenCapture.h"
 #include "shared/FocusRing.h"
+#include "shared/WindowPixels.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,7 +18,7 @@ PopoverFrame::PopoverFrame(QWidget* parent, Side preferred)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       m_preferred(preferred), m_side(preferred), m_shaped(!compositorRunning()) {
     setFrameShape(QFrame::NoFrame);
-    if (!m_shaped) setAttribute(Qt::WA_TranslucentBackground);
+    if (!m_shaped) makeSeeThroughWindow(this);
     updateMargins();
 }
 

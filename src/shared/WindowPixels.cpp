@@ -1,0 +1,69 @@
+#include "shared/WindowPixels.h"
+
+#include <QEvent>
+#include <QPaintDevice>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+// The factor Qt paints with, as a paint device reports it.
+double paintFactor(double factor) {
+    const double scale = QPaintDevice::devicePixelRatioFScale();
+    return std::floor(factor * scale) / scale;
+}
+
+// The X window's pixels along a side of `points`, and the pixels the painters reach of it.
+bool wholeSidePainted(int points, double factor) {
+    return qRound(points * factor) == qRound(points * paintFactor(factor));
+}
+
+// Turns every update of its window into an update of the whole window while the window's
+// factor is not the one it is painted with.
+class WholeRepaint final : public QObject {
+public:
+    explicit WholeRepaint(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window is asked to paint what is due with this event, before it paints: the
+        // whole window is then due.
+        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
+            const QWindow* handle = m_window->windowHandle();
+            const double factor = handle ? handle->devicePixelRatio() : 1.0;
+            if (paintFactor(factor) != factor) m_window->update();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
+void makeSeeThroughWindow(QWidget* window) {
+    if (!window || window->testAttribute(Qt::WA_TranslucentBackground)) return;
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    new WholeRepaint(window);
+}
+
+QSize paintedWindowSize(QSize points, double factor) {
+    QSize size = points;
+    while (!wholeSidePainted(size.width(), factor))
+        size.rwidth()++;
+    while (!wholeSidePainted(size.height(), factor))
+        size.rheight()++;
+    return size;
+}
+
+int paintedLengthWithin(int pixels, double factor) {
+    int points = int(std::floor(pixels / factor));
+    while (points > 0 && (qRound(points * factor) > pixels || !wholeSidePainted(points, factor)))
+        --points;
+    return points;
+}

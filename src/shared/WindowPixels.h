@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+// What it takes for every pixel of a window to be painted at a fractional scale factor.
+//
+// Qt sizes and places a window's X window with the screen's factor, but paints it with the
+// factor as a paint device reports it: a whole number of 1/65536ths, cut down. At a factor that
+// is no such number (1.3, or Xft.dpi 125), an edge whose place in pixels is a half comes out
+// half a pixel apart: the X window has that pixel, and the painters stop just before it.
+
+// Makes `window` (a top-level widget) see-through where it paints nothing, as the palette's
+// rounded corners are. Such a window's backing store is cleared before each paint, so an
+// update of one part of it would clear a row or column of pixels beside the part that no
+// painter reaches, showing the screen below (black without a compositor). Such a window is
+// therefore painted whole at such a factor. Every see-through window is made so here.
+void makeSeeThroughWindow(QWidget* window);
+
+// The smallest window size, at least `points`, whose last row and column the painters reach at
+// `factor`, so that the X window holds no pixel left unpainted.
+QSize paintedWindowSize(QSize points, double factor);
+// The longest window side, at most `pixels` long at `factor`, whose pixels are all painted: a
+// window of this many points lies within that many pixels.
+int paintedLengthWithin(int pixels, double factor);
