@@ -342,11 +342,13 @@ void TestX11CaptureServers::areaCaptureHoldsThePixelsOfItsArea() {
     }
 }
 
-// A window's capture is its whole frame as the server has it, each pixel the screen's.
+// A window's capture is its whole frame as the server has it, each pixel the screen's; a
+// display's capture with the pointer has the pointer's own image over the screen's pixels.
 void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
     // 303 x 226 with the frame: an odd size, not a whole number of points at these factors.
+    // Its cursor is a 16-pixel blue square with its hot spot at the top left.
     const QList<ShownWindow> shown =
-        m_windows.show({{QStringLiteral("Odd"), QColor(20, 140, 90), {211, 157, 297, 203}}});
+        m_windows.show({{QStringLiteral("Odd"), QColor(20, 140, 90), {211, 157, 297, 203}, true}});
     QCOMPARE(shown.size(), 1);
     const QList<CaptureDisplay> displays = currentDisplays();
     const ShareableContent content = fetchShareableContent(displays);
@@ -365,6 +367,29 @@ void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
     QCOMPARE(screen.size(), frame.size());
     const auto foreign = firstForeignPixel(*captured->image, screen, {});
     QVERIFY2(!foreign, qPrintable(describe(*captured->image, screen, foreign, {})));
+
+    const QPoint pointer = shown[0].client.topLeft() + QPoint(40, 40);
+    {
+        X11Connection* x = X11Connection::instance();
+        auto lock = x->lock();
+        xcb_warp_pointer(x->connection(), XCB_NONE, x->root(), 0, 0, 0, 0, int16_t(pointer.x()),
+                         int16_t(pointer.y()));
+        xcb_flush(x->connection());
+    }
+    const CaptureDisplay& display = displays.first();
+    const QPoint hotSpot = pointer - display.nativeGeometry.topLeft();
+    const auto withCursor = [&] {
+        return captureDisplay(display, [](StreamConfiguration& c) { c.showsCursor = true; });
+    };
+    QTRY_COMPARE(withCursor()->image->pixel(hotSpot + QPoint(3, 3)), qRgb(0, 0, 255));
+    const QImage shot = *withCursor()->image;
+    QCOMPARE(shot.pixel(hotSpot), qRgb(0, 0, 255));
+    const QImage under = wholeScreenOnServer().copy(display.nativeGeometry);
+    const QRect cursor(hotSpot, QSize(32, 32)); // room for a cursor Qt scaled up
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (!cursor.contains(x, y) && shot.pixel(x, y) != under.pixel(x, y))
+                QFAIL(qPrintable(describe(shot, under, QPoint(x, y), {})));
 }
 
 int main(int argc, char** argv) {
