@@ -158,7 +158,7 @@ std::optional<QSizeF> placeOnDevicePixels(QPainter& painter, QSizeF points, QSiz
         return std::nullopt;
     // Halves round up both on the whole picture and on a band, whose rows are a hair below
     // their place (floor(x + 0.5), not a rounding away from zero, which goes down below zero).
-    // A place that is a half exactly (a point at 1.5, four at 1.75) comes out of the
+    // A place that is a half exactly (a point at 1.5, two at 1.75) comes out of the
     // arithmetic a hair either side of it, one way on the whole picture and the other on a
     // band: whatever lies within a thousandth of a pixel below the half counts as the half.
     const auto nearest = [](double at) { return std::floor(at + 0.5 + 1.0 / 1024); };

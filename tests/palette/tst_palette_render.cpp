@@ -453,9 +453,9 @@ private Q_SLOTS:
         const QPointF place = canvas->shotRect().topLeft();
         const auto nearest = [](double at, int pixel) {
             const double below = at - std::floor(at);
-            return std::abs(below - 0.5) < 1e-6 ? (pixel == int(std::floor(at)) ||
-                                                   pixel == int(std::floor(at)) + 1)
-                                                : pixel == int(std::floor(at + 0.5));
+            return std::abs(below - 0.5) < 1e-6
+                       ? (pixel == int(std::floor(at)) || pixel == int(std::floor(at)) + 1)
+                       : pixel == int(std::floor(at + 0.5));
         };
         const QPointF at(place.x() * saved.image.width() / canvas->canvasWidth(),
                          place.y() * saved.image.height() / canvas->canvasHeight());
