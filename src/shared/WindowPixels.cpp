@@ -54,7 +54,9 @@ protected:
         if (event->type() != QEvent::Resize || !watched->isWidgetType()) return false;
         auto* window = static_cast<QWidget*>(watched);
         const QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
-        if (!handle) return false;
+        // A window the window manager leaves alone (a mask) is put on its X pixels by the app
+        // itself, exactly over its monitor: a point more would reach into the next one.
+        if (!handle || window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
         const QSize size = window->size();
         const QSize painted =
             paintedWindowSize(size, handle->devicePixelRatio()).boundedTo(window->maximumSize());

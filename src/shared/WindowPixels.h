@@ -22,7 +22,8 @@ void makeSeeThroughWindow(QWidget* window);
 // Keeps every top-level window of the application, for as long as `owner` lives, at a size
 // whose last row and column its painters reach: a window that comes out one point short of it
 // (its layout's size, or a size the user dragged) is made a point larger, where its largest
-// size allows. A palette, whose size is fixed, takes such a size itself.
+// size allows. A palette, whose size is fixed, takes such a size itself; a mask, which lies
+// exactly on its monitor's pixels, keeps its size.
 void keepWindowsWhollyPainted(QObject* owner);
 
 // The smallest window size, at least `points`, whose last row and column the painters reach at

@@ -16,6 +16,7 @@
 #include "document/Source.h"
 #include "platform/ModelContainer.h"
 #include "platform/X11Connection.h"
+#include "shared/WindowPixels.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -78,14 +79,14 @@ QRect windowOnServer(QWidget* widget) {
 }
 
 // The window's own pixels as the server holds them, alpha included; null unless the window
-// has a 32-bit visual, the only one whose pixels tell what was painted.
-QImage windowPixels(QWidget* widget) {
+// has a 32-bit visual, the only one whose pixels tell what was painted (unless `anyDepth`).
+QImage windowPixels(QWidget* widget, bool anyDepth = false) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
     const xcb_window_t id = xcb_window_t(widget->winId());
     Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
-    if (!g || g->depth != 32) return {};
+    if (!g || (g->depth != 32 && !anyDepth)) return {};
     Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, g->width, g->height, ~0u),
         nullptr)};
@@ -162,6 +163,7 @@ private Q_SLOTS:
     void paletteOfEachMonitorPaintsItsWholeWindowWithinIt();
     void paletteOfAnySizePaintsItsLastRowAndColumn_data();
     void paletteOfAnySizePaintsItsLastRowAndColumn();
+    void windowOfAnySizeIsKeptWhollyPainted();
 };
 
 void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
@@ -216,6 +218,32 @@ void TestX11PalettePixels::paletteOfAnySizePaintsItsLastRowAndColumn() {
     QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
     checkEveryPixelPainted(palette);
     TestPalettes::deleteAll();
+}
+
+// Any other window, sized by its layout or by the user to a size that ends on a half pixel, is
+// kept a point larger so that its last row and column are painted: an opaque window, whose
+// unpainted pixels are black, in a colour that is not.
+void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
+    QObject app;
+    keepWindowsWhollyPainted(&app);
+    QWidget window;
+    QPalette colours = window.palette();
+    colours.setColor(QPalette::Window, QColor(200, 60, 40));
+    window.setPalette(colours);
+    window.resize(405, 305); // 526.5 x 396.5 pixels at 1.3
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWindowManagerBudget));
+    settle(&window);
+    const QImage pixels = windowPixels(&window, true);
+    QVERIFY(!pixels.isNull());
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if ((pixels.pixel(x, y) & 0xffffff) == 0)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 window is black")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(pixels.width())
+                                     .arg(pixels.height())));
 }
 
 int main(int argc, char** argv) {
