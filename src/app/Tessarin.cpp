@@ -17,6 +17,7 @@
 #include "shared/Config.h"
 #include "shared/Logo.h"
 #include "shared/Panels.h"
+#include "shared/WindowPixels.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,6 +28,8 @@ Tessarin::Tessarin(QObject* parent) : Tessarin(Environment{}, parent) {}
 
 Tessarin::Tessarin(Environment environment, QObject* parent)
     : QObject(parent), m_exportWorkers(new ExportWorkers(this)) {
+    // No window of the app leaves a pixel row or column unpainted at a fractional factor.
+    keepWindowsWhollyPainted(this);
     // 1. The relaunch path (the single-instance channel) is wired by main, which must know
     //    whether another instance runs before anything is built.
     // 2. The one context, with the store and the update manager.

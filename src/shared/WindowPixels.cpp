@@ -1,5 +1,6 @@
 #include "shared/WindowPixels.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPaintDevice>
 #include <QWidget>
@@ -44,7 +45,33 @@ private:
     QWidget* m_window;
 };
 
+class SizeKeeper final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Resize || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        const QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
+        // A window the window manager leaves alone (a mask) is put on its X pixels by the app
+        // itself, exactly over its monitor: a point more would reach into the next one.
+        if (!handle || window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
+        const QSize size = window->size();
+        const QSize painted =
+            paintedWindowSize(size, handle->devicePixelRatio()).boundedTo(window->maximumSize());
+        if (painted != size && painted.width() >= size.width() && painted.height() >= size.height())
+            window->resize(painted);
+        return false;
+    }
+};
+
 } // namespace
+
+void keepWindowsWhollyPainted(QObject* owner) {
+    if (!owner || !QCoreApplication::instance()) return;
+    QCoreApplication::instance()->installEventFilter(new SizeKeeper(owner));
+}
 
 void makeSeeThroughWindow(QWidget* window) {
     if (!window || window->testAttribute(Qt::WA_TranslucentBackground)) return;

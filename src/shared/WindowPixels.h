@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+class QObject;
 class QWidget;
 
 // What it takes for every pixel of a window to be painted at a fractional scale factor.
@@ -17,6 +18,13 @@ class QWidget;
 // painter reaches, showing the screen below (black without a compositor). Such a window is
 // therefore painted whole at such a factor. Every see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
+
+// Keeps every top-level window of the application, for as long as `owner` lives, at a size
+// whose last row and column its painters reach: a window that comes out one point short of it
+// (its layout's size, or a size the user dragged) is made a point larger, where its largest
+// size allows. A palette, whose size is fixed, takes such a size itself; a mask, which lies
+// exactly on its monitor's pixels, keeps its size.
+void keepWindowsWhollyPainted(QObject* owner);
 
 // The smallest window size, at least `points`, whose last row and column the painters reach at
 // `factor`, so that the X window holds no pixel left unpainted.
