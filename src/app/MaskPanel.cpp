@@ -45,8 +45,13 @@ MaskPanel* makeMaskPanel(const QString& identifier, QWidget* content) {
 
 void placeMaskPanel(MaskPanel* panel, QScreen* screen, const std::optional<CaptureDisplay>& display) {
     // Exactly the screen: a mask any larger would lie over the first row or column of the
-    // monitor below or beside it.
-    panel->setGeometry(screen ? screen->geometry() : QRect());
+    // monitor below or beside it. Where the monitor's last row or column of pixels ends on a
+    // half pixel, Qt's painters reach it only from a point more, which its X window then
+    // leaves out of sight.
+    QRect geometry = screen ? screen->geometry() : QRect();
+    if (screen && display)
+        geometry.setSize(paintedSizeOver(display->nativeGeometry.size(), screen->devicePixelRatio()));
+    panel->setGeometry(geometry);
     panel->show();
     if (display) WindowBehavior::placeOnPixels(panel, display->nativeGeometry);
     panel->raise();

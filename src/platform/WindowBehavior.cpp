@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -286,12 +287,27 @@ bool placeOnPixels(QWidget* window, const QRect& native) {
     xcb_connection_t* c = connection();
     const xcb_window_t id = nativeWindow(window);
     if (!c || id == XCB_WINDOW_NONE || native.isEmpty()) return false;
-    const uint32_t values[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(native.width()),
-                               uint32_t(native.height())};
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    const bool canShape = shape && shape->present;
+    // The size Qt gives the X window for the window's points: Qt takes the window's size in
+    // points back from the X window's size, so the window keeps its points only at this size.
+    const double factor = window->windowHandle()->devicePixelRatio();
+    const QSize qtPixels(qRound(window->width() * factor), qRound(window->height() * factor));
+    const QSize size = canShape ? native.size().expandedTo(qtPixels) : native.size();
+    const uint32_t values[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(size.width()),
+                               uint32_t(size.height())};
     xcb_configure_window(c, id,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    if (canShape && size != native.size()) {
+        // Shows, and takes the pointer in, only `native`'s pixels of the larger window.
+        const xcb_rectangle_t shown{0, 0, uint16_t(native.width()), uint16_t(native.height())};
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0, 1, &shown);
+    } else if (canShape) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_PIXMAP_NONE);
+    }
     xcb_flush(c);
     return true;
 }

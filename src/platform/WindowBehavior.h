@@ -32,7 +32,10 @@ long workspaceOf(const QWidget* window);
 bool isKeptAbove(const QWidget* window);
 // Puts a window the window manager does not manage (Qt::BypassWindowManagerHint) exactly on
 // `native`, in X pixels: under a fractional scale factor, its geometry in points times the
-// factor is rounded and may reach a pixel past a monitor into the next one. False when there
-// was nothing to tell.
+// factor is rounded and may reach a pixel past a monitor into the next one. A window larger
+// than `native` (sized so that its painters reach the last row and column of `native`, which
+// at such a factor takes more points than `native` holds) keeps its size, so that Qt keeps
+// its size in points, and shows only `native`'s pixels of it, cut with the X Shape extension;
+// without that extension it is cut down to `native`. False when there was nothing to tell.
 bool placeOnPixels(QWidget* window, const QRect& native);
 } // namespace WindowBehavior

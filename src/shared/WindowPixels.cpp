@@ -88,6 +88,17 @@ QSize paintedWindowSize(QSize points, double factor) {
     return size;
 }
 
+QSize paintedSizeOver(QSize pixels, double factor) {
+    if (!(factor > 0)) return pixels;
+    const auto reaching = [factor](int length) {
+        int points = int(std::floor(length / factor));
+        while (qRound(points * paintFactor(factor)) < length)
+            ++points;
+        return points;
+    };
+    return QSize(reaching(pixels.width()), reaching(pixels.height()));
+}
+
 int paintedLengthWithin(int pixels, double factor) {
     int points = int(std::floor(pixels / factor));
     while (points > 0 && (qRound(points * factor) > pixels || !wholeSidePainted(points, factor)))

@@ -29,6 +29,11 @@ void keepWindowsWhollyPainted(QObject* owner);
 // The smallest window size, at least `points`, whose last row and column the painters reach at
 // `factor`, so that the X window holds no pixel left unpainted.
 QSize paintedWindowSize(QSize points, double factor);
+// The smallest window size in points whose painters reach every one of `pixels` at `factor`:
+// a window that must cover that many X pixels (a mask over its monitor) and no more is this
+// size, one point more than `pixels` holds where their last row ends on a half pixel, and
+// shows only `pixels` of its X window (WindowBehavior::placeOnPixels).
+QSize paintedSizeOver(QSize pixels, double factor);
 // The longest window side, at most `pixels` long at `factor`, whose pixels are all painted: a
 // window of this many points lies within that many pixels.
 int paintedLengthWithin(int pixels, double factor);

@@ -19,6 +19,7 @@
 #include "capture/SelectionMask.h"
 #include "platform/ModelContainer.h"
 
+#include "../common/WindowOnServer.h"
 #include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QScreen>
@@ -189,19 +190,6 @@ QImage screenOnServer(const QRect& area) {
 QImage wholeScreenOnServer() {
     const xcb_screen_t* screen = X11Connection::instance()->screen();
     return screenOnServer(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
-}
-
-// Where the window of `widget` lies on the server, in X pixels.
-QRect windowOnServer(QWidget* widget) {
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
-    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
-    if (!g || !t) return {};
-    return QRect(t->dst_x, t->dst_y, g->width, g->height);
 }
 
 // The first pixel of `image` that is not the opaque pixel of `screen` at `origin` plus its own

@@ -1,6 +1,7 @@
 // A palette opened by a display capture paints every pixel of its window and lies within its
-// monitor, at scale factors that are no whole number of 1/65536ths (QT_SCALE_FACTOR 1.3, 1.302),
-// also on two monitors side by side; one CTest entry per X server (see CMakeLists.txt).
+// monitor, and a capture's mask paints every pixel of its monitor and no other, at scale factors
+// that are no whole number of 1/65536ths (QT_SCALE_FACTOR 1.3, 1.302), also on two monitors
+// side by side; one CTest entry per X server (see CMakeLists.txt).
 //
 // The palette's window is see-through (its corners are rounded), so its backing store is
 // cleared to transparent before each paint: on the X server a pixel no painter reached has
@@ -10,9 +11,11 @@
 //
 // TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right.
 #include "../common/OpenPalettes.h"
+#include "../common/WindowOnServer.h"
 #include "../common/X11WaitBudget.h"
 
 #include "app/AppContext.h"
+#include "app/MaskPanel.h"
 #include "document/Source.h"
 #include "platform/ModelContainer.h"
 #include "platform/X11Connection.h"
@@ -65,33 +68,24 @@ bool splitMonitors() {
     return true;
 }
 
-// Where the window of `widget` lies on the server, in X pixels.
-QRect windowOnServer(QWidget* widget) {
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
-    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
-    if (!g || !t) return {};
-    return QRect(t->dst_x, t->dst_y, g->width, g->height);
-}
-
-// The window's own pixels as the server holds them, alpha included; null unless the window
-// has a 32-bit visual, the only one whose pixels tell what was painted (unless `anyDepth`).
-QImage windowPixels(QWidget* widget, bool anyDepth = false) {
+// The window's own pixels as the server holds them, alpha included, all or those of `part`;
+// null unless the window has a 32-bit visual, the only one whose pixels tell what was painted
+// (unless `anyDepth`).
+QImage windowPixels(QWidget* widget, bool anyDepth = false, QRect part = {}) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
     const xcb_window_t id = xcb_window_t(widget->winId());
     Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     if (!g || (g->depth != 32 && !anyDepth)) return {};
+    if (part.isEmpty()) part = QRect(0, 0, g->width, g->height);
     Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, g->width, g->height, ~0u),
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, int16_t(part.x()), int16_t(part.y()),
+                      uint16_t(part.width()), uint16_t(part.height()), ~0u),
         nullptr)};
     if (!reply) return {};
-    QImage image(xcb_get_image_data(reply.p), g->width, g->height, QImage::Format_ARGB32);
+    QImage image(xcb_get_image_data(reply.p), part.width(), part.height(), QImage::Format_ARGB32);
     return image.copy();
 }
 
@@ -164,6 +158,8 @@ private Q_SLOTS:
     void paletteOfAnySizePaintsItsLastRowAndColumn_data();
     void paletteOfAnySizePaintsItsLastRowAndColumn();
     void windowOfAnySizeIsKeptWhollyPainted();
+    void maskOfEachMonitorPaintsEveryPixelOfIt_data();
+    void maskOfEachMonitorPaintsEveryPixelOfIt();
 };
 
 void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
@@ -244,6 +240,46 @@ void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
                                      .arg(y)
                                      .arg(pixels.width())
                                      .arg(pixels.height())));
+}
+
+// A capture's mask, of an area or of a window, shows exactly its monitor's pixels and paints
+// every one of them: where the monitor's size in points ends on a half pixel (800 pixels are
+// 615.38 points at 1.3), Qt's painters stop a row short of a window of that many points.
+void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt_data() {
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("area") << false;
+    QTest::newRow("window") << true;
+}
+
+void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
+    QFETCH(bool, windows);
+    QTemporaryDir dir;
+    AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QRect> monitors = expectedMonitors();
+    QCOMPARE(screens.size(), monitors.size());
+    for (int i = 0; i < screens.size(); ++i) {
+        QCursor::setPos(screens[i]->geometry().center());
+        windows ? app.captureWindow() : app.captureArea();
+        MyPanel* mask = nullptr;
+        QTRY_VERIFY((mask = qobject_cast<MyPanel*>(findWindowByIdentifier(kMaskIdentifier))));
+        QVERIFY(QTest::qWaitForWindowExposed(mask, kWindowManagerBudget));
+        // Not a pixel over the next monitor.
+        QTRY_COMPARE(windowOnServer(mask), monitors[i]);
+        settle(mask);
+
+        const QImage pixels = windowPixels(mask, false, QRect(QPoint(0, 0), monitors[i].size()));
+        QVERIFY2(!pixels.isNull(), "the mask's window has no 32-bit visual");
+        const auto unpainted = firstUnpainted(pixels, 0);
+        QVERIFY2(!unpainted,
+                 qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 mask is painted by nothing")
+                                .arg(unpainted ? unpainted->x() : 0)
+                                .arg(unpainted ? unpainted->y() : 0)
+                                .arg(pixels.width())
+                                .arg(pixels.height())));
+        QTest::keyClick(mask->content(), Qt::Key_Escape);
+        QTRY_VERIFY(!findWindowByIdentifier(kMaskIdentifier));
+    }
 }
 
 int main(int argc, char** argv) {
