@@ -20,6 +20,7 @@
 #include "platform/ModelContainer.h"
 
 #include "../common/WindowOnServer.h"
+#include "../common/XftDpi.h"
 #include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QScreen>
@@ -103,12 +104,7 @@ bool prepareServer() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return false;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const QByteArray dpi = qgetenv("TESSARIN_TEST_XFT_DPI");
-    if (!dpi.isEmpty()) {
-        const QByteArray resources = "Xft.dpi:\t" + dpi + '\n';
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
-                            XCB_ATOM_STRING, 8, uint32_t(resources.size()), resources.constData());
-    }
+    setXftDpiFromEnvironment(c, screen);
     const QByteArray monitors = qgetenv("TESSARIN_TEST_MONITORS");
     if (monitors == "2" || monitors == "2accented") {
         // The left monitor takes over the server's one output (whose own monitor would be a

@@ -1,7 +1,7 @@
 // A palette opened by a display capture paints every pixel of its window and lies within its
 // monitor, and a capture's mask paints every pixel of its monitor and no other, at scale factors
 // that are no whole number of 1/65536ths (QT_SCALE_FACTOR 1.3, 1.302), also on two monitors
-// side by side; one CTest entry per X server (see CMakeLists.txt).
+// side by side, and at Xft.dpi 125; one CTest entry per X server (see CMakeLists.txt).
 //
 // The palette's window is see-through (its corners are rounded), so its backing store is
 // cleared to transparent before each paint: on the X server a pixel no painter reached has
@@ -9,9 +9,11 @@
 // server after the palette has repainted each of its parts on its own, as hovering and editing
 // do, and finds such pixels anywhere but in the rounded corners.
 //
-// TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right.
+// TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right;
+// TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window.
 #include "../common/OpenPalettes.h"
 #include "../common/WindowOnServer.h"
+#include "../common/XftDpi.h"
 #include "../common/X11WaitBudget.h"
 
 #include "app/AppContext.h"
@@ -52,14 +54,19 @@ QList<QRect> expectedMonitors() {
     return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
 }
 
-bool splitMonitors() {
-    if (qgetenv("TESSARIN_TEST_MONITORS") != "2") return true;
+// Makes the server what the entry asks for, before Qt reads its screens and resources.
+bool prepareServer() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    setXftDpiFromEnvironment(c, screen);
     const int half = screen->width_in_pixels / 2;
     const int height = screen->height_in_pixels;
+    // A round trip, so the resources are set before Qt connects.
+    Freed<xcb_get_input_focus_reply_t> sync{
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
     xcb_disconnect(c);
+    if (qgetenv("TESSARIN_TEST_MONITORS") != "2") return true;
     for (const char* monitor : {"LEFT %1/300x%2/200+0+0 screen", "RIGHT %1/300x%2/200+%1+0 none"}) {
         const QByteArray command =
             "xrandr --setmonitor " + QString::fromLatin1(monitor).arg(half).arg(height).toLatin1();
@@ -285,8 +292,8 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
 int main(int argc, char** argv) {
     const bool listing = std::any_of(
         argv, argv + argc, [](const char* arg) { return qstrcmp(arg, "-functions") == 0; });
-    if (!listing && !splitMonitors()) {
-        std::fprintf(stderr, "the X server's monitors could not be made\n");
+    if (!listing && !prepareServer()) {
+        std::fprintf(stderr, "the X server could not be prepared\n");
         return 1;
     }
     QApplication app(argc, argv);
