@@ -10,7 +10,7 @@ packages=(
   libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   libwebp-dev libgl-dev libxkbcommon-dev libpcre2-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev
-  libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
+  libxcb-shape0-dev libxcb-composite0-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-image0-dev
   libxcb-xinerama0-dev
   xvfb xauth openbox trayer xdotool x11-utils x11-apps x11-xserver-utils fonts-dejavu-core fonts-noto-mono
   xfce4-settings dbus-daemon
