@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <thread>
 
@@ -177,18 +178,25 @@ private:
         m_answeredAt = std::chrono::steady_clock::now();
     }
 
-    // The clipboard's targets, asked of its owner.
-    QList<xcb_atom_t> targets() {
-        const xcb_atom_t into = atom("TESSARIN_TEST_TARGETS");
-        xcb_convert_selection(m_connection, m_window, m_clipboard, m_targets, into,
+    // Asks the clipboard's owner to put its `target` form into `property` of the manager's
+    // window: the time of its answer, or nothing when it sent none.
+    std::optional<xcb_timestamp_t> convert(xcb_atom_t target, xcb_atom_t property) {
+        xcb_convert_selection(m_connection, m_window, m_clipboard, target, property,
                               XCB_CURRENT_TIME);
         xcb_flush(m_connection);
         auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
             waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
-        const bool sent = notify && notify->property != XCB_ATOM_NONE;
+        std::optional<xcb_timestamp_t> time;
+        if (notify && notify->property != XCB_ATOM_NONE) time = notify->time;
         std::free(notify);
+        return time;
+    }
+
+    // The clipboard's targets, asked of its owner.
+    QList<xcb_atom_t> targets() {
+        const xcb_atom_t into = atom("TESSARIN_TEST_TARGETS");
         QList<xcb_atom_t> atoms;
-        if (!sent) return atoms;
+        if (!convert(m_targets, into)) return atoms;
         auto* reply = take(into);
         if (reply && reply->format == 32) {
             const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
@@ -225,17 +233,10 @@ private:
         const xcb_atom_t asked = atom("TESSARIN_TEST_MULTIPLE");
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, asked, m_atomPair, 32,
                             uint32_t(pairs.size()), pairs.constData());
-        xcb_convert_selection(m_connection, m_window, m_clipboard, m_multiple, asked,
-                              XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
-            waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
-        const bool sent = notify && notify->property != XCB_ATOM_NONE;
-        const xcb_timestamp_t time = notify ? notify->time : XCB_CURRENT_TIME;
-        std::free(notify);
-        if (!sent) return {};
+        const std::optional<xcb_timestamp_t> time = convert(m_multiple, asked);
+        if (!time) return {};
         // The clipboard is the manager's from here on, while the pieces are still to come.
-        xcb_set_selection_owner(m_connection, m_window, m_clipboard, time);
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, *time);
         int left = 0;
         for (Form& form : forms) {
             auto* reply = take(form.property);

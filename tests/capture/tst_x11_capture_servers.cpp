@@ -20,7 +20,7 @@
 #include "platform/ModelContainer.h"
 
 #include "../common/WindowOnServer.h"
-#include "../common/XftDpi.h"
+#include "../common/TestServer.h"
 #include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QScreen>
@@ -33,13 +33,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-template <class T> struct Freed {
-    T* p;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p; }
-};
 
 // The root picture: red and green are a pixel's column and row below 256, blue holds the rest.
 QRgb placeColour(int x, int y) {
@@ -105,23 +98,9 @@ bool prepareServer() {
     if (xcb_connection_has_error(c)) return false;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     setXftDpiFromEnvironment(c, screen);
-    const QByteArray monitors = qgetenv("TESSARIN_TEST_MONITORS");
-    if (monitors == "2" || monitors == "2accented") {
-        // The left monitor takes over the server's one output (whose own monitor would be a
-        // third screen over both); the right one shows none. An accented name is bytes Qt
-        // reads as Latin-1, so its screen's name is not the server's and the screen is found
-        // by where it lies.
-        const int half = screen->width_in_pixels / 2;
-        const int height = screen->height_in_pixels;
-        const QByteArray right =
-            monitors == "2accented" ? QByteArray("\xc3\x89") + "CRAN" : QByteArray("RIGHT");
-        for (const QByteArray& monitor :
-             {QByteArray("LEFT %1/300x%2/200+0+0 screen"), right + " %1/300x%2/200+%1+0 none"}) {
-            const QByteArray command =
-                "xrandr --setmonitor " +
-                QString::fromLatin1(monitor).arg(half).arg(height).toLatin1();
-            if (std::system(command.constData()) != 0) return false;
-        }
+    if (!splitMonitorsFromEnvironment(screen)) {
+        xcb_disconnect(c);
+        return false;
     }
     paintRootPicture(c, screen);
     // A round trip, so all of it is done before Qt connects.
@@ -225,15 +204,6 @@ private Q_SLOTS:
 private:
     TestWindows m_windows;
 };
-
-// The monitors the entry made, in X pixels: the whole root, or its two halves.
-static QList<QRect> expectedMonitors() {
-    X11Connection* x = X11Connection::instance();
-    const QSize root(x->screen()->width_in_pixels, x->screen()->height_in_pixels);
-    if (!qgetenv("TESSARIN_TEST_MONITORS").startsWith('2')) return {QRect(QPoint(0, 0), root)};
-    const int half = root.width() / 2;
-    return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
-}
 
 void TestX11CaptureServers::displaysAreTheServersMonitors() {
     const QList<CaptureDisplay> displays = currentDisplays();

@@ -13,7 +13,7 @@
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window.
 #include "../common/OpenPalettes.h"
 #include "../common/WindowOnServer.h"
-#include "../common/XftDpi.h"
+#include "../common/TestServer.h"
 #include "../common/X11WaitBudget.h"
 
 #include "app/AppContext.h"
@@ -38,41 +38,18 @@
 
 namespace {
 
-template <class T> struct Freed {
-    T* p;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p; }
-};
-
-// The monitors the entry made, in X pixels: the whole root, or its two halves.
-QList<QRect> expectedMonitors() {
-    X11Connection* x = X11Connection::instance();
-    const QSize root(x->screen()->width_in_pixels, x->screen()->height_in_pixels);
-    if (qgetenv("TESSARIN_TEST_MONITORS") != "2") return {QRect(QPoint(0, 0), root)};
-    const int half = root.width() / 2;
-    return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
-}
-
 // Makes the server what the entry asks for, before Qt reads its screens and resources.
 bool prepareServer() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     setXftDpiFromEnvironment(c, screen);
-    const int half = screen->width_in_pixels / 2;
-    const int height = screen->height_in_pixels;
+    const bool split = splitMonitorsFromEnvironment(screen);
     // A round trip, so the resources are set before Qt connects.
     Freed<xcb_get_input_focus_reply_t> sync{
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
     xcb_disconnect(c);
-    if (qgetenv("TESSARIN_TEST_MONITORS") != "2") return true;
-    for (const char* monitor : {"LEFT %1/300x%2/200+0+0 screen", "RIGHT %1/300x%2/200+%1+0 none"}) {
-        const QByteArray command =
-            "xrandr --setmonitor " + QString::fromLatin1(monitor).arg(half).arg(height).toLatin1();
-        if (std::system(command.constData()) != 0) return false;
-    }
-    return true;
+    return split;
 }
 
 // The window's own pixels as the server holds them, alpha included, all or those of `part`;

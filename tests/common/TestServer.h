@@ -1,0 +1,66 @@
+#pragma once
+
+// What an X11 test entry run once per kind of server (add_server_tests in tests/CMakeLists.txt)
+// asks of its server, read from its environment and set before Qt connects and reads it:
+// TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window (Qt's scale factor is then that dpi over
+// 96); TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right, and
+// =2accented names the right one with a letter outside ASCII.
+#include "platform/X11Connection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+// An xcb reply, freed as it goes.
+template <class T> struct Freed {
+    T* p;
+    ~Freed() { std::free(p); }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p; }
+};
+
+inline void setXftDpiFromEnvironment(xcb_connection_t* c, const xcb_screen_t* screen) {
+    const QByteArray dpi = qgetenv("TESSARIN_TEST_XFT_DPI");
+    if (dpi.isEmpty()) return;
+    const QByteArray resources = "Xft.dpi:\t" + dpi + '\n';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, uint32_t(resources.size()), resources.constData());
+}
+
+inline bool twoMonitorsAsked() {
+    return qgetenv("TESSARIN_TEST_MONITORS").startsWith('2');
+}
+
+// Splits the root of `screen` into the monitors the entry asks for, with xrandr; false when
+// that failed. The left monitor takes over the server's one output (whose own monitor would be
+// a third screen over both); the right one shows none. An accented name is bytes Qt reads as
+// Latin-1, so its screen's name is not the server's and the screen is found by where it lies.
+inline bool splitMonitorsFromEnvironment(const xcb_screen_t* screen) {
+    if (!twoMonitorsAsked()) return true;
+    const int half = screen->width_in_pixels / 2;
+    const int height = screen->height_in_pixels;
+    const QByteArray right = qgetenv("TESSARIN_TEST_MONITORS") == "2accented"
+                                 ? QByteArray("\xc3\x89") + "CRAN"
+                                 : QByteArray("RIGHT");
+    for (const QByteArray& monitor :
+         {QByteArray("LEFT %1/300x%2/200+0+0 screen"), right + " %1/300x%2/200+%1+0 none"}) {
+        const QByteArray command =
+            "xrandr --setmonitor " + QString::fromLatin1(monitor).arg(half).arg(height).toLatin1();
+        if (std::system(command.constData()) != 0) return false;
+    }
+    return true;
+}
+
+// The monitors the entry made, in X pixels: the whole root, or its two halves.
+inline QList<QRect> expectedMonitors() {
+    X11Connection* x = X11Connection::instance();
+    const QSize root(x->screen()->width_in_pixels, x->screen()->height_in_pixels);
+    if (!twoMonitorsAsked()) return {QRect(QPoint(0, 0), root)};
+    const int half = root.width() / 2;
+    return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
+}
