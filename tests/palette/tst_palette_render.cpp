@@ -448,14 +448,11 @@ private Q_SLOTS:
         canvas->device()->setInset(inset);
         const CanvasRenderer::Rendering saved = CanvasRenderer::renderExport(&ctx);
         QCOMPARE(saved.scale, scale);
-        // The shot's corner is the nearest device pixel to its place; either one where the
-        // place is a half, as long as the save and the drawing at once agree.
+        // The shot's corner is the nearest device pixel to its place, the one after it where
+        // the place is a half, in the save and in the drawing at once alike.
         const QPointF place = canvas->shotRect().topLeft();
         const auto nearest = [](double at, int pixel) {
-            const double below = at - std::floor(at);
-            return std::abs(below - 0.5) < 1e-6
-                       ? (pixel == int(std::floor(at)) || pixel == int(std::floor(at)) + 1)
-                       : pixel == int(std::floor(at + 0.5));
+            return pixel == int(std::floor(at + 0.5 + 1e-6));
         };
         const QPointF at(place.x() * saved.image.width() / canvas->canvasWidth(),
                          place.y() * saved.image.height() / canvas->canvasHeight());
