@@ -7,6 +7,8 @@
 #include "platform/Quit.h"
 #include "settings/Setting.h"
 #include "shared/Panels.h"
+#include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -27,6 +29,11 @@ MenuWindow::MenuWindow(AppContext* appCtx, AppServices services, std::function<v
     connect(code, &QAction::triggered, this, [this] {
         if (m_appCtx) m_appCtx->captureCode();
     });
+    // Qt keeps a menu within its screen in points, which can end a pixel past its pixels.
+    for (QMenu* menu : {m_menu, m_more}) {
+        keepWithinScreen(menu);
+        keepWhollyPainted(menu);
+    }
     if (m_appCtx)
         connect(m_appCtx->autoUpdateManager(), &AutoUpdateManager::hasAvailableUpdateChanged, this,
                 &MenuWindow::rebuild);

@@ -28,8 +28,6 @@ Tessarin::Tessarin(QObject* parent) : Tessarin(Environment{}, parent) {}
 
 Tessarin::Tessarin(Environment environment, QObject* parent)
     : QObject(parent), m_exportWorkers(new ExportWorkers(this)) {
-    // No window of the app leaves a pixel row or column unpainted at a fractional factor.
-    keepWindowsWhollyPainted(this);
     // 1. The relaunch path (the single-instance channel) is wired by main, which must know
     //    whether another instance runs before anything is built.
     // 2. The one context, with the store and the update manager.
@@ -149,6 +147,7 @@ void Tessarin::openSettings() {
         m_settings = new Setting(m_appCtx->config(), m_appCtx->imageConfig(), m_services, nullptr,
                                  m_shortcuts);
         m_settings->setWindowIcon(Logo::icon());
+        keepWhollyPainted(m_settings);
     }
     presentWindow(m_settings);
 }

@@ -11,6 +11,7 @@
 #include "palette/PinButton.h"
 #include "shared/Panels.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -213,17 +214,9 @@ void fitPaletteInto(ImagePaletteContext* ctx, QSizeF room) {
 CanvasPanel* presentPalette(PaletteHost* host, ImagePaletteContext* ctx) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        // Within the screen's pixels, not its points: the screen's size in points is rounded,
-        // and a palette as large may be a pixel wider or taller than the screen. Its size in
-        // points comes from the fewest pixels that round to it.
-        const double factor = screen->devicePixelRatio();
-        const QSize area = screen->availableGeometry().size();
-        const auto within = [factor](int points) {
-            return paintedLengthWithin(int(std::ceil((points - 0.5) * factor)), factor);
-        };
-        fitPaletteInto(ctx, QSizeF(within(area.width()), within(area.height())));
-    }
+    // Within the screen's available pixels as the X server has them: its size in points is
+    // rounded, and a palette as large may be a pixel wider or taller than the screen.
+    if (screen) fitPaletteInto(ctx, largestPaintedWithin(pixelArea(screen)).size());
     auto* root = new ImagePalette(ctx, host);
     CanvasPanel* window = makeCanvasWindow(ctx->windowID(), root);
     QObject::connect(ctx, &ImagePaletteContext::closeRequested, window, &QWidget::close);

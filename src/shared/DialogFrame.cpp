@@ -1,5 +1,7 @@
 #include "shared/DialogFrame.h"
 
+#include "shared/WindowPixels.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -81,4 +83,5 @@ void frameAsDialog(QDialog* dialog) {
     if (!dialog) return;
     dialog->setWindowFlag(Qt::FramelessWindowHint, true);
     new DialogEdge(dialog);
+    keepWhollyPainted(dialog);
 }

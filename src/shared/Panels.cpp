@@ -4,6 +4,7 @@
 #include "platform/Shutdown.h"
 #include "platform/WindowBehavior.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,6 +70,7 @@ MyPanel::MyPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags
     // A click gives the panel itself the keys (so its shortcuts work over an empty margin), but
     // Tab never stops on it: a stop on the whole window shows no ring anywhere.
     setFocusPolicy(Qt::ClickFocus);
+    keepWhollyPainted(this);
 }
 
 MyPanel::~MyPanel()
@@ -193,19 +195,6 @@ void presentWindow(QWidget* window)
     window->activateWindow();
 }
 
-namespace {
-
-// The window with its frame. While the window manager is still taking a window in, Qt can
-// read the frame off a frame window not yet given its size (1 × 1 pixel) and keep that
-// reading; a frame is never smaller than what it frames.
-QRect framed(const QWidget* window)
-{
-    const QRect frame = window->frameGeometry();
-    return frame.contains(window->geometry()) ? frame : window->geometry();
-}
-
-} // namespace
-
 void centreWindow(QWidget* window, const QWidget* over)
 {
     if (!window)
@@ -219,14 +208,15 @@ void centreWindow(QWidget* window, const QWidget* over)
     // A window not yet shown has its layout's size only once asked for it.
     if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
         window->adjustSize();
-    const QRect area = screen->availableGeometry();
-    QRect frame(QPoint(), framed(window).size());
-    frame.moveCenter(overShown ? framed(over).center() : area.center());
-    frame.moveLeft(std::clamp(frame.left(), area.left(),
-                              std::max(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top(),
-                             std::max(area.top(), area.bottom() + 1 - frame.height())));
-    window->move(frame.topLeft());
+    // Centred and kept within the screen in its pixels: in points, an edge may land a pixel
+    // past the screen, and a centre only on some pixels.
+    const PixelArea area = pixelArea(screen);
+    QPoint centre = area.available.center();
+    if (overShown) {
+        const PixelArea overArea = pixelArea(over->screen());
+        centre = nativeRect(over->geometry(), overArea).marginsAdded(nativeFrame(over)).center();
+    }
+    moveClientTo(window, centreWithin(centre, window->size(), nativeFrame(window), area));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/ScreenCapture.h"
 #include "shared/FocusRing.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,6 +20,7 @@ PopoverFrame::PopoverFrame(QWidget* parent, Side preferred)
       m_preferred(preferred), m_side(preferred), m_shaped(!compositorRunning()) {
     setFrameShape(QFrame::NoFrame);
     if (!m_shaped) makeSeeThroughWindow(this);
+    keepWhollyPainted(this);
     updateMargins();
 }
 
@@ -51,7 +53,14 @@ void PopoverFrame::place() {
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center(), size());
-    const QPoint topLeft = placement(anchor, size(), area, m_preferred, &m_side, &m_arrowX);
+    const QPoint inPoints = placement(anchor, size(), area, m_preferred, &m_side, &m_arrowX);
+    // Kept within the screen's pixels too: an edge on the screen's last point may end a pixel
+    // past it. The arrow keeps pointing where it did.
+    const QPoint topLeft =
+        screen ? placeWithin(nativeRect(QRect(inPoints, size()), pixelArea(screen)).topLeft(),
+                             size(), QMargins(), pixelArea(screen))
+               : inPoints;
+    if (m_arrowX >= 0) m_arrowX += inPoints.x() - topLeft.x();
     updateMargins();
     move(topLeft);
     updateMask();

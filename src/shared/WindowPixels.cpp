@@ -45,32 +45,39 @@ private:
     QWidget* m_window;
 };
 
+// Watches one top-level window's resizes, and only those.
 class SizeKeeper final : public QObject {
 public:
-    using QObject::QObject;
+    explicit SizeKeeper(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Resize || !watched->isWidgetType()) return false;
-        auto* window = static_cast<QWidget*>(watched);
-        const QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
+        if (watched != m_window || event->type() != QEvent::Resize) return false;
+        const QWindow* handle = m_window->windowHandle();
         // A window the window manager leaves alone (a mask) is put on its X pixels by the app
         // itself, exactly over its monitor: a point more would reach into the next one.
-        if (!handle || window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
-        const QSize size = window->size();
+        if (!handle || m_window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
+        const QSize size = m_window->size();
         const QSize painted =
-            paintedWindowSize(size, handle->devicePixelRatio()).boundedTo(window->maximumSize());
+            paintedWindowSize(size, handle->devicePixelRatio()).boundedTo(m_window->maximumSize());
         if (painted != size && painted.width() >= size.width() && painted.height() >= size.height())
-            window->resize(painted);
+            m_window->resize(painted);
         return false;
     }
+
+private:
+    QWidget* m_window;
 };
 
 } // namespace
 
-void keepWindowsWhollyPainted(QObject* owner) {
-    if (!owner || !QCoreApplication::instance()) return;
-    QCoreApplication::instance()->installEventFilter(new SizeKeeper(owner));
+void keepWhollyPainted(QWidget* window) {
+    static const char* const kept = "tessarinKeptWhollyPainted";
+    if (!window || window->property(kept).toBool()) return;
+    window->setProperty(kept, true);
+    new SizeKeeper(window);
 }
 
 void makeSeeThroughWindow(QWidget* window) {
@@ -100,7 +107,8 @@ QSize paintedSizeOver(QSize pixels, double factor) {
 }
 
 int paintedLengthWithin(int pixels, double factor) {
-    int points = int(std::floor(pixels / factor));
+    // One point more than the pixels hold may still round down to them.
+    int points = int(std::floor(pixels / factor)) + 1;
     while (points > 0 && (qRound(points * factor) > pixels || !wholeSidePainted(points, factor)))
         --points;
     return points;

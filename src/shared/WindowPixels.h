@@ -19,12 +19,12 @@ class QWidget;
 // therefore painted whole at such a factor. Every see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
 
-// Keeps every top-level window of the application, for as long as `owner` lives, at a size
+// Keeps `window` (a top-level widget of the application), for as long as it lives, at a size
 // whose last row and column its painters reach: a window that comes out one point short of it
 // (its layout's size, or a size the user dragged) is made a point larger, where its largest
-// size allows. A palette, whose size is fixed, takes such a size itself; a mask, which lies
-// exactly on its monitor's pixels, keeps its size.
-void keepWindowsWhollyPainted(QObject* owner);
+// size allows. Only that window's own events are watched. A palette, whose size is fixed, takes
+// such a size itself; a mask, which lies exactly on its monitor's pixels, keeps its size.
+void keepWhollyPainted(QWidget* window);
 
 // The smallest window size, at least `points`, whose last row and column the painters reach at
 // `factor`, so that the X window holds no pixel left unpainted.

@@ -18,17 +18,22 @@
 
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
+#include "app/MenuWindow.h"
 #include "document/Source.h"
 #include "platform/ModelContainer.h"
 #include "platform/X11Connection.h"
+#include "shared/PopoverFrame.h"
 #include "shared/WindowPixels.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -87,6 +92,63 @@ std::optional<QPoint> firstUnpainted(const QImage& image, int corner) {
     return std::nullopt;
 }
 
+// The X window's rectangle on the root, whatever part of it its shape shows.
+QRect xWindow(QWidget* widget) {
+    X11Connection* x = X11Connection::instance();
+    auto lock = x->lock();
+    xcb_connection_t* c = x->connection();
+    const xcb_window_t id = xcb_window_t(widget->winId());
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
+    if (!g || !t) return {};
+    return {t->dst_x, t->dst_y, g->width, g->height};
+}
+
+// The pixels of `monitor` windows may take: the root's work area (desktop 0, as Qt reads it)
+// within it.
+QRect availableOf(const QRect& monitor) {
+    X11Connection* x = X11Connection::instance();
+    auto lock = x->lock();
+    const QList<uint32_t> area = x->cardinals(x->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    if (area.size() < 4) return monitor;
+    return monitor & QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+QString text(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// TESSARIN_TEST_PANEL=N: a panel takes the top N pixels of the first monitor, as a desktop's
+// panel does, so that the work area is smaller than the monitor. The window lives as long as
+// the process.
+bool addPanelFromEnvironment() {
+    const int height = qEnvironmentVariableIntValue("TESSARIN_TEST_PANEL");
+    if (height <= 0) return true;
+    X11Connection* x = X11Connection::instance();
+    auto lock = x->lock();
+    xcb_connection_t* c = x->connection();
+    const QRect monitor = expectedMonitors().first();
+    const xcb_window_t panel = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, x->root(), 0, 0, uint16_t(monitor.width()),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const uint32_t dock = x->atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, x->atom("_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &dock);
+    // left, right, top, bottom, then the start and end of each strut along its edge.
+    const uint32_t strut[12] = {
+        0, 0, uint32_t(height), 0, 0, 0, 0, 0, uint32_t(monitor.left()), uint32_t(monitor.right()),
+        0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, x->atom("_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_map_window(c, panel);
+    xcb_flush(c);
+    lock.unlock();
+    const QRect wanted = monitor.adjusted(0, height, 0, 0);
+    return QTest::qWaitFor([&] { return availableOf(monitor) == wanted; }, kWindowManagerBudget);
+}
+
 // Lets the window's pending paints reach the server.
 void settle(QWidget* window) {
     for (int i = 0; i < 5; ++i) {
@@ -142,6 +204,7 @@ private Q_SLOTS:
     void paletteOfAnySizePaintsItsLastRowAndColumn_data();
     void paletteOfAnySizePaintsItsLastRowAndColumn();
     void windowOfAnySizeIsKeptWhollyPainted();
+    void trayMenuAndPopoverLieWithinTheirScreen();
     void maskOfEachMonitorPaintsEveryPixelOfIt_data();
     void maskOfEachMonitorPaintsEveryPixelOfIt();
 };
@@ -159,15 +222,16 @@ void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
         CanvasPanel* palette = TestPalettes::palettes().first();
         QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
 
-        // Within its monitor to the pixel, also where it is sized to the monitor (all but the
-        // large screen).
+        // Within its monitor's available pixels to the pixel, also where it is sized to the
+        // monitor (all but the large screen); those pixels exactly where the entry's factor lets
+        // points reach them.
+        const QRect available = availableOf(monitors[i]);
         QRect onServer;
-        QTRY_VERIFY2(monitors[i].contains(onServer = windowOnServer(palette)),
-                     qPrintable(QStringLiteral("the palette lies on %1,%2 %3x%4")
-                                    .arg(onServer.x())
-                                    .arg(onServer.y())
-                                    .arg(onServer.width())
-                                    .arg(onServer.height())));
+        QTRY_VERIFY2(available.contains(onServer = windowOnServer(palette)),
+                     qPrintable(QStringLiteral("the palette lies on %1 of %2")
+                                    .arg(text(onServer), text(available))));
+        if (qEnvironmentVariableIsSet("TESSARIN_TEST_PALETTE_EXACT"))
+            QCOMPARE(text(onServer), text(available));
 
         checkEveryPixelPainted(palette);
         if (QTest::currentTestFailed()) return;
@@ -204,9 +268,8 @@ void TestX11PalettePixels::paletteOfAnySizePaintsItsLastRowAndColumn() {
 // kept a point larger so that its last row and column are painted: an opaque window, whose
 // unpainted pixels are black, in a colour that is not.
 void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
-    QObject app;
-    keepWindowsWhollyPainted(&app);
     QWidget window;
+    keepWhollyPainted(&window);
     QPalette colours = window.palette();
     colours.setColor(QPalette::Window, QColor(200, 60, 40));
     window.setPalette(colours);
@@ -224,6 +287,52 @@ void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
                                      .arg(y)
                                      .arg(pixels.width())
                                      .arg(pixels.height())));
+}
+
+// The tray menu, opened at the far corner of each monitor, and its submenu, and a popover at
+// that corner: Qt keeps them within the screen in points, and the X windows must lie within
+// its available pixels.
+void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
+    QTemporaryDir dir;
+    AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    MenuWindow tray(&app, AppServices{}, [] {});
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QRect> monitors = expectedMonitors();
+    QCOMPARE(screens.size(), monitors.size());
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect available = availableOf(monitors[i]);
+        const QPoint corner = screens[i]->geometry().bottomRight();
+        QMenu* menu = tray.menu();
+        menu->popup(corner);
+        QVERIFY(QTest::qWaitForWindowExposed(menu, kWindowManagerBudget));
+        QMenu* more = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu()) more = action->menu();
+        QVERIFY(more);
+        menu->setActiveAction(more->menuAction());
+        QTest::keyClick(menu, Qt::Key_Right);
+        QVERIFY(QTest::qWaitForWindowExposed(more, kWindowManagerBudget));
+        for (QMenu* shown : {menu, more}) {
+            QRect onServer;
+            QTRY_VERIFY2(available.contains(onServer = xWindow(shown)),
+                         qPrintable(QStringLiteral("a menu lies on %1 of %2")
+                                        .arg(text(onServer), text(available))));
+        }
+        menu->hide();
+        QTRY_VERIFY(!menu->isVisible());
+
+        PopoverFrame popover(nullptr);
+        auto* layout = new QVBoxLayout(&popover);
+        auto* label = new QLabel(QStringLiteral("Preset"), &popover);
+        label->setFixedSize(233, 117);
+        layout->addWidget(label);
+        popover.popup(QRect(corner - QPoint(9, 9), QSize(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&popover, kWindowManagerBudget));
+        QRect onServer;
+        QTRY_VERIFY2(available.contains(onServer = xWindow(&popover)),
+                     qPrintable(QStringLiteral("the popover lies on %1 of %2")
+                                    .arg(text(onServer), text(available))));
+    }
 }
 
 // A capture's mask, of an area or of a window, shows exactly its monitor's pixels and paints
@@ -274,6 +383,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    if (!listing && !addPanelFromEnvironment()) {
+        std::fprintf(stderr, "the test panel did not change the work area\n");
+        return 1;
+    }
     TestX11PalettePixels test;
     return QTest::qExec(&test, argc, argv);
 }
