@@ -124,7 +124,9 @@ void PopoverFrame::updateMask() {
 
 void PopoverFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    if (isVisible() && m_anchorRect.isValid())
+    // Also while it is being shown, before it counts as visible: the size keeper may make it a
+    // point larger then, after popup() placed it, and it must not reach past the screen by that.
+    if (m_anchorRect.isValid())
         place();
     else
         updateMask();

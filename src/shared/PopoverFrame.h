@@ -11,8 +11,9 @@
 // popup() places it next to its anchor and keeps it on the anchor's screen: on the preferred
 // side when it fits there, on the other side (arrow flipped) when only that one fits, and
 // shifted sideways so no part leaves the screen; the arrow keeps pointing at the anchor.
-// Whenever its size changes while it is shown (its content grew or shrank), it is placed
-// again the same way, so it never reaches past the screen's edge.
+// Whenever its size changes once it has popped up (its content grew or shrank, or it was made
+// a point larger so that its last pixels are painted), it is placed again the same way, so it
+// never reaches past the screen's edge, in points or in pixels.
 //
 // Opened from a control the user reached with the keyboard (its focus ring shows), it gives
 // the focus to its first Tab stop at once, ring included. Tab and Backtab go round its stops

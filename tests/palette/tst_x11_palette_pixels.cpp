@@ -119,35 +119,55 @@ QString text(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// TESSARIN_TEST_PANEL=N: a panel takes the top N pixels of the first monitor, as a desktop's
-// panel does, so that the work area is smaller than the monitor. The window lives as long as
-// the process.
-bool addPanelFromEnvironment() {
-    const int height = qEnvironmentVariableIntValue("TESSARIN_TEST_PANEL");
-    if (height <= 0) return true;
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const QRect monitor = expectedMonitors().first();
-    const xcb_window_t panel = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, x->root(), 0, 0, uint16_t(monitor.width()),
-                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
-                      nullptr);
-    const uint32_t dock = x->atom("_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, x->atom("_NET_WM_WINDOW_TYPE"),
-                        XCB_ATOM_ATOM, 32, 1, &dock);
-    // left, right, top, bottom, then the start and end of each strut along its edge.
-    const uint32_t strut[12] = {
-        0, 0, uint32_t(height), 0, 0, 0, 0, 0, uint32_t(monitor.left()), uint32_t(monitor.right()),
-        0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, x->atom("_NET_WM_STRUT_PARTIAL"),
-                        XCB_ATOM_CARDINAL, 32, 12, strut);
-    xcb_map_window(c, panel);
-    xcb_flush(c);
-    lock.unlock();
-    const QRect wanted = monitor.adjusted(0, height, 0, 0);
-    return QTest::qWaitFor([&] { return availableOf(monitor) == wanted; }, kWindowManagerBudget);
-}
+// TESSARIN_TEST_PANEL=N: while it lives, a panel takes the top N pixels of the first monitor,
+// as a desktop's panel does, so that the work area is smaller than the monitor.
+class TestPanel {
+public:
+    TestPanel() {
+        m_height = qEnvironmentVariableIntValue("TESSARIN_TEST_PANEL");
+        if (m_height <= 0) return;
+        X11Connection* x = X11Connection::instance();
+        auto lock = x->lock();
+        xcb_connection_t* c = x->connection();
+        const QRect monitor = expectedMonitors().first();
+        m_window = xcb_generate_id(c);
+        const uint32_t background = 0xffffff;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, x->root(), 0, 0,
+                          uint16_t(monitor.width()), uint16_t(m_height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &background);
+        const uint32_t dock = x->atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, x->atom("_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        // Left, right, top, bottom, then the start and end of each along its edge: the top one.
+        uint32_t strut[12] = {};
+        strut[2] = uint32_t(m_height);
+        strut[8] = uint32_t(monitor.left());
+        strut[9] = uint32_t(monitor.right());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, x->atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(c, m_window);
+        xcb_flush(c);
+    }
+    ~TestPanel() {
+        if (!m_window) return;
+        X11Connection* x = X11Connection::instance();
+        auto lock = x->lock();
+        xcb_destroy_window(x->connection(), m_window);
+        xcb_flush(x->connection());
+    }
+    // Whether the work area has become what the panel leaves of the monitor.
+    bool waitForWorkArea() const {
+        const QRect monitor = expectedMonitors().first();
+        const QRect wanted = monitor.adjusted(0, m_height, 0, 0);
+        return m_height <= 0 || QTest::qWaitFor([&] { return availableOf(monitor) == wanted; },
+                                                kWindowManagerBudget);
+    }
+
+private:
+    int m_height = 0;
+    xcb_window_t m_window = 0;
+};
 
 // Lets the window's pending paints reach the server.
 void settle(QWidget* window) {
@@ -210,6 +230,8 @@ private Q_SLOTS:
 };
 
 void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
+    const TestPanel panel;
+    QVERIFY2(panel.waitForWorkArea(), "the panel did not make the work area smaller");
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -383,10 +405,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    if (!listing && !addPanelFromEnvironment()) {
-        std::fprintf(stderr, "the test panel did not change the work area\n");
-        return 1;
-    }
     TestX11PalettePixels test;
     return QTest::qExec(&test, argc, argv);
 }
