@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
 
@@ -149,6 +150,14 @@ void setPaintedFixedWidth(QWidget* window, int points) {
     };
     choose();
     new FixedWidthKeeper(window, choose);
+}
+
+void setContentPaintedBeneath(QScrollArea* area, QWidget* content) {
+    if (!area) return;
+    area->setWidget(content);
+    // After setWidget, which turns the content's filling on.
+    if (content) content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
 }
 
 void drawInWindowPixels(QPainter& painter) {

@@ -4,6 +4,7 @@
 
 class QObject;
 class QPainter;
+class QScrollArea;
 class QWidget;
 
 // What it takes for every pixel of a window to be painted at a fractional scale factor.
@@ -41,6 +42,14 @@ void setPaintedFixedWidth(QWidget* window, int points);
 int paintedLength(int points, double factor, bool managed = true);
 // paintedLength of each side.
 QSize paintedWindowSize(QSize points, double factor, bool managed = true);
+// Sets `content` in `area` and leaves the painting of both their backgrounds to the widgets
+// beneath. A scroll area fills its view and its content itself, which makes them widgets that
+// paint every pixel of themselves, which their window's painting then leaves to them; at a
+// fractional factor, where such a widget's edge ends on a half pixel, the pixel column or row
+// there is left to neither, and shows the cleared backing store (transparent in a see-through
+// window). Painted beneath, every pixel is painted whatever the edges.
+void setContentPaintedBeneath(QScrollArea* area, QWidget* content);
+
 // Makes `painter`, begun on a widget and not yet transformed, draw in the X pixels of the
 // widget's window, from its top-left corner. Drawn in points, an edge meant to lie on a given
 // X pixel lands where the factor the window is painted with puts it, which at a factor cut

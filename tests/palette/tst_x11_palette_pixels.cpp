@@ -27,6 +27,7 @@
 #include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
+#include "presets/PaletteControls.h"
 #include "platform/X11Connection.h"
 #include "settings/Setting.h"
 #include "shared/Config.h"
@@ -161,6 +162,8 @@ private Q_SLOTS:
 void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    // The palette as the app opens it, with its inspector's controls.
+    installPaletteControls(app.sharedModelContainer());
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QList<QRect> monitors = expectedMonitors();
     QCOMPARE(screens.size(), monitors.size());
