@@ -8,6 +8,7 @@
 #include "document/ImagePaletteContext.h"
 #include "platform/Spring.h"
 #include "shared/NamedColors.h"
+#include "shared/WindowPixels.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -235,7 +236,7 @@ Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget
     column->setContentsMargins(0, rim, 0,
                                125 + (rows - 4) * rowPitch - rim -
                                    rows * BackgroundTile::tileSize - (rows - 1) * rowGap);
-    m_scroll->setWidget(grid);
+    setContentPaintedBeneath(m_scroll, grid);
     addTab(page, QStringLiteral("Color"));
     tabBar()->setFocusPolicy(Qt::NoFocus);
     // As high as the tab, its frame and the swatch area: no empty band inside the frame.

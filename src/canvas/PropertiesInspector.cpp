@@ -9,6 +9,7 @@
 #include "document/ImagePaletteContext.h"
 #include "document/Source.h"
 #include "shared/InspectorRow.h"
+#include "shared/WindowPixels.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -99,11 +100,9 @@ PropertiesInspector::PropertiesInspector(ImagePaletteContext* ctx, QWidget* pare
     m_paddingCtrl = new SliderRow(SliderRows::padding, ctx, content);
     imageRows->addWidget(m_paddingCtrl);
     m_scrollLayout->addStretch(1);
-    scroll->setWidget(content);
     // One surface from top to bottom: the column's tint and its edge line show through the
     // scrolling part as they do behind the background picker.
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    setContentPaintedBeneath(scroll, content);
     layout->addWidget(scroll, 1);
 
     if (!ctx) return;

@@ -1,6 +1,7 @@
 #include "capture/WindowSelectionMask.h"
 
 #include "capture/SelectionContext.h"
+#include "shared/WindowPixels.h"
 
 #include <QCursor>
 #include <QFuture>
@@ -9,6 +10,9 @@
 #include <QSet>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Like the platform's rectangle test: the right and bottom edges lie outside.
@@ -59,28 +63,58 @@ void WindowSelectionMask::updateHover() {
         return;
     const std::optional<CaptureWindow> w = windowUnderMouse();
     if (!w) {
+        m_highlightPixels = QRect();
         selection->setArea(Selection::zeroArea());
         return;
     }
     QScreen* screen = context()->screen();
     if (!screen) return;
+    // The mask's window lies on its display's X pixels, so the frame's own pixels place the
+    // highlight on the frame exactly, where its size in points, rounded at the factor the mask
+    // is painted with, could miss a row or column of it.
+    const std::optional<CaptureDisplay> display = context()->display();
+    m_highlightPixels =
+        display ? w->nativeFrame.translated(-display->nativeGeometry.topLeft()) : QRect();
     selection->setArea(w->frame.translated(-QPointF(screen->geometry().topLeft())));
+    update();
 }
 
 void WindowSelectionMask::paintMask(QPainter& painter) {
+    const double factor = painter.device()->devicePixelRatioF();
+    painter.save();
     if (const auto backdrop = context()->backdrop(); backdrop && backdrop->image) {
-        QImage image = *backdrop->image;
-        image.setDevicePixelRatio(backdrop->scaleFactor);
-        painter.drawImage(QPointF(0, 0), image);
+        // The frozen display lands on the window's X pixels one for one.
+        painter.save();
+        drawInWindowPixels(painter);
+        painter.drawImage(QPoint(0, 0), *backdrop->image);
+        painter.restore();
     }
     const QRectF area = context()->selection()->area();
-    if (area.width() <= 0 || area.height() <= 0) return;
+    if (area.width() <= 0 || area.height() <= 0) {
+        painter.restore();
+        return;
+    }
+    QRectF frame = area;
+    double radius = 10;
+    double pen = 1;
+    if (!m_highlightPixels.isEmpty()) {
+        drawInWindowPixels(painter);
+        frame = m_highlightPixels;
+        radius *= factor;
+        pen = std::max(1.0, std::round(factor));
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath highlight;
-    highlight.addRoundedRect(area, 10, 10);
+    highlight.addRoundedRect(frame, radius, radius);
     painter.fillPath(highlight, QColor(0, 0, 0, 51));
-    painter.setPen(QPen(QColor(255, 255, 255, 77), 1));
-    painter.drawPath(highlight);
+    // The rim lies inside the frame, which is all the highlight covers.
+    const double inset = pen / 2;
+    QPainterPath rim;
+    rim.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset,
+                       radius - inset);
+    painter.setPen(QPen(QColor(255, 255, 255, 77), pen));
+    painter.drawPath(rim);
+    painter.restore();
 }
 
 void WindowSelectionMask::mouseMoveEvent(QMouseEvent*) {

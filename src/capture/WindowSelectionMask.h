@@ -26,6 +26,10 @@ private:
     void paintMask(QPainter& painter) override;
     // Captures the window under the pointer, off the GUI thread, and hands it on.
     void confirmed() override;
+
+    // The highlighted window's frame in the mask window's X pixels; empty when none is, or
+    // when the display's pixels are not known.
+    QRect m_highlightPixels;
 };
 
 // The windows of `windows` with the id of `window`, in list order.

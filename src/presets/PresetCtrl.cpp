@@ -8,6 +8,7 @@
 #include "presets/PresetView.h"
 #include "shared/InspectorRow.h"
 #include "shared/PopoverFrame.h"
+#include "shared/WindowPixels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +99,7 @@ PresetCtrl::PresetCtrl(ImagePaletteContext* ctx, PresetStore* store, QWidget* pa
     connect(m_saveTile, &QAbstractButton::clicked, this, &PresetCtrl::saveCurrentLayout);
     m_row->addWidget(m_saveTile);
     m_row->addStretch(1);
-    m_scroll->setWidget(content);
+    setContentPaintedBeneath(m_scroll, content);
     stack->addWidget(m_scroll);
 
     connect(m_state, &PresetCtrlState::isShownChanged, this, [this] {

@@ -9,6 +9,7 @@
 #include "shared/FocusRing.h"
 #include "shared/Logo.h"
 #include "shared/Panels.h"
+#include "shared/WindowPixels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +56,9 @@ Setting::Setting(Config* config, ImageConfig* imageConfig, AppServices services,
       m_sidebar(new QListWidget(this)), m_title(new QLabel(this)) {
     setWindowIdentifier(this, QString::fromLatin1(windowIdentifier));
     setWindowTitle(QStringLiteral("Tessarin Settings"));
-    setFixedWidth(contentWidth);
+    // Where 600 points end on a half pixel, or between the window manager's size steps, the
+    // painters would stop short of the last column the X window has.
+    setPaintedFixedWidth(this, contentWidth);
     showKeyboardFocus(this);
 
     auto* layout = new QHBoxLayout(this);

@@ -14,7 +14,7 @@ class QListWidget;
 class QVBoxLayout;
 
 // The settings window's content: a sidebar of the five pages and the chosen page beside it,
-// 600 points wide.
+// 600 points wide, or the few points more whose last column is painted at its screen's factor.
 class Setting : public QWidget {
     Q_OBJECT
 public:

@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPaintDevice>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -17,8 +21,25 @@ double paintFactor(double factor) {
 }
 
 // The X window's pixels along a side of `points`, and the pixels the painters reach of it.
-bool wholeSidePainted(int points, double factor) {
+bool paintersReachLastPixel(int points, double factor) {
     return qRound(points * factor) == qRound(points * paintFactor(factor));
+}
+
+// Whether a window manager that keeps to the size steps Qt asks of it leaves a side of `points`
+// as Qt asks for it. Qt asks for steps of one point's pixels, qRound(factor), from a base of
+// qRound(-factor) (its unset base size of -1 points, in pixels); such a window manager puts a
+// side between two steps on the step below, whose pixels Qt then takes back as points that
+// paint a row or column fewer than the window has (404 pixels at 1.8 are 224 points, painted
+// 403 pixels deep).
+bool keptByWindowManager(int points, double factor) {
+    const int step = qRound(factor);
+    if (step <= 1) return true;
+    return (qRound(points * factor) - qRound(-factor)) % step == 0;
+}
+
+bool wholeSidePainted(int points, double factor, bool managed = true) {
+    return paintersReachLastPixel(points, factor) &&
+           (!managed || keptByWindowManager(points, factor));
 }
 
 // Turns every update of its window into an update of the whole window while the window's
@@ -45,6 +66,33 @@ private:
     QWidget* m_window;
 };
 
+// Chooses a fixed width again each time its window comes to another screen: the window's
+// handle, whose screen that is, is made when the window is first shown.
+class FixedWidthKeeper final : public QObject {
+public:
+    FixedWidthKeeper(QWidget* window, std::function<void()> choose)
+        : QObject(window), m_window(window), m_choose(std::move(choose)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Show && !m_watching) {
+            if (QWindow* handle = m_window->windowHandle()) {
+                m_watching = true;
+                connect(handle, &QWindow::screenChanged, this, [this] { m_choose(); });
+                m_choose();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_choose;
+    bool m_watching = false;
+};
+
 // Watches one top-level window's resizes, and only those.
 class SizeKeeper final : public QObject {
 public:
@@ -60,8 +108,11 @@ protected:
         // itself, exactly over its monitor: a point more would reach into the next one.
         if (!handle || m_window->windowFlags().testFlag(Qt::BypassWindowManagerHint)) return false;
         const QSize size = m_window->size();
-        const QSize painted =
-            paintedWindowSize(size, handle->devicePixelRatio()).boundedTo(m_window->maximumSize());
+        // A menu or a tooltip is placed and sized by the app alone.
+        const Qt::WindowType type = m_window->windowType();
+        const bool managed = type != Qt::Popup && type != Qt::ToolTip;
+        const QSize painted = paintedWindowSize(size, handle->devicePixelRatio(), managed)
+                                  .boundedTo(m_window->maximumSize());
         if (painted != size && painted.width() >= size.width() && painted.height() >= size.height())
             m_window->resize(painted);
         return false;
@@ -86,13 +137,41 @@ void makeSeeThroughWindow(QWidget* window) {
     new WholeRepaint(window);
 }
 
-QSize paintedWindowSize(QSize points, double factor) {
-    QSize size = points;
-    while (!wholeSidePainted(size.width(), factor))
-        size.rwidth()++;
-    while (!wholeSidePainted(size.height(), factor))
-        size.rheight()++;
-    return size;
+int paintedLength(int points, double factor, bool managed) {
+    int length = points;
+    while (!wholeSidePainted(length, factor, managed))
+        ++length;
+    return length;
+}
+
+QSize paintedWindowSize(QSize points, double factor, bool managed) {
+    return QSize(paintedLength(points.width(), factor, managed),
+                 paintedLength(points.height(), factor, managed));
+}
+
+void setPaintedFixedWidth(QWidget* window, int points) {
+    if (!window) return;
+    const auto choose = [window, points] {
+        const QScreen* screen = window->screen();
+        window->setFixedWidth(paintedLength(points, screen ? screen->devicePixelRatio() : 1.0));
+    };
+    choose();
+    new FixedWidthKeeper(window, choose);
+}
+
+void setContentPaintedBeneath(QScrollArea* area, QWidget* content) {
+    if (!area) return;
+    area->setWidget(content);
+    // After setWidget, which turns the content's filling on.
+    if (content) content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+}
+
+void drawInWindowPixels(QPainter& painter) {
+    // The device transform is the widget's place in its window's backing store, in pixels,
+    // and the factor it is painted with; undone, what is drawn lands on the backing store's
+    // pixels, which are the X window's.
+    painter.setWorldTransform(painter.deviceTransform().inverted());
 }
 
 QSize paintedSizeOver(QSize pixels, double factor) {

@@ -1,7 +1,9 @@
 // A palette opened by a display capture paints every pixel of its window and lies within its
-// monitor, and a capture's mask paints every pixel of its monitor and no other, at scale factors
-// that are no whole number of 1/65536ths (QT_SCALE_FACTOR 1.3, 1.302), also on two monitors
-// side by side, and at Xft.dpi 125; one CTest entry per X server (see CMakeLists.txt).
+// monitor, a capture's mask paints every pixel of its monitor and no other and highlights
+// exactly the hovered window's frame, and the settings window paints its last row and column,
+// at fractional scale factors (QT_SCALE_FACTOR 1.3, 1.302, 1.8, 1.15 on a large monitor), also
+// on two monitors side by side, and at Xft.dpi 110, 125 and 130; one CTest entry per X server
+// (see CMakeLists.txt).
 //
 // The palette's window is see-through (its corners are rounded), so its backing store is
 // cleared to transparent before each paint: on the X server a pixel no painter reached has
@@ -11,6 +13,7 @@
 //
 // TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right;
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window.
+#include "../common/CaptureTestWindows.h"
 #include "../common/OpenPalettes.h"
 #include "../common/WindowOnServer.h"
 #include "../common/TestServer.h"
@@ -19,10 +22,17 @@
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
 #include "app/MenuWindow.h"
+#include "capture/SelectionContext.h"
+#include "capture/WindowSelectionMask.h"
 #include "document/Source.h"
+#include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
+#include "platform/UserDefaults.h"
+#include "presets/PaletteControls.h"
 #include "platform/X11Connection.h"
 #include "shared/PopoverFrame.h"
+#include "settings/Setting.h"
+#include "shared/Config.h"
 #include "shared/WindowPixels.h"
 
 #include <QApplication>
@@ -30,6 +40,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
+#include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -227,6 +238,8 @@ private Q_SLOTS:
     void trayMenuAndPopoverLieWithinTheirScreen();
     void maskOfEachMonitorPaintsEveryPixelOfIt_data();
     void maskOfEachMonitorPaintsEveryPixelOfIt();
+    void settingsWindowPaintsEveryPixelOfEachPage();
+    void windowMaskHighlightsExactlyTheHoveredFrame();
 };
 
 void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
@@ -234,6 +247,8 @@ void TestX11PalettePixels::paletteOfEachMonitorPaintsItsWholeWindowWithinIt() {
     QVERIFY2(panel.waitForWorkArea(), "the panel did not make the work area smaller");
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    // The palette as the app opens it, with its inspector's controls.
+    installPaletteControls(app.sharedModelContainer());
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QList<QRect> monitors = expectedMonitors();
     QCOMPARE(screens.size(), monitors.size());
@@ -397,7 +412,116 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
     }
 }
 
+// The settings window, an opaque window whose width is fixed and whose height follows each
+// page's layout, paints its last row and column on every page: no pixel there is black, the
+// colour of one no painter reached (nothing it draws at its edges is black).
+void TestX11PalettePixels::settingsWindowPaintsEveryPixelOfEachPage() {
+    QTemporaryDir dir;
+    QObject app;
+    keepWindowsWhollyPainted(&app);
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
+    GlobalShortcuts shortcuts(&defaults);
+    Config config;
+    ImageConfig imageConfig;
+    Setting setting(&config, &imageConfig, AppServices{}, nullptr, &shortcuts);
+    setting.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&setting, kWindowManagerBudget));
+    for (int row = 0; row < setting.sidebar()->count(); ++row) {
+        setting.sidebar()->setCurrentRow(row);
+        settle(&setting);
+        const QImage pixels = windowPixels(&setting, true);
+        QVERIFY(!pixels.isNull());
+        const auto black = [&pixels](int x, int y) { return (pixels.pixel(x, y) & 0xffffff) == 0; };
+        const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+        for (int y = 0; y < pixels.height(); ++y)
+            if (black(right, y))
+                QFAIL(qPrintable(QStringLiteral("page %1: pixel (%2, %3) of the %4 x %5 window "
+                                                "is black")
+                                     .arg(row)
+                                     .arg(right)
+                                     .arg(y)
+                                     .arg(pixels.width())
+                                     .arg(pixels.height())));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (black(x, bottom))
+                QFAIL(qPrintable(QStringLiteral("page %1: pixel (%2, %3) of the %4 x %5 window "
+                                                "is black")
+                                     .arg(row)
+                                     .arg(x)
+                                     .arg(bottom)
+                                     .arg(pixels.width())
+                                     .arg(pixels.height())));
+    }
+}
+
+// The window mask darkens the hovered window's frame, exactly the pixels the X server gives the
+// frame: every pixel of the frame's four edges (but where its corners are rounded) changes when
+// the window is hovered, and no pixel outside the frame does.
+void TestX11PalettePixels::windowMaskHighlightsExactlyTheHoveredFrame() {
+    QTemporaryDir dir;
+    AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    TestWindows windows;
+    const QRect monitor = expectedMonitors().first();
+    // An odd size at an odd place, in X pixels.
+    const QList<ShownWindow> shown =
+        windows.show({{"Lit", QColor(40, 160, 90), {monitor.x() + 211, 157, 263, 181}, false}});
+    QCOMPARE(shown.size(), 1);
+    const double factor = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QPointF over = QPointF(shown[0].client.center()) / factor;
+    QCursor::setPos(over.toPoint());
+    app.captureWindow();
+    MyPanel* panel = nullptr;
+    QTRY_VERIFY((panel = qobject_cast<MyPanel*>(findWindowByIdentifier(kMaskIdentifier))));
+    QVERIFY(QTest::qWaitForWindowExposed(panel, kWindowManagerBudget));
+    auto* mask = qobject_cast<WindowSelectionMask*>(panel->content());
+    QVERIFY(mask);
+    std::optional<CaptureWindow> hovered;
+    QTRY_VERIFY((hovered = mask->windowUnderMouse()) && hovered->windowID == shown[0].id);
+    mask->updateHover();
+    settle(panel);
+    const QImage lit = windowPixels(panel, true, QRect(QPoint(0, 0), monitor.size()));
+    // Off every window: nothing highlighted.
+    QCursor::setPos(QPoint(monitor.right() - 2, monitor.bottom() - 2) / factor);
+    mask->updateHover();
+    settle(panel);
+    const QImage plain = windowPixels(panel, true, QRect(QPoint(0, 0), monitor.size()));
+    QVERIFY(!lit.isNull() && !plain.isNull());
+    QTest::keyClick(mask, Qt::Key_Escape);
+
+    const QRect frame = hovered->nativeFrame.translated(-monitor.topLeft());
+    const auto changed = [&](int x, int y) { return lit.pixel(x, y) != plain.pixel(x, y); };
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x)
+            if (!frame.contains(x, y) && changed(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) outside the frame %3,%4 %5x%6 "
+                                                "is highlighted")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(frame.x())
+                                     .arg(frame.y())
+                                     .arg(frame.width())
+                                     .arg(frame.height())));
+    // The highlight's corners are 10 points round.
+    const int corner = int(std::ceil(10 * factor)) + 1;
+    QList<QPoint> edges;
+    for (int x = frame.left() + corner; x <= frame.right() - corner; ++x)
+        edges << QPoint(x, frame.top()) << QPoint(x, frame.bottom());
+    for (int y = frame.top() + corner; y <= frame.bottom() - corner; ++y)
+        edges << QPoint(frame.left(), y) << QPoint(frame.right(), y);
+    for (const QPoint& p : std::as_const(edges))
+        if (!changed(p.x(), p.y()))
+            QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) on the edge of the frame %3,%4 %5x%6 "
+                                            "is not highlighted")
+                                 .arg(p.x())
+                                 .arg(p.y())
+                                 .arg(frame.x())
+                                 .arg(frame.y())
+                                 .arg(frame.width())
+                                 .arg(frame.height())));
+}
+
 int main(int argc, char** argv) {
+    if (const int rc = runTestWindowsChild(argc, argv); rc >= 0) return rc;
     const bool listing = std::any_of(
         argv, argv + argc, [](const char* arg) { return qstrcmp(arg, "-functions") == 0; });
     if (!listing && !prepareServer()) {

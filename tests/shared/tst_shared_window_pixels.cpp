@@ -1,14 +1,57 @@
 // The size in points a window needs for its painters to reach every pixel it must cover (a
-// capture's mask over its monitor), at factors Qt paints with exactly and at factors it does not.
+// capture's mask over its monitor), and the shortest side whose last pixel they reach (a window
+// of fixed size), at factors Qt paints with exactly and at factors it does not.
 #include "shared/WindowPixels.h"
 
+#include <QPainter>
 #include <QtTest>
+
+namespace {
+
+// Every factor a user gets: Xft.dpi 96 to 288 (the factor is the dpi over 96), QT_SCALE_FACTOR
+// 1.0 to 3.0 in steps of 0.05 as its text reads, and 1.302.
+QList<double> everyFactor() {
+    QList<double> factors;
+    for (int dpi = 96; dpi <= 288; ++dpi)
+        factors.append(dpi / 96.0);
+    for (int step = 0; step <= 40; ++step)
+        factors.append(QByteArray::number(1.0 + step * 0.05, 'f', 2).toDouble());
+    factors.append(1.302);
+    return factors;
+}
+
+// Whether a window side of `points` at `factor` has its last pixel painted: the X window has
+// qRound(points * factor) pixels, and the side is filled as a widget's background is, on a
+// device whose factor is `factor`, as the window's backing store is.
+bool lastPixelPainted(int points, double factor) {
+    QImage pixels(qRound(points * factor), 1, QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(factor);
+    pixels.fill(Qt::transparent);
+    QPainter painter(&pixels);
+    painter.fillRect(QRect(0, 0, points, 1), Qt::white);
+    painter.end();
+    return qAlpha(pixels.pixel(pixels.width() - 1, 0)) == 255;
+}
+
+// Whether a window manager that keeps a window to the size steps Qt asks of it (openbox does)
+// leaves a side of `points` at `factor` as it is. Qt's size hints ask for steps of one point,
+// qRound(factor) pixels, from a base size of -1 point, qRound(-factor) pixels; the window
+// manager puts a size between steps on the step below.
+bool keptByWindowManager(int points, double factor) {
+    const int asked = qRound(points * factor);
+    const int step = qRound(factor), base = qRound(-factor);
+    const int kept = base + (asked - base) / step * step;
+    return kept == asked;
+}
+
+} // namespace
 
 class TestWindowPixels : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sizeOverPixelsReachesTheirLastRowAndColumn_data();
     void sizeOverPixelsReachesTheirLastRowAndColumn();
+    void paintedLengthIsTheShortestWhollyPainted();
 };
 
 void TestWindowPixels::sizeOverPixelsReachesTheirLastRowAndColumn_data() {
@@ -29,6 +72,48 @@ void TestWindowPixels::sizeOverPixelsReachesTheirLastRowAndColumn() {
     QFETCH(double, factor);
     QFETCH(QSize, points);
     QCOMPARE(paintedSizeOver(QSize(1280, 800), factor), points);
+}
+
+// A fixed side (the settings window's 600 points) and any other the app sizes, at every factor:
+// the length chosen has its last pixel painted and is one the window manager keeps, and no
+// shorter length from the one asked for is both. Lengths whose last pixel Qt leaves unpainted
+// exist at most factors a user runs (600 points at Xft.dpi 110 and 130), so the table finds
+// them rather than trusting samples.
+void TestWindowPixels::paintedLengthIsTheShortestWhollyPainted() {
+    int moved = 0;
+    for (double factor : everyFactor())
+        for (int points = 200; points <= 800; ++points) {
+            const int length = paintedLength(points, factor);
+            const auto fits = [factor](int side) {
+                return lastPixelPainted(side, factor) && keptByWindowManager(side, factor);
+            };
+            if (!fits(length))
+                QFAIL(qPrintable(QStringLiteral("%1 points at %2: %3 points leave a pixel "
+                                                "unpainted")
+                                     .arg(points)
+                                     .arg(factor, 0, 'g', 10)
+                                     .arg(length)));
+            for (int shorter = points; shorter < length; ++shorter)
+                if (fits(shorter))
+                    QFAIL(qPrintable(QStringLiteral("%1 points at %2: %3 points are painted "
+                                                    "whole, %4 chosen")
+                                         .arg(points)
+                                         .arg(factor, 0, 'g', 10)
+                                         .arg(shorter)
+                                         .arg(length)));
+            // A menu, placed by the app alone, needs its last pixel painted only.
+            const int own = paintedLength(points, factor, false);
+            QVERIFY(lastPixelPainted(own, factor));
+            for (int shorter = points; shorter < own; ++shorter)
+                QVERIFY(!lastPixelPainted(shorter, factor));
+            if (length != points) ++moved;
+        }
+    // The table holds the lengths it is about.
+    QVERIFY(moved > 0);
+    QCOMPARE(paintedLength(600, 110 / 96.0), 601);
+    QCOMPARE(paintedWindowSize(QSize(600, 600), 130 / 96.0), QSize(601, 601));
+    // The settings window's 225 points at 1.8: 405 pixels, which the window manager cuts to 404.
+    QCOMPARE(paintedLength(225, 1.8), 228);
 }
 
 QTEST_GUILESS_MAIN(TestWindowPixels)
