@@ -290,6 +290,12 @@ int child(int argc, char* argv[]) {
     const int delayMs = QByteArray(argv[4]).toInt();
     const QDir folder(QString::fromLocal8Bit(argv[5]));
     const int size = QByteArray(argv[6]).toInt();
+    // When the process ends, on the clock all processes share: the parent, looking at the screen
+    // meanwhile, would see it later on a loaded machine.
+    std::atexit([] {
+        say("exiting at " +
+            QByteArray::number(std::chrono::steady_clock::now().time_since_epoch().count()));
+    });
 
     QApplication app(argc, argv);
     // Hooked before anything of the app is, so it runs before the app lets anything go at the
@@ -509,9 +515,14 @@ private Q_SLOTS:
                          child.state() == QProcess::NotRunning,
                      qPrintable("shown while quitting: " + shown.text()));
         }
-        const auto endedAt = std::chrono::steady_clock::now();
-        const auto answeredAt = manager.answeredAt();
         const QByteArray out = run.out();
+        const qsizetype exiting = out.indexOf("exiting at ");
+        const auto endedAt =
+            exiting < 0 ? std::chrono::steady_clock::now()
+                        : std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(
+                              out.mid(exiting + 11, out.indexOf('\n', exiting) - exiting - 11)
+                                  .toLongLong()));
+        const auto answeredAt = manager.answeredAt();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
