@@ -4,9 +4,10 @@
 #include "platform/Quit.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QList>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 // After every Qt header: Xlib's macros (None, Bool, Status) would change them.
@@ -71,40 +73,84 @@ bool qtOwns(QClipboard::Mode mode) {
     return mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
 }
 
+// Holds the process with a Quit::Work until Qt knows it no longer owns the selections the X
+// server gave to another client (`qtBehind` false), at most qtHearsWithinMs. Qt hears of it
+// from its event loop and tells of it with QClipboard::changed: that is waited for, rather than
+// the owners looked at over and over. While the event loop runs the wait takes none of it:
+// whoever let go returns, and no slot runs inside another. Once the loop has ended (a
+// termination signal) only a loop of the wait's own brings the news; see untilQtHears.
+class QtCatchUp : public QObject {
+public:
+    explicit QtCatchUp(std::function<bool()> qtBehind)
+        : QObject(QCoreApplication::instance()), m_qtBehind(std::move(qtBehind)) {
+        m_work.emplace();
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this] {
+            if (!m_qtBehind()) over();
+        });
+        QTimer::singleShot(qtHearsWithinMs, this, &QtCatchUp::over);
+        // The event loop ended under the wait.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &QtCatchUp::untilQtHears);
+    }
+
+    // Returns at once while an event loop runs, which brings the news; otherwise runs a loop
+    // of its own until Qt has heard or its time has passed. Called by whoever let go once it
+    // has done all it does, so that this loop runs inside nothing of theirs.
+    void untilQtHears() {
+        if (!m_work || m_loop || QThread::currentThread()->loopLevel() > 0) return;
+        const QPointer<QtCatchUp> self(this);
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (self) m_loop = nullptr;
+    }
+
+private:
+    void over() {
+        if (!m_work) return;
+        disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+        if (m_loop) m_loop->quit();
+        deleteLater();
+        // Last: letting the work go may end the process's wait.
+        m_work.reset();
+    }
+
+    std::function<bool()> m_qtBehind;
+    std::optional<Quit::Work> m_work;
+    QEventLoop* m_loop = nullptr;
+};
+
 // Lets go of the selections the app still owns as the X server sees it (the clipboard only when
-// `clipboardToo`), and returns once Qt knows it no longer owns those the server gave to another
-// client, so that Qt neither takes them back in its own name nor asks the manager for them.
-void letGo(bool clipboardToo) {
+// `clipboardToo`), so that Qt does not ask the manager for them as the application object goes.
+// Those the server gave to another client are left to it: Qt, not knowing yet, would let go of
+// them in its own name, taking them from that client. While Qt is behind, the returned wait
+// holds the process until it knows (see QtCatchUp); null when nothing is to be waited for.
+QtCatchUp* letGo(bool clipboardToo) {
     QNativeInterface::QX11Application* x11 = applicationX11();
     xcb_connection_t* app = x11 ? x11->connection() : nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!app) {
         if (clipboardToo) clipboard->clear(QClipboard::Clipboard);
         clipboard->clear(QClipboard::Selection);
-        return;
+        return nullptr;
     }
     const xcb_atom_t clipboardAtom = internAtom(app, "CLIPBOARD");
     QList<xcb_atom_t> selections{XCB_ATOM_PRIMARY};
     if (clipboardToo) selections << clipboardAtom;
-    const uint32_t self = xcb_get_setup(app)->resource_id_base;
-    const auto ownedBySelf = [&](xcb_atom_t selection) {
-        return clientOf(app, selectionOwner(app, selection)) == self;
+    const auto ownedBySelf = [app](xcb_atom_t selection) {
+        return clientOf(app, selectionOwner(app, selection)) ==
+               xcb_get_setup(app)->resource_id_base;
     };
     for (const xcb_atom_t selection : selections) {
         const QClipboard::Mode mode = modeOf(selection, clipboardAtom);
         if (qtOwns(mode) && ownedBySelf(selection)) clipboard->clear(mode);
     }
-    const auto qtBehind = [&] {
+    auto qtBehind = [=] {
         return std::any_of(selections.cbegin(), selections.cend(), [&](xcb_atom_t selection) {
             return qtOwns(modeOf(selection, clipboardAtom)) && !ownedBySelf(selection);
         });
     };
-    // Called as the event loop ends as well (a termination signal): events are taken here.
-    const QDeadlineTimer deadline(qtHearsWithinMs);
-    while (qtBehind() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
+    return qtBehind() ? new QtCatchUp(std::move(qtBehind)) : nullptr;
 }
 
 // A connection of the handover's own to the application's X server: the manager's answer and
@@ -246,13 +292,14 @@ private:
         m_notifier->setEnabled(false);
         // Let go as the process's end would let go, so that Qt's request at the end neither has
         // the manager fetch it all again nor waits for one that has not answered.
-        letGo(outcome != Outcome::notKept);
+        QtCatchUp* catchUp = letGo(outcome != Outcome::notKept);
         // After the clipboard is let go: a manager may take it over as the requesting window
         // goes, with the connection.
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         deleteLater();
         m_work.reset();
+        if (catchUp) catchUp->untilQtHears();
     }
 
     xcb_connection_t* m_connection;
@@ -272,13 +319,12 @@ private:
 bool ClipboardHandover::start() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     QNativeInterface::QX11Application* x11 = applicationX11();
-    xcb_connection_t* connection = x11 && QGuiApplication::clipboard()->ownsClipboard()
-                                       ? connectToApplicationServer()
-                                       : nullptr;
-    if (!connection) {
-        letGo(true);
-        return false;
-    }
+    // Nothing to hand over: the selection, which no manager keeps, is let go.
+    if (!x11 || !QGuiApplication::clipboard()->ownsClipboard()) return letGo(true) != nullptr;
+    xcb_connection_t* connection = connectToApplicationServer();
+    // Without a connection of its own the handover cannot wait for the manager: Qt's request as
+    // the application object goes is then the copy's one chance, and the clipboard is left to it.
+    if (!connection) return letGo(false) != nullptr;
     const Atoms names{
         internAtom(connection, "CLIPBOARD"), internAtom(connection, "CLIPBOARD_MANAGER"),
         internAtom(connection, "SAVE_TARGETS"), internAtom(connection, "TESSARIN_CLIPBOARD_KEPT")};
@@ -300,8 +346,7 @@ bool ClipboardHandover::start() {
     const xcb_window_t manager = selectionOwner(connection, names.manager);
     if (manager == XCB_NONE) {
         xcb_disconnect(connection);
-        letGo(true);
-        return false;
+        return letGo(true) != nullptr;
     }
     new Handover(connection, window, names, ownerNews,
                  xcb_get_setup(x11->connection())->resource_id_base, manager);

@@ -23,16 +23,19 @@
 // selection, as the X server sees it, so that Qt does not ask the manager a second time: that
 // request would hold the process up to 5 s more for a manager that has not answered. What the
 // server already gave to another client is left to it: letting go of it in Qt's name would
-// take it from that client. Only a manager that answers it could not keep everything is left
-// Qt's request for the clipboard as one more chance.
+// take it from that client, so the process waits (half a second at most) until Qt has heard of
+// the new owner. Only a manager that answers it could not keep everything is left Qt's request
+// for the clipboard as one more chance.
 //
 // Main thread only, with the event loop running.
 namespace ClipboardHandover {
 
-// Starts the handover when the app owns the clipboard and a clipboard manager runs, and
-// returns true; the handover then holds a Quit::Work until it is over. False, with nothing
-// held, when there is nothing to hand over or nobody to take it; the app has then let go of the
-// selection, which no manager keeps.
+// Starts the handover when the app owns the clipboard and a clipboard manager runs. Otherwise
+// the app lets go of the selection, which no manager keeps, and of the clipboard when nobody is
+// there to take it; but when the handover cannot have an X connection of its own, the clipboard
+// is left to Qt's request as the application object goes, the copy's one chance then. Returns
+// true while a Quit::Work holds the process: the handover's until it is over, or, having let
+// go, until Qt has heard that the X server gave a selection to another client.
 bool start();
 
 } // namespace ClipboardHandover

@@ -11,7 +11,9 @@
 // It fetches step for step as the XFCE desktop's manager does: the clipboard's TARGETS, then
 // every target in one MULTIPLE request; it takes the clipboard as soon as that request is
 // answered, reads the forms larger than the X server's largest request in pieces (INCR) after
-// that, and answers the owner only once the last piece is in.
+// that, and answers the owner only once the last piece is in. It takes the clipboard with the
+// window that owns CLIPBOARD_MANAGER, or with a second window of its own: one client, as the X
+// server tells clients apart, whichever window it uses.
 #include "../common/X11WaitBudget.h"
 
 #include <QByteArray>
@@ -34,9 +36,13 @@ public:
     // Asked, it neither fetches nor answers, as a manager that hangs.
     static constexpr int neverAnswers = -1;
 
+    // The window the manager takes the clipboard with.
+    enum class Holder { managerWindow, secondWindow };
+
     // `fetchAfterMs`: how long the manager lets pass between a request and its fetch, as one on
     // a machine busy enough would, or neverAnswers.
-    explicit ClipboardManager(int fetchAfterMs = 0) : m_fetchAfterMs(fetchAfterMs) {
+    explicit ClipboardManager(int fetchAfterMs = 0, Holder holder = Holder::managerWindow)
+        : m_fetchAfterMs(fetchAfterMs) {
         m_connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_connection)) return;
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
@@ -46,6 +52,12 @@ public:
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &events);
+        m_holder = m_window;
+        if (holder == Holder::secondWindow) {
+            m_holder = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_holder, screen->root, 0, 0, 1,
+                              1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
         m_manager = atom("CLIPBOARD_MANAGER");
         m_saveTargets = atom("SAVE_TARGETS");
         m_clipboard = atom("CLIPBOARD");
@@ -236,7 +248,7 @@ private:
         const std::optional<xcb_timestamp_t> time = convert(m_multiple, asked);
         if (!time) return {};
         // The clipboard is the manager's from here on, while the pieces are still to come.
-        xcb_set_selection_owner(m_connection, m_window, m_clipboard, *time);
+        xcb_set_selection_owner(m_connection, m_holder, m_clipboard, *time);
         int left = 0;
         for (Form& form : forms) {
             auto* reply = take(form.property);
@@ -284,6 +296,8 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
+    // The window that takes the clipboard.
+    xcb_window_t m_holder = 0;
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     xcb_atom_t m_saveTargets = XCB_ATOM_NONE;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;

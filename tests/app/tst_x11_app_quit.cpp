@@ -262,15 +262,40 @@ QImage noise(int side) {
     return image;
 }
 
+// Opens connections to the X server until it refuses one, and keeps them to the process's end: a
+// connection the app asks for from then on is refused, as on a server that has all the clients
+// it takes. Says how many it took.
+void useUpConnections() {
+    static QList<xcb_connection_t*> held;
+    // Past any server's limit: a file descriptor limit is reached first otherwise.
+    while (held.size() < 4096) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            break;
+        }
+        held << connection;
+    }
+    say("connections taken " + QByteArray::number(held.size()));
+}
+
 // `command`: what the user does before the app ends: "save" or "copy" a card, "copy picture",
-// "copy and select" (text selected in the app besides), "select" text and copy nothing, or open
-// an "alert". `size`: the card's lines, or the picture's side.
+// "copy and select" (text selected in the app besides), "select" text and copy nothing, open
+// an "alert", or "copy, no connection left": copy a card, then, once the parent has looked at
+// the screen after Quit, leave the X server no connection to give the app. `size`: the card's
+// lines, or the picture's side.
 int child(int argc, char* argv[]) {
     const QByteArray command = argv[2];
     const QByteArray ending = argv[3];
     const int delayMs = QByteArray(argv[4]).toInt();
     const QDir folder(QString::fromLocal8Bit(argv[5]));
     const int size = QByteArray(argv[6]).toInt();
+    // When the process ends, on the clock all processes share: the parent, looking at the screen
+    // meanwhile, would see it later on a loaded machine.
+    std::atexit([] {
+        say("exiting at " +
+            QByteArray::number(std::chrono::steady_clock::now().time_since_epoch().count()));
+    });
 
     QApplication app(argc, argv);
     // Hooked before anything of the app is, so it runs before the app lets anything go at the
@@ -330,6 +355,11 @@ int child(int argc, char* argv[]) {
         say(second.start() == SingleInstance::Role::Primary ? "a new start: a new copy"
                                                             : "a new start: not a new copy");
         say("quit chosen");
+        if (command == "copy, no connection left") {
+            // Once the parent has looked: its own looks are refused from then on too.
+            if (!waitForParent("checked")) say("the parent never looked");
+            useUpConnections();
+        }
     };
     report("before");
     say("shown");
@@ -408,26 +438,39 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ending"); // Quit in the tray menu, or a SIGTERM
         QTest::addColumn<int>("delayMs");       // from the click to Quit
         QTest::addColumn<int>("fetchAfterMs");  // from the clipboard manager's request to its fetch
+        QTest::addColumn<ClipboardManager::Holder>(
+            "holder"); // the manager's window on the clipboard
+        using enum ClipboardManager::Holder;
         QTest::newRow("save, Quit with the click")
-            << QByteArray("save") << QByteArray("quit") << 0 << 0;
+            << QByteArray("save") << QByteArray("quit") << 0 << 0 << managerWindow;
         QTest::newRow("save, Quit a moment later")
-            << QByteArray("save") << QByteArray("quit") << 300 << 0;
+            << QByteArray("save") << QByteArray("quit") << 300 << 0 << managerWindow;
         QTest::newRow("copy, Quit with the click")
-            << QByteArray("copy") << QByteArray("quit") << 0 << 0;
+            << QByteArray("copy") << QByteArray("quit") << 0 << 0 << managerWindow;
         // The manager fetches later than Qt waits for it at the end (5 s), as a manager fetching
         // a large picture may on a busy machine.
         QTest::newRow("copy, Quit a moment later, the clipboard manager slow to fetch")
-            << QByteArray("copy") << QByteArray("quit") << 300 << 7000;
+            << QByteArray("copy") << QByteArray("quit") << 300 << 7000 << managerWindow;
         // The manager takes the clipboard while the picture's pieces are still to come.
         QTest::newRow("copy a picture sent in pieces, Quit a moment later")
-            << QByteArray("copy picture") << QByteArray("quit") << 300 << 0;
+            << QByteArray("copy picture") << QByteArray("quit") << 300 << 0 << managerWindow;
+        // And takes it with another window than the one that owns CLIPBOARD_MANAGER: the same
+        // client, so the handover under way, not another program's copy.
+        QTest::newRow("copy a picture sent in pieces, the manager holding it with a second window")
+            << QByteArray("copy picture") << QByteArray("quit") << 300 << 0 << secondWindow;
+        // The handover cannot make a connection of its own: Qt's request as the application
+        // object goes still reaches the manager.
+        QTest::newRow("copy, no X connection left for the handover, Quit")
+            << QByteArray("copy, no connection left") << QByteArray("quit") << 0 << 0
+            << managerWindow;
         // Qt would ask the manager for the selection as the application object goes.
         QTest::newRow("text selected, nothing copied, Quit")
-            << QByteArray("select") << QByteArray("quit") << 0 << ClipboardManager::neverAnswers;
+            << QByteArray("select") << QByteArray("quit") << 0 << ClipboardManager::neverAnswers
+            << managerWindow;
         QTest::newRow("save, SIGTERM while the file is written")
-            << QByteArray("save") << QByteArray("SIGTERM") << 0 << 0;
+            << QByteArray("save") << QByteArray("SIGTERM") << 0 << 0 << managerWindow;
         QTest::newRow("an alert open, Quit")
-            << QByteArray("alert") << QByteArray("quit") << 300 << 0;
+            << QByteArray("alert") << QByteArray("quit") << 300 << 0 << managerWindow;
     }
 
     void appGoesAtOnceAndEndsOnceTheWorkIsDone() {
@@ -435,7 +478,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, ending);
         QFETCH(int, delayMs);
         QFETCH(int, fetchAfterMs);
-        ClipboardManager manager(fetchAfterMs);
+        QFETCH(ClipboardManager::Holder, holder);
+        ClipboardManager manager(fetchAfterMs, holder);
         QVERIFY(manager.owns());
         QTemporaryDir dir;
         const int size = command == "copy picture" ? piecewisePicture : longCard;
@@ -471,9 +515,14 @@ private Q_SLOTS:
                          child.state() == QProcess::NotRunning,
                      qPrintable("shown while quitting: " + shown.text()));
         }
-        const auto endedAt = std::chrono::steady_clock::now();
-        const auto answeredAt = manager.answeredAt();
         const QByteArray out = run.out();
+        const qsizetype exiting = out.indexOf("exiting at ");
+        const auto endedAt =
+            exiting < 0 ? std::chrono::steady_clock::now()
+                        : std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(
+                              out.mid(exiting + 11, out.indexOf('\n', exiting) - exiting - 11)
+                                  .toLongLong()));
+        const auto answeredAt = manager.answeredAt();
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + err));
@@ -512,6 +561,8 @@ private Q_SLOTS:
             // Nothing to hand over: the manager was never asked, by the app or by Qt.
             QCOMPARE(manager.saveRequests(), 0);
         } else {
+            if (command == "copy, no connection left")
+                QVERIFY2(out.contains("connections taken "), qPrintable(out));
             // The clipboard held the image before the app ended: the manager kept it whole,
             // byte for byte, in the one form offered, whose bytes were made before anyone asked.
             const qsizetype copied = out.indexOf("copied ");

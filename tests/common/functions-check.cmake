@@ -1,7 +1,9 @@
 # Every test function of every test executable runs in some CTest entry, as CTest lists them: an
 # entry that runs an executable without arguments runs all its functions, one with arguments
-# the functions it names. The functions are the executable's own list (-functions), so a slot
-# runs whatever its source looks like. Entries are grouped by their environment too (the face
+# the functions it names, and a function named with a data row (function:row) runs that row
+# only, so every row of a function named only so must be named. The functions and their rows
+# are the executable's own lists (-functions, -datatags), so a slot runs whatever its source
+# looks like. Entries are grouped by their environment too (the face
 # of a card test, the screen): each group of an executable runs all its functions, so a test
 # split into entries loses none under one face only.
 #   cmake -DCTEST=<ctest> -DBUILD_DIR=<build folder> -P functions-check.cmake  (with TMPDIR set)
@@ -36,6 +38,22 @@ function(test_functions exe out)
   endif()
   list(TRANSFORM _lines REPLACE "[(][)]\n$" "")
   set(${out} ${_lines} PARENT_SCOPE)
+endfunction()
+
+# The data rows of an executable's functions, as _rows_<key>_<function> in the caller's scope.
+function(test_rows exe key)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${exe} -datatags
+    OUTPUT_VARIABLE _listed ERROR_VARIABLE _error RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "${exe} -datatags failed (${_status}): ${_listed}${_error}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" _lines "${_listed}")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^[^ ]+ ([A-Za-z_][A-Za-z0-9_]*) (.+)$")
+      list(APPEND _rows_${key}_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      set(_rows_${key}_${CMAKE_MATCH_1} "${_rows_${key}_${CMAKE_MATCH_1}}" PARENT_SCOPE)
+    endif()
+  endforeach()
 endfunction()
 
 set(_groups)
@@ -88,6 +106,16 @@ foreach(i RANGE ${_last})
     set(_runs_${_group})
   endif()
   if(_functions)
+    # A word function:row names the function for that row alone.
+    foreach(_word IN LISTS _functions)
+      if(_word MATCHES "^([^:]+):(.*)$")
+        list(APPEND _tagged_${_group} ${CMAKE_MATCH_1})
+        list(APPEND _tagged_${_group}_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      else()
+        list(APPEND _whole_${_group} ${_word})
+      endif()
+    endforeach()
+    list(TRANSFORM _functions REPLACE ":.*$" "")
     list(APPEND _runs_${_group} ${_functions})
     list(APPEND _named_${_group} "${_name}")
   else()
@@ -122,6 +150,23 @@ foreach(group IN LISTS _groups)
         list(JOIN _named_${group} ", " _named)
         list(APPEND _faults "${_where}: ${function} runs in none of ${_named}")
       endif()
+    endforeach()
+    # A function named only row by row: each of its rows is named.
+    list(REMOVE_DUPLICATES _tagged_${group})
+    foreach(function IN LISTS _tagged_${group})
+      if(function IN_LIST _whole_${group})
+        continue()
+      endif()
+      if(NOT _rows_read_${_key})
+        set(_rows_read_${_key} 1)
+        test_rows("${_exe}" ${_key})
+      endif()
+      foreach(row IN LISTS _rows_${_key}_${function})
+        if(NOT row IN_LIST _tagged_${group}_${function})
+          list(JOIN _named_${group} ", " _named)
+          list(APPEND _faults "${_where}: ${function}:${row} runs in none of ${_named}")
+        endif()
+      endforeach()
     endforeach()
   endif()
 endforeach()
