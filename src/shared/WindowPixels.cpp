@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPaintDevice>
+#include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,28 +23,62 @@ bool wholeSidePainted(int points, double factor) {
     return qRound(points * factor) == qRound(points * paintFactor(factor));
 }
 
-// Turns every update of its window into an update of the whole window while the window's
-// factor is not the one it is painted with.
-class WholeRepaint final : public QObject {
+// Records, for as long as it lives, the region each widget of `window` is asked to paint, in
+// the window's points: what one repaint of the window cleared.
+class PaintRecorder final : public QObject {
 public:
-    explicit WholeRepaint(QWidget* window) : QObject(window), m_window(window) {
-        window->installEventFilter(this);
+    explicit PaintRecorder(QWidget* window) : m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
     }
+    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The window is asked to paint what is due with this event, before it paints: the
-        // whole window is then due.
-        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
-            const QWindow* handle = m_window->windowHandle();
-            const double factor = handle ? handle->devicePixelRatio() : 1.0;
-            if (paintFactor(factor) != factor) m_window->update();
-        }
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == m_window)
+            painted += static_cast<QPaintEvent*>(event)->region().translated(
+                widget->mapTo(m_window, QPoint()));
         return false;
     }
 
 private:
     QWidget* m_window;
+};
+
+// Repaints its see-through window as Qt does, part by part, and then at once the strips that
+// repaint left cleared and unpainted, before anything returns to the event loop.
+class PartialRepaint final : public QObject {
+public:
+    explicit PartialRepaint(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window paints what is due when this event reaches it.
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_repainting)
+            return false;
+        const QWindow* handle = m_window->windowHandle();
+        const double factor = handle ? handle->devicePixelRatio() : 1.0;
+        if (factor == std::floor(factor)) return false;
+        const QScopedValueRollback repainting(m_repainting, true);
+        QRegion painted;
+        {
+            PaintRecorder recorder(m_window);
+            QCoreApplication::sendEvent(m_window, event);
+            painted = recorder.painted;
+        }
+        const QRegion rest = completingRepaint(painted, m_window->rect(), factor);
+        if (!rest.isEmpty()) m_window->repaint(rest);
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_repainting = false;
 };
 
 class SizeKeeper final : public QObject {
@@ -76,7 +112,7 @@ void keepWindowsWhollyPainted(QObject* owner) {
 void makeSeeThroughWindow(QWidget* window) {
     if (!window || window->testAttribute(Qt::WA_TranslucentBackground)) return;
     window->setAttribute(Qt::WA_TranslucentBackground);
-    new WholeRepaint(window);
+    new PartialRepaint(window);
 }
 
 QSize paintedWindowSize(QSize points, double factor) {
@@ -104,4 +140,55 @@ int paintedLengthWithin(int pixels, double factor) {
     while (points > 0 && (qRound(points * factor) > pixels || !wholeSidePainted(points, factor)))
         --points;
     return points;
+}
+
+QRegion clearedPixels(const QRegion& points, double factor) {
+    QRegion pixels;
+    for (const QRect& rect : points)
+        pixels += QRect(rect.topLeft() * factor, rect.size() * factor);
+    return pixels;
+}
+
+QRegion reachedPixels(const QRegion& points, double factor) {
+    const double painted = paintFactor(factor);
+    QRegion pixels;
+    for (const QRect& rect : points) {
+        const int left = qRound(rect.x() * painted), top = qRound(rect.y() * painted);
+        const int right = qRound((rect.x() + rect.width()) * painted);
+        const int bottom = qRound((rect.y() + rect.height()) * painted);
+        pixels += QRect(left, top, right - left, bottom - top);
+    }
+    return pixels;
+}
+
+bool exactEdge(int edge, double factor) {
+    const double pixels = edge * factor;
+    return qRound(pixels) <= pixels;
+}
+
+QRegion completingRepaint(const QRegion& painted, QRect window, double factor) {
+    if (!(factor > 0) || factor == std::floor(factor)) return {};
+    const QRegion left = (clearedPixels(painted, factor) - reachedPixels(painted, factor)) &
+                         reachedPixels(window, factor);
+    const double scale = paintFactor(factor);
+    // The first exact edge at or before `edge` (`step` -1) or at or after it (+1), within the
+    // window's `low` and `high` edges.
+    const auto exact = [factor](int edge, int step, int low, int high) {
+        while (edge > low && edge < high && !exactEdge(edge, factor))
+            edge += step;
+        return qBound(low, edge, high);
+    };
+    QRegion strips;
+    for (const QRect& pixels : left) {
+        const int x0 = exact(int(std::floor(pixels.x() / scale)), -1, window.left(),
+                             window.left() + window.width());
+        const int y0 = exact(int(std::floor(pixels.y() / scale)), -1, window.top(),
+                             window.top() + window.height());
+        const int x1 = exact(int(std::ceil((pixels.x() + pixels.width()) / scale)), 1,
+                             window.left(), window.left() + window.width());
+        const int y1 = exact(int(std::ceil((pixels.y() + pixels.height()) / scale)), 1,
+                             window.top(), window.top() + window.height());
+        strips += QRect(x0, y0, x1 - x0, y1 - y0);
+    }
+    return strips;
 }

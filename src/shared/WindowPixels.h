@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QRegion>
 #include <QSize>
 
 class QObject;
@@ -13,11 +15,31 @@ class QWidget;
 // half a pixel apart: the X window has that pixel, and the painters stop just before it.
 
 // Makes `window` (a top-level widget) see-through where it paints nothing, as the palette's
-// rounded corners are. Such a window's backing store is cleared before each paint, so an
-// update of one part of it would clear a row or column of pixels beside the part that no
-// painter reaches, showing the screen below (black without a compositor). Such a window is
-// therefore painted whole at such a factor. Every see-through window is made so here.
+// rounded corners are. Such a window's backing store is cleared before each paint, in X pixels
+// with the window's factor, rect by rect, while the painters reach the pixels of the same rects
+// rounded at their own factor: at any factor but a whole one, an update of one part can clear
+// a row or column of pixels beside the part that no painter reaches, showing the screen below
+// (black without a compositor). Each repaint of such a window is therefore followed at once,
+// before control returns to the event loop, by a repaint of the thin strips of points over
+// the pixels it left so (`completingRepaint`); the window is never repainted whole for it.
+// Every see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
+
+// The X pixels Qt clears before repainting `points` (a region of a window, in points) at
+// `factor`: each rect of the region from its rounded corner over its rounded size.
+QRegion clearedPixels(const QRegion& points, double factor);
+// The X pixels the painters reach when repainting `points` at `factor`: each rect of the region
+// from its rounded corner to its rounded far corner, at the factor Qt paints with.
+QRegion reachedPixels(const QRegion& points, double factor);
+// Whether a repaint may begin or end on the point `edge` at `factor` without clearing a pixel
+// that it does not paint: the edge lies less than half a pixel past a whole pixel, so that
+// rounding it and rounding any length from it never run past the painters' rounded far edge.
+bool exactEdge(int edge, double factor);
+// What must be repainted after `painted` (a region of a window of `window`'s points) so that
+// no pixel is left cleared and unpainted: strips of points over each such pixel, their edges
+// exact (so that they leave none themselves) and within the window. Empty at a whole factor,
+// and where such a pixel lies past what even the whole window paints.
+QRegion completingRepaint(const QRegion& painted, QRect window, double factor);
 
 // Keeps every top-level window of the application, for as long as `owner` lives, at a size
 // whose last row and column its painters reach: a window that comes out one point short of it
