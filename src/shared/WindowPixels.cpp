@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QPaintDevice>
 #include <QPaintEvent>
 #include <QScopedValueRollback>
@@ -23,8 +24,18 @@ bool wholeSidePainted(int points, double factor) {
     return qRound(points * factor) == qRound(points * paintFactor(factor));
 }
 
+// Whether `widget` is drawn through a graphics effect of its own or of a parent below `window`:
+// an effect may draw it whole into a picture of its own first (a shadow), whatever the window
+// repaints of it, and its paint events then say nothing of the window's.
+bool drawnThroughEffect(const QWidget* widget, const QWidget* window) {
+    for (; widget && widget != window; widget = widget->parentWidget())
+        if (widget->graphicsEffect() && widget->graphicsEffect()->isEnabled()) return true;
+    return false;
+}
+
 // Records, for as long as it lives, the region each widget of `window` is asked to paint, in
-// the window's points: what one repaint of the window cleared.
+// the window's points: what one repaint of the window cleared. Parts drawn through a graphics
+// effect are left out: such a part is never opaque, so its parent paints the same region.
 class PaintRecorder final : public QObject {
 public:
     explicit PaintRecorder(QWidget* window) : m_window(window) {
@@ -38,7 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == m_window)
+        if (widget->window() == m_window && !drawnThroughEffect(widget, m_window))
             painted += static_cast<QPaintEvent*>(event)->region().translated(
                 widget->mapTo(m_window, QPoint()));
         return false;
@@ -63,7 +74,7 @@ protected:
             return false;
         const QWindow* handle = m_window->windowHandle();
         const double factor = handle ? handle->devicePixelRatio() : 1.0;
-        if (factor == std::floor(factor)) return false;
+        if (paintFactor(factor) == factor) return false;
         const QScopedValueRollback repainting(m_repainting, true);
         QRegion painted;
         {
@@ -142,34 +153,42 @@ int paintedLengthWithin(int pixels, double factor) {
     return points;
 }
 
-QRegion clearedPixels(const QRegion& points, double factor) {
-    QRegion pixels;
-    for (const QRect& rect : points)
-        pixels += QRect(rect.topLeft() * factor, rect.size() * factor);
-    return pixels;
-}
+namespace {
 
-QRegion reachedPixels(const QRegion& points, double factor) {
-    const double painted = paintFactor(factor);
+// The X pixels of each rect of `points`, its edges rounded at `factor`.
+QRegion pixelsAt(const QRegion& points, double factor) {
     QRegion pixels;
     for (const QRect& rect : points) {
-        const int left = qRound(rect.x() * painted), top = qRound(rect.y() * painted);
-        const int right = qRound((rect.x() + rect.width()) * painted);
-        const int bottom = qRound((rect.y() + rect.height()) * painted);
+        const int left = qRound(rect.x() * factor), top = qRound(rect.y() * factor);
+        const int right = qRound((rect.x() + rect.width()) * factor);
+        const int bottom = qRound((rect.y() + rect.height()) * factor);
         pixels += QRect(left, top, right - left, bottom - top);
     }
     return pixels;
 }
 
+} // namespace
+
+QRegion clearedPixels(const QRegion& points, double factor) {
+    return pixelsAt(points, factor);
+}
+
+QRegion reachedPixels(const QRegion& points, double factor) {
+    return pixelsAt(points, paintFactor(factor));
+}
+
 bool exactEdge(int edge, double factor) {
-    const double pixels = edge * factor;
-    return qRound(pixels) <= pixels;
+    return qRound(edge * factor) == qRound(edge * paintFactor(factor));
 }
 
 QRegion completingRepaint(const QRegion& painted, QRect window, double factor) {
-    if (!(factor > 0) || factor == std::floor(factor)) return {};
-    const QRegion left = (clearedPixels(painted, factor) - reachedPixels(painted, factor)) &
-                         reachedPixels(window, factor);
+    if (!(factor > 0) || paintFactor(factor) == factor) return {};
+    // Pixels cleared and left unpainted, and pixels painted again over what was not cleared
+    // (a see-through shade drawn twice there would darken).
+    const QRegion cleared = clearedPixels(painted, factor),
+                  reached = reachedPixels(painted, factor);
+    const QRegion left =
+        ((cleared - reached) + (reached - cleared)) & reachedPixels(window, factor);
     const double scale = paintFactor(factor);
     // The first exact edge at or before `edge` (`step` -1) or at or after it (+1), within the
     // window's `low` and `high` edges.

@@ -16,29 +16,29 @@ class QWidget;
 
 // Makes `window` (a top-level widget) see-through where it paints nothing, as the palette's
 // rounded corners are. Such a window's backing store is cleared before each paint, in X pixels
-// with the window's factor, rect by rect, while the painters reach the pixels of the same rects
-// rounded at their own factor: at any factor but a whole one, an update of one part can clear
-// a row or column of pixels beside the part that no painter reaches, showing the screen below
+// at the window's factor, while the painters reach the pixels of the same region at their own:
+// at a factor Qt paints cut short, an update of one part whose far edge lies on a half pixel
+// clears a row or column beside the part that no painter reaches, showing the screen below
 // (black without a compositor). Each repaint of such a window is therefore followed at once,
-// before control returns to the event loop, by a repaint of the thin strips of points over
-// the pixels it left so (`completingRepaint`); the window is never repainted whole for it.
-// Every see-through window is made so here.
+// before control returns to the event loop, by a repaint of the thin strips of points over the
+// pixels it left so (`completingRepaint`); the window is never repainted whole for it. Every
+// see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
 
 // The X pixels Qt clears before repainting `points` (a region of a window, in points) at
-// `factor`: each rect of the region from its rounded corner over its rounded size.
+// `factor`: each rect of the region, its edges rounded.
 QRegion clearedPixels(const QRegion& points, double factor);
-// The X pixels the painters reach when repainting `points` at `factor`: each rect of the region
-// from its rounded corner to its rounded far corner, at the factor Qt paints with.
+// The X pixels the painters reach when repainting `points` at `factor`: each rect of the region,
+// its edges rounded at the factor Qt paints with.
 QRegion reachedPixels(const QRegion& points, double factor);
-// Whether a repaint may begin or end on the point `edge` at `factor` without clearing a pixel
-// that it does not paint: the edge lies less than half a pixel past a whole pixel, so that
-// rounding it and rounding any length from it never run past the painters' rounded far edge.
+// Whether a repaint may begin or end on the point `edge` at `factor` and clear exactly the
+// pixels it paints: the edge rounds to the same pixel at both factors.
 bool exactEdge(int edge, double factor);
 // What must be repainted after `painted` (a region of a window of `window`'s points) so that
-// no pixel is left cleared and unpainted: strips of points over each such pixel, their edges
-// exact (so that they leave none themselves) and within the window. Empty at a whole factor,
-// and where such a pixel lies past what even the whole window paints.
+// no pixel is left cleared and unpainted, nor painted twice over what was not cleared: strips
+// of points over each such pixel, their edges exact (so that they leave none themselves) and
+// within the window. Empty at a factor Qt paints with as it is, and where such a pixel lies
+// past what even the whole window paints.
 QRegion completingRepaint(const QRegion& painted, QRect window, double factor);
 
 // Keeps every top-level window of the application, for as long as `owner` lives, at a size

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QGraphicsEffect>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -135,7 +136,9 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(pixels.height())));
 }
 
-// The region the widgets of `window` paint while this lives, in the window's points.
+// The region the widgets of `window` paint while this lives, in the window's points; a part
+// drawn through a graphics effect (the dock's fading, a button's shadow) is drawn whole into a
+// picture of its own first and is left out: its parent paints the same region.
 class PaintedRegion final : public QObject {
 public:
     explicit PaintedRegion(QWidget* window) : m_window(window) {
@@ -149,7 +152,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->window() == m_window)
+            bool throughEffect = false;
+            for (QWidget* w = widget; w && w != m_window; w = w->parentWidget())
+                throughEffect = throughEffect || w->graphicsEffect();
+            if (widget->window() == m_window && !throughEffect)
                 region += static_cast<QPaintEvent*>(event)->region().translated(
                     widget->mapTo(m_window, QPoint()));
         }

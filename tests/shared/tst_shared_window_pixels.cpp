@@ -57,7 +57,7 @@ void TestWindowPixels::sizeOverPixelsReachesTheirLastRowAndColumn() {
 }
 
 // Whichever exact edges a repaint begins and ends on, near the window's corner and far from it,
-// it paints every pixel it clears.
+// it paints exactly the pixels it clears.
 void TestWindowPixels::repaintBetweenExactEdgesPaintsAllItClears() {
     for (const double factor : everyFactor()) {
         for (const int base : {0, 2400}) {
@@ -81,9 +81,10 @@ void TestWindowPixels::repaintBetweenExactEdgesPaintsAllItClears() {
     }
 }
 
-// After any part of a window is repainted, what `completingRepaint` gives paints every pixel the
-// part left cleared and unpainted, leaves none itself, and lies beside the part, not over the
-// window; at a whole factor there is nothing to add.
+// After any part of a window is repainted, what `completingRepaint` gives repaints every pixel
+// the part left cleared and unpainted (or painted over what was not cleared), leaves none
+// itself, and lies beside the part, not over the window; at a factor Qt paints with as it is
+// there is nothing to add.
 void TestWindowPixels::completingRepaintLeavesNoPixelClearedAndUnpainted() {
     QList<QRegion> parts;
     for (int x = 0; x < 12; ++x)
@@ -107,16 +108,16 @@ void TestWindowPixels::completingRepaintLeavesNoPixelClearedAndUnpainted() {
         for (const QRegion& part : parts) {
             const QRegion rest = completingRepaint(part, window, factor);
             const QString where = QStringLiteral("at %1 after %2").arg(factor).arg(describe(part));
-            if (factor == std::floor(factor)) {
-                QVERIFY2(rest.isEmpty(), qPrintable(where));
+            const QRegion leftByPart =
+                (clearedPixels(part, factor) ^ reachedPixels(part, factor)) & whole;
+            if (leftByPart.isEmpty()) {
+                QVERIFY2(rest.isEmpty(), qPrintable(where + " repaints " + describe(rest)));
                 continue;
             }
-            const QRegion leftByPart =
-                (clearedPixels(part, factor) - reachedPixels(part, factor)) & whole;
             const QRegion stillLeft = leftByPart - reachedPixels(rest, factor);
             QVERIFY2(stillLeft.isEmpty(), qPrintable(where + " left " + describe(stillLeft)));
             const QRegion leftByRest =
-                (clearedPixels(rest, factor) - reachedPixels(rest, factor)) & whole;
+                (clearedPixels(rest, factor) ^ reachedPixels(rest, factor)) & whole;
             QVERIFY2(leftByRest.isEmpty(),
                      qPrintable(where + ", the repaint after it left " + describe(leftByRest)));
             const int reach = longestRun + 1;
