@@ -172,9 +172,21 @@ Run runOnce(const QString& binary, const QString& display, double factor) {
         pump(300);
     };
     const double canvas = layout.canvasWidth();
-    // The rectangle's glyph opens its popover; its first variant makes the tool.
-    click(layout.onDock(kRectGlyph));
-    const QString popover = newWindow(pid, known, 3000);
+    // The dock slides in while the pointer is over the canvas area. The rectangle's glyph opens
+    // its popover; its first variant makes the tool. On a busy machine the slide can outlast a
+    // click, hence the tries.
+    QString popover;
+    for (int attempt = 0; attempt < 4 && popover.isEmpty(); ++attempt) {
+        xdotool({QStringLiteral("mousemove"), QString::number(layout.at(canvas / 2, 400).x()),
+                 QString::number(layout.at(canvas / 2, 400).y())});
+        pump(1000);
+        const QPoint glyph = layout.onDock(kRectGlyph);
+        xdotool(
+            {QStringLiteral("mousemove"), QString::number(glyph.x()), QString::number(glyph.y())});
+        pump(700);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        popover = newWindow(pid, known, 4000);
+    }
     if (popover.isEmpty()) {
         std::fprintf(stderr, "the rectangle's popover did not open at %g\n", factor);
         return run;
