@@ -19,11 +19,6 @@ double paintFactor(double factor) {
     return std::floor(factor * scale) / scale;
 }
 
-// The X window's pixels along a side of `points`, and the pixels the painters reach of it.
-bool wholeSidePainted(int points, double factor) {
-    return qRound(points * factor) == qRound(points * paintFactor(factor));
-}
-
 // Whether `widget` is drawn through a graphics effect of its own or of a parent below `window`:
 // an effect may draw it whole into a picture of its own first (a shadow), whatever the window
 // repaints of it, and its paint events then say nothing of the window's.
@@ -60,7 +55,8 @@ private:
 };
 
 // Repaints its see-through window as Qt does, part by part, and then at once the strips that
-// repaint left cleared and unpainted, before anything returns to the event loop.
+// repaint cleared and left unpainted (or painted over uncleared), before anything returns to the
+// event loop.
 class PartialRepaint final : public QObject {
 public:
     explicit PartialRepaint(QWidget* window) : QObject(window), m_window(window) {
@@ -128,9 +124,9 @@ void makeSeeThroughWindow(QWidget* window) {
 
 QSize paintedWindowSize(QSize points, double factor) {
     QSize size = points;
-    while (!wholeSidePainted(size.width(), factor))
+    while (!exactEdge(size.width(), factor))
         size.rwidth()++;
-    while (!wholeSidePainted(size.height(), factor))
+    while (!exactEdge(size.height(), factor))
         size.rheight()++;
     return size;
 }
@@ -148,7 +144,7 @@ QSize paintedSizeOver(QSize pixels, double factor) {
 
 int paintedLengthWithin(int pixels, double factor) {
     int points = int(std::floor(pixels / factor));
-    while (points > 0 && (qRound(points * factor) > pixels || !wholeSidePainted(points, factor)))
+    while (points > 0 && (qRound(points * factor) > pixels || !exactEdge(points, factor)))
         --points;
     return points;
 }

@@ -32,7 +32,8 @@ QRegion clearedPixels(const QRegion& points, double factor);
 // its edges rounded at the factor Qt paints with.
 QRegion reachedPixels(const QRegion& points, double factor);
 // Whether a repaint may begin or end on the point `edge` at `factor` and clear exactly the
-// pixels it paints: the edge rounds to the same pixel at both factors.
+// pixels it paints, and whether a window side of `edge` points has its last pixel painted: the
+// edge rounds to the same pixel at both factors.
 bool exactEdge(int edge, double factor);
 // What must be repainted after `painted` (a region of a window of `window`'s points) so that
 // no pixel is left cleared and unpainted, nor painted twice over what was not cleared: strips
