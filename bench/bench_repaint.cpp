@@ -153,8 +153,12 @@ Run runOnce(const QString& binary, const QString& display, double factor) {
     const qint64 pid = tessarin.processId();
     pump(2500);
     const QStringList before = visibleWindows(pid);
-    bench::key(bench::kFull);
-    const QString palette = newWindow(pid, before);
+    // On two busy cores the app may not hold its shortcuts yet when first asked.
+    QString palette;
+    for (int attempt = 0; attempt < 3 && palette.isEmpty(); ++attempt) {
+        bench::key(bench::kFull);
+        palette = newWindow(pid, before);
+    }
     if (palette.isEmpty()) {
         std::fprintf(stderr, "no palette opened at %g\n", factor);
         return run;
