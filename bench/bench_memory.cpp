@@ -9,7 +9,7 @@
 // The tessarin binary defaults to the one beside the bench folder (build/tessarin).
 // Needs Xvfb, openbox and xdotool on PATH. The driver itself owns the PRIMARY selection
 // (the code card's text) and the clipboard image while the app reads them.
-#include "app/AutoUpdateManager.h"
+#include "AppUnderX.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,88 +20,20 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-pid_t g_xvfb = 0;
-
-// Xvfb takes $BENCH_DISPLAY (":56") when set, else picks a free display and writes its number
-// to the pipe.
-QString startXvfb() {
-    const QString fixed = qEnvironmentVariable("BENCH_DISPLAY");
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const QByteArray name = fixed.toLocal8Bit();
-    std::vector<const char*> argv{"Xvfb"};
-    if (fixed.isEmpty())
-        argv.insert(argv.end(), {"-displayfd", "3"});
-    else
-        argv.push_back(name.constData());
-    argv.insert(argv.end(), {"-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension",
-                             "XFIXES", "+extension", "Composite", nullptr});
-    const int rc =
-        posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) return {};
-    if (!fixed.isEmpty()) {
-        close(fds[0]);
-        // Xvfb is ready once the lock file names it and the socket accepts; give it a moment.
-        usleep(1500000);
-        return fixed;
-    }
-    char buffer[32] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (n <= 0) return {};
-    return QStringLiteral(":") + QString::fromLatin1(buffer).trimmed();
-}
-
-void stopXvfb() {
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = 0;
-    }
-}
-
-// Runs the event loop (the driver serves the selections) for `ms`.
-void pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
-// xdotool, run while the event loop keeps serving selection requests.
-QString xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    while (!p.waitForFinished(5))
-        QCoreApplication::processEvents();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
+using bench::kArea;
+using bench::kClipboard;
+using bench::kCode;
+using bench::key;
+using bench::kFull;
+using bench::pump;
+using bench::xdotool;
 
 int visibleWindows(qint64 pid) {
     const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -156,27 +88,6 @@ long settledRss(qint64 pid) {
     return rssKiB(pid);
 }
 
-void key(const QString& keys) {
-    xdotool({QStringLiteral("key"), keys});
-}
-
-const QString kArea = QStringLiteral("ctrl+alt+1");
-const QString kWindow = QStringLiteral("ctrl+alt+2");
-const QString kCode = QStringLiteral("ctrl+alt+3");
-const QString kFull = QStringLiteral("ctrl+alt+4");
-const QString kClipboard = QStringLiteral("ctrl+alt+5");
-
-void writeProfile(const QString& configHome) {
-    QSettings s(configHome + QStringLiteral("/Tessarin/Tessarin.conf"), QSettings::IniFormat);
-    s.setValue(QStringLiteral("captrueScreen"), QStringLiteral("Ctrl+Alt+1"));
-    s.setValue(QStringLiteral("captureWindow"), QStringLiteral("Ctrl+Alt+2"));
-    s.setValue(QStringLiteral("captureCode"), QStringLiteral("Ctrl+Alt+3"));
-    s.setValue(QStringLiteral("captureFullScreen"), QStringLiteral("Ctrl+Alt+4"));
-    s.setValue(QStringLiteral("openImageFromClipboard"), QStringLiteral("Ctrl+Alt+5"));
-    s.setValue(QStringLiteral("whatsNewPresentedVersions"), QStringList{Bundle::shortVersion()});
-    s.sync();
-}
-
 // Something worth looking at behind the masks, so captures are not of a blank screen.
 QImage samplePicture() {
     QImage image(1200, 800, QImage::Format_ARGB32);
@@ -197,12 +108,12 @@ const char* kCodeText = "#include <cstdio>\n\nint main() {\n    for (int i = 0; 
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString display = startXvfb();
+    const QString display = bench::startXvfb("1920x1080x24");
     if (display.isEmpty()) {
         std::fputs("Xvfb did not start\n", stderr);
         return 1;
     }
-    std::atexit(stopXvfb);
+    std::atexit(bench::stopXvfb);
     qputenv("DISPLAY", display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
@@ -223,7 +134,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeProfile(configHome);
+    bench::writeProfile(configHome);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);

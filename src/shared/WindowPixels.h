@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+#include <QRegion>
 #include <QSize>
 
 class QObject;
@@ -15,11 +17,32 @@ class QWidget;
 // half a pixel apart: the X window has that pixel, and the painters stop just before it.
 
 // Makes `window` (a top-level widget) see-through where it paints nothing, as the palette's
-// rounded corners are. Such a window's backing store is cleared before each paint, so an
-// update of one part of it would clear a row or column of pixels beside the part that no
-// painter reaches, showing the screen below (black without a compositor). Such a window is
-// therefore painted whole at such a factor. Every see-through window is made so here.
+// rounded corners are. Such a window's backing store is cleared before each paint, in X pixels
+// at the window's factor, while the painters reach the pixels of the same region at their own:
+// at a factor Qt paints cut short, an update of one part whose far edge lies on a half pixel
+// clears a row or column beside the part that no painter reaches, showing the screen below
+// (black without a compositor). Each repaint of such a window is therefore followed at once,
+// before control returns to the event loop, by a repaint of the thin strips of points over the
+// pixels it left so (`completingRepaint`); the window is never repainted whole for it. Every
+// see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
+
+// The X pixels Qt clears before repainting `points` (a region of a window, in points) at
+// `factor`: each rect of the region, its edges rounded.
+QRegion clearedPixels(const QRegion& points, double factor);
+// The X pixels the painters reach when repainting `points` at `factor`: each rect of the region,
+// its edges rounded at the factor Qt paints with.
+QRegion reachedPixels(const QRegion& points, double factor);
+// Whether a repaint may begin or end on the point `edge` at `factor` and clear exactly the
+// pixels it paints, and whether a window side of `edge` points has its last pixel painted: the
+// edge rounds to the same pixel at both factors.
+bool exactEdge(int edge, double factor);
+// What must be repainted after `painted` (a region of a window of `window`'s points) so that
+// no pixel is left cleared and unpainted, nor painted twice over what was not cleared: strips
+// of points over each such pixel, their edges exact (so that they leave none themselves) and
+// within the window. Empty at a factor Qt paints with as it is, and where such a pixel lies
+// past what even the whole window paints.
+QRegion completingRepaint(const QRegion& painted, QRect window, double factor);
 
 // Keeps `window` (a top-level widget of the application), for as long as it lives, at a size
 // whose last row and column its painters reach: a window that comes out one point short of it

@@ -15,10 +15,11 @@
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window.
 #include "../common/CaptureTestWindows.h"
 #include "../common/OpenPalettes.h"
-#include "../common/WindowOnServer.h"
 #include "../common/TestServer.h"
+#include "../common/WindowOnServer.h"
 #include "../common/X11WaitBudget.h"
 
+#include "annotation/core/ToolDock.h"
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
 #include "app/MenuWindow.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QListWidget>
+#include <QGraphicsEffect>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -51,6 +53,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -226,6 +229,48 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(pixels.height())));
 }
 
+// The region the widgets of `window` paint while this lives, in the window's points; a part
+// drawn through a graphics effect (the dock's fading, a button's shadow) is drawn whole into a
+// picture of its own first and is left out: its parent paints the same region.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(QWidget* window) : m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintedRegion() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            bool throughEffect = false;
+            for (QWidget* w = widget; w && w != m_window; w = w->parentWidget())
+                throughEffect = throughEffect || w->graphicsEffect();
+            if (widget->window() == m_window && !throughEffect)
+                region += static_cast<QPaintEvent*>(event)->region().translated(
+                    widget->mapTo(m_window, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// A palette as a small picture opens it, `points` large.
+CanvasPanel* openPalette(AppContext* app, QSize points) {
+    QImage shot(points, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(qRgb(20, 120, 220));
+    auto* ctx = new ImagePaletteContext(
+        "canvas " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+        new ImageSource(shot), QDateTime::currentDateTime());
+    fitPaletteSize(ctx, points.width(), points.height());
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    return presentPalette(app, ctx);
+}
+
 } // namespace
 
 class TestX11PalettePixels : public QObject {
@@ -236,6 +281,7 @@ private Q_SLOTS:
     void paletteOfAnySizePaintsItsLastRowAndColumn();
     void windowOfAnySizeIsKeptWhollyPainted();
     void trayMenuAndPopoverLieWithinTheirScreen();
+    void updateOfAPartRepaintsLittleMore();
     void maskOfEachMonitorPaintsEveryPixelOfIt_data();
     void maskOfEachMonitorPaintsEveryPixelOfIt();
     void settingsWindowPaintsEveryPixelOfEachPage();
@@ -288,15 +334,68 @@ void TestX11PalettePixels::paletteOfAnySizePaintsItsLastRowAndColumn() {
     QFETCH(QSizeF, points);
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
-    QImage shot(points.toSize(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(qRgb(20, 120, 220));
-    auto* ctx = new ImagePaletteContext(
-        "canvas " + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-        new ImageSource(shot), QDateTime::currentDateTime());
-    fitPaletteSize(ctx, points.width(), points.height());
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
-    CanvasPanel* palette = presentPalette(&app, ctx);
+    CanvasPanel* palette = openPalette(&app, points.toSize());
     QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
+    checkEveryPixelPainted(palette);
+    TestPalettes::deleteAll();
+}
+
+// An update of a part of a palette (a few points of its canvas, each part of it, the dock as the
+// pointer comes over it) repaints that part and strips of a few points beside it, not the
+// whole window, and leaves no pixel unpainted.
+void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
+    QTemporaryDir dir;
+    AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
+    CanvasPanel* palette = openPalette(&app, QSize(555, 465));
+    QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
+    QCursor::setPos(palette->mapToGlobal(QPoint(100, 100)));
+    settle(palette);
+    settle(palette);
+    // A strip ends on the nearest exact edge past the pixel it repaints: at these factors no
+    // more than two points past the point that holds the pixel.
+    const int margin = 4;
+    const auto check = [&](const QString& what, QRect part, const std::function<void()>& update) {
+        PaintedRegion painted(palette);
+        update();
+        settle(palette);
+        const QRegion beyond = painted.region - part.adjusted(-margin, -margin, margin, margin);
+        const QRect r = beyond.boundingRect();
+        QVERIFY2(beyond.isEmpty(),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 repainted %6,%7 %8x%9 beside it")
+                                .arg(what)
+                                .arg(part.x())
+                                .arg(part.y())
+                                .arg(part.width())
+                                .arg(part.height())
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())));
+    };
+    QWidget* root = palette->content();
+    const QPoint rootAt = root->mapTo(palette, QPoint());
+    for (const QRect& part : {QRect(101, 57, 3, 2), QRect(200, 150, 1, 1), QRect(33, 240, 7, 5),
+                              QRect(5, 5, 1, root->height() - 10)}) {
+        check(QStringLiteral("the canvas"), part.translated(rootAt), [&] { root->update(part); });
+        if (QTest::currentTestFailed()) return;
+    }
+    const QRect window = palette->rect();
+    for (QWidget* part : palette->findChildren<QWidget*>()) {
+        const QRect at(part->mapTo(palette, QPoint()), part->size());
+        if (!part->isVisible() || at.width() * at.height() * 4 > window.width() * window.height())
+            continue;
+        check(part->metaObject()->className(), at, [&] { part->update(); });
+        if (QTest::currentTestFailed()) return;
+    }
+    auto* dock = palette->findChild<ToolDock*>();
+    QVERIFY(dock && dock->isVisible());
+    check(QStringLiteral("the dock"), QRect(dock->mapTo(palette, QPoint()), dock->size()), [&] {
+        for (int x = 4; x < dock->width(); x += 9) {
+            QCursor::setPos(dock->mapToGlobal(QPoint(x, dock->height() / 2)));
+            settle(palette);
+        }
+    });
+    if (QTest::currentTestFailed()) return;
     checkEveryPixelPainted(palette);
     TestPalettes::deleteAll();
 }
@@ -401,12 +500,13 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
         const QImage pixels = windowPixels(mask, false, QRect(QPoint(0, 0), monitors[i].size()));
         QVERIFY2(!pixels.isNull(), "the mask's window has no 32-bit visual");
         const auto unpainted = firstUnpainted(pixels, 0);
-        QVERIFY2(!unpainted,
-                 qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 mask is painted by nothing")
-                                .arg(unpainted ? unpainted->x() : 0)
-                                .arg(unpainted ? unpainted->y() : 0)
-                                .arg(pixels.width())
-                                .arg(pixels.height())));
+        QVERIFY2(
+            !unpainted,
+            qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 mask is painted by nothing")
+                           .arg(unpainted ? unpainted->x() : 0)
+                           .arg(unpainted ? unpainted->y() : 0)
+                           .arg(pixels.width())
+                           .arg(pixels.height())));
         QTest::keyClick(mask->content(), Qt::Key_Escape);
         QTRY_VERIFY(!findWindowByIdentifier(kMaskIdentifier));
     }

@@ -1,10 +1,15 @@
 // The size in points a window needs for its painters to reach every pixel it must cover (a
 // capture's mask over its monitor), and the shortest side whose last pixel they reach (a window
-// of fixed size), at factors Qt paints with exactly and at factors it does not.
+// of fixed size), at factors Qt paints with exactly and at factors it does not; and what a
+// see-through window must repaint after a part of it so that no pixel is left cleared and
+// unpainted, over every factor a user may run: QT_SCALE_FACTOR from 1 to 3 in steps of 0.05 and
+// 1.302, and every Xft.dpi from 96 to 288.
 #include "shared/WindowPixels.h"
 
 #include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -44,6 +49,11 @@ bool keptByWindowManager(int points, double factor) {
     return kept == asked;
 }
 
+QString describe(const QRegion& region) {
+    const QRect r = region.boundingRect();
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 } // namespace
 
 class TestWindowPixels : public QObject {
@@ -52,6 +62,8 @@ private Q_SLOTS:
     void sizeOverPixelsReachesTheirLastRowAndColumn_data();
     void sizeOverPixelsReachesTheirLastRowAndColumn();
     void paintedLengthIsTheShortestWhollyPainted();
+    void repaintBetweenExactEdgesPaintsAllItClears();
+    void completingRepaintLeavesNoPixelClearedAndUnpainted();
 };
 
 void TestWindowPixels::sizeOverPixelsReachesTheirLastRowAndColumn_data() {
@@ -114,6 +126,75 @@ void TestWindowPixels::paintedLengthIsTheShortestWhollyPainted() {
     QCOMPARE(paintedWindowSize(QSize(600, 600), 130 / 96.0), QSize(601, 601));
     // The settings window's 225 points at 1.8: 405 pixels, which the window manager cuts to 404.
     QCOMPARE(paintedLength(225, 1.8), 228);
+// Whichever exact edges a repaint begins and ends on, near the window's corner and far from it,
+// it paints exactly the pixels it clears.
+void TestWindowPixels::repaintBetweenExactEdgesPaintsAllItClears() {
+    for (const double factor : everyFactor()) {
+        for (const int base : {0, 2400}) {
+            QList<int> edges;
+            for (int edge = base; edge < base + 40; ++edge)
+                if (exactEdge(edge, factor)) edges << edge;
+            QVERIFY2(edges.size() >= 2, qPrintable(QString::number(factor)));
+            for (const int a : edges)
+                for (const int b : edges) {
+                    if (b <= a) continue;
+                    const QRegion part(QRect(a, a, b - a, b - a));
+                    const QRegion left = clearedPixels(part, factor) - reachedPixels(part, factor);
+                    if (!left.isEmpty())
+                        QFAIL(qPrintable(QStringLiteral("at %1, points %2 to %3 leave %4")
+                                             .arg(factor)
+                                             .arg(a)
+                                             .arg(b)
+                                             .arg(describe(left))));
+                }
+        }
+    }
+}
+
+// After any part of a window is repainted, what `completingRepaint` gives repaints every pixel
+// the part left cleared and unpainted (or painted over what was not cleared), leaves none
+// itself, and lies beside the part, not over the window; at a factor Qt paints with as it is
+// there is nothing to add.
+void TestWindowPixels::completingRepaintLeavesNoPixelClearedAndUnpainted() {
+    QList<QRegion> parts;
+    for (int x = 0; x < 12; ++x)
+        for (int size = 1; size <= 4; ++size)
+            parts << QRegion(40 + x, 30 + 2 * x, size, size + 1);
+    QRegion rows, columns;
+    for (int k = 0; k < 20; k += 3) {
+        rows += QRect(0, 10 + k, 200, 1);
+        columns += QRect(10 + k, 0, 1, 150);
+    }
+    parts << rows << columns << (QRegion(15, 25, 33, 17) + QRegion(31, 35, 29, 22));
+    for (const double factor : everyFactor()) {
+        const QRect window(QPoint(0, 0), paintedWindowSize(QSize(200, 150), factor));
+        const QRegion whole = reachedPixels(window, factor);
+        // The strips reach no further than the nearest exact edge.
+        int longestRun = 0;
+        for (int edge = 0, run = 0; edge <= window.width(); ++edge) {
+            run = exactEdge(edge, factor) ? 0 : run + 1;
+            longestRun = std::max(longestRun, run);
+        }
+        for (const QRegion& part : parts) {
+            const QRegion rest = completingRepaint(part, window, factor);
+            const QString where = QStringLiteral("at %1 after %2").arg(factor).arg(describe(part));
+            const QRegion leftByPart =
+                (clearedPixels(part, factor) ^ reachedPixels(part, factor)) & whole;
+            if (leftByPart.isEmpty()) {
+                QVERIFY2(rest.isEmpty(), qPrintable(where + " repaints " + describe(rest)));
+                continue;
+            }
+            const QRegion stillLeft = leftByPart - reachedPixels(rest, factor);
+            QVERIFY2(stillLeft.isEmpty(), qPrintable(where + " left " + describe(stillLeft)));
+            const QRegion leftByRest =
+                (clearedPixels(rest, factor) ^ reachedPixels(rest, factor)) & whole;
+            QVERIFY2(leftByRest.isEmpty(),
+                     qPrintable(where + ", the repaint after it left " + describe(leftByRest)));
+            const int reach = longestRun + 1;
+            const QRect near = part.boundingRect().adjusted(-reach, -reach, reach, reach) & window;
+            QVERIFY2((rest - near).isEmpty(), qPrintable(where + " repaints " + describe(rest)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindowPixels)

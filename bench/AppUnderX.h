@@ -1,0 +1,116 @@
+#pragma once
+
+// What the benchmarks that drive the real app share: their own Xvfb, an event loop pumped while
+// xdotool runs (the driver may serve selections meanwhile), and a private profile with the
+// capture shortcuts assigned and the guide already dismissed.
+#include "app/AutoUpdateManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+inline pid_t& xvfbPid() {
+    static pid_t pid = 0;
+    return pid;
+}
+
+// Starts Xvfb with one screen of `screen` ("1920x1080x24"): on $BENCH_DISPLAY (":56") when set,
+// else on a free display it picks and writes to the pipe. Returns the display, empty if none.
+inline QString startXvfb(const char* screen) {
+    const QString fixed = qEnvironmentVariable("BENCH_DISPLAY");
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray name = fixed.toLocal8Bit();
+    std::vector<const char*> argv{"Xvfb"};
+    if (fixed.isEmpty())
+        argv.insert(argv.end(), {"-displayfd", "3"});
+    else
+        argv.push_back(name.constData());
+    argv.insert(argv.end(), {"-screen", "0", screen, "-nolisten", "tcp", "+extension", "XFIXES",
+                             "+extension", "Composite", nullptr});
+    const int rc = posix_spawnp(&xvfbPid(), "Xvfb", &actions, nullptr,
+                                const_cast<char**>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) return {};
+    if (!fixed.isEmpty()) {
+        close(fds[0]);
+        // Xvfb is ready once the lock file names it and the socket accepts; give it a moment.
+        usleep(1500000);
+        return fixed;
+    }
+    char buffer[32] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n <= 0) return {};
+    return QStringLiteral(":") + QString::fromLatin1(buffer).trimmed();
+}
+
+inline void stopXvfb() {
+    if (xvfbPid() > 0) {
+        kill(xvfbPid(), SIGTERM);
+        waitpid(xvfbPid(), nullptr, 0);
+        xvfbPid() = 0;
+    }
+}
+
+// Runs the event loop for `ms`.
+inline void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// xdotool, run while the event loop keeps running.
+inline QString xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    while (!p.waitForFinished(5))
+        QCoreApplication::processEvents();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+inline void key(const QString& keys) {
+    xdotool({QStringLiteral("key"), keys});
+}
+
+const QString kArea = QStringLiteral("ctrl+alt+1");
+const QString kWindow = QStringLiteral("ctrl+alt+2");
+const QString kCode = QStringLiteral("ctrl+alt+3");
+const QString kFull = QStringLiteral("ctrl+alt+4");
+const QString kClipboard = QStringLiteral("ctrl+alt+5");
+
+// A profile under `configHome` with the shortcuts above and What's New already seen.
+inline void writeProfile(const QString& configHome) {
+    QSettings s(configHome + QStringLiteral("/Tessarin/Tessarin.conf"), QSettings::IniFormat);
+    s.setValue(QStringLiteral("captrueScreen"), QStringLiteral("Ctrl+Alt+1"));
+    s.setValue(QStringLiteral("captureWindow"), QStringLiteral("Ctrl+Alt+2"));
+    s.setValue(QStringLiteral("captureCode"), QStringLiteral("Ctrl+Alt+3"));
+    s.setValue(QStringLiteral("captureFullScreen"), QStringLiteral("Ctrl+Alt+4"));
+    s.setValue(QStringLiteral("openImageFromClipboard"), QStringLiteral("Ctrl+Alt+5"));
+    s.setValue(QStringLiteral("whatsNewPresentedVersions"), QStringList{Bundle::shortVersion()});
+    s.sync();
+}
+
+} // namespace bench
