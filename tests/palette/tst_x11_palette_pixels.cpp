@@ -517,13 +517,13 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
 // colour of one no painter reached (nothing it draws at its edges is black).
 void TestX11PalettePixels::settingsWindowPaintsEveryPixelOfEachPage() {
     QTemporaryDir dir;
-    QObject app;
-    keepWindowsWhollyPainted(&app);
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
     GlobalShortcuts shortcuts(&defaults);
     Config config;
     ImageConfig imageConfig;
     Setting setting(&config, &imageConfig, AppServices{}, nullptr, &shortcuts);
+    // As the app opens it.
+    keepWhollyPainted(&setting);
     setting.show();
     QVERIFY(QTest::qWaitForWindowExposed(&setting, kWindowManagerBudget));
     for (int row = 0; row < setting.sidebar()->count(); ++row) {
