@@ -12,6 +12,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends the process where an allocation fails, unless told to fail it
+// as malloc does: the allocation failure below is the point of a test here.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 // X visual classes, as the protocol numbers them.
 enum : int { StaticGray, GrayScale, StaticColor, PseudoColor, TrueColor, DirectColor };
