@@ -264,15 +264,6 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
         const QImage pixels = windowPixels(mask, false, QRect(QPoint(0, 0), monitors[i].size()));
         QVERIFY2(!pixels.isNull(), "the mask's window has no 32-bit visual");
         const auto unpainted = firstUnpainted(pixels, 0);
-        // Without Shape the window is cut to its monitor by its size alone, and Qt gives it the
-        // points that size rounds to, whose painters stop short of a last row or column that
-        // ends on a half pixel: known, and told here, until the mask paints in X pixels.
-        const double factor = screens[i]->devicePixelRatio();
-        if (!shapePresent(applicationX11()->connection()) &&
-            paintedSizeOver(monitors[i].size(), factor) !=
-                QSize(qRound(monitors[i].width() / factor), qRound(monitors[i].height() / factor)))
-            QEXPECT_FAIL("", "without Shape a mask leaves its last row or column unpainted",
-                         Continue);
         QVERIFY2(
             !unpainted,
             qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 mask is painted by nothing")
