@@ -2,6 +2,7 @@
 #include "app/AutoUpdateManager.h"
 #include "app/StartRefusal.h"
 #include "app/Tessarin.h"
+#include "platform/DisplayVisual.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/ProcessMemory.h"
 #include "platform/SingleInstance.h"
@@ -39,6 +40,10 @@ int main(int argc, char* argv[]) {
     ProcessMemory::adoptLongRunningPolicy();
     if (!windowSystemReachable(argc, argv)) return startWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    // Before anything is painted: the app's windows on such a display would show noise or
+    // black, and some of the painting there crashes.
+    if (const QString problem = applicationDisplayProblem(); !problem.isEmpty())
+        refuseStartWithoutWindows(QStringLiteral("Tessarin cannot run on this display"), problem);
     QApplication::setApplicationName(QStringLiteral("Tessarin"));
     QApplication::setApplicationVersion(Bundle::shortVersion());
     QApplication::setQuitOnLastWindowClosed(false);

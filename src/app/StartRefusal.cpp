@@ -14,16 +14,25 @@ bool canShowAlert() {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
-} // namespace
 
-void refuseStart(const QString& linePrefix, const QString& message, const QString& reason) {
+void writeLine(const QString& linePrefix, const QString& reason) {
     const QByteArray line = (linePrefix + QStringLiteral(": ") + reason).toLocal8Bit() + '\n';
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);
+}
+} // namespace
+
+void refuseStart(const QString& linePrefix, const QString& message, const QString& reason) {
+    writeLine(linePrefix, reason);
     if (canShowAlert()) {
         QString sentence = reason;
         if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
         showAlert(message, sentence + u'.');
     }
+    std::exit(EXIT_FAILURE);
+}
+
+void refuseStartWithoutWindows(const QString& linePrefix, const QString& reason) {
+    writeLine(linePrefix, reason);
     std::exit(EXIT_FAILURE);
 }

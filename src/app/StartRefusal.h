@@ -9,3 +9,8 @@
 // Nothing is written to any file on the way out.
 [[noreturn]] void refuseStart(const QString& linePrefix, const QString& message,
                               const QString& reason);
+
+// A start that cannot go on because the display cannot show the app: nothing is put on the
+// screen (a window there would be painted wrong, if at all), only the line on stderr
+// ("<line prefix>: <reason>"); the process ends with status 1.
+[[noreturn]] void refuseStartWithoutWindows(const QString& linePrefix, const QString& reason);

@@ -1,5 +1,6 @@
 #include "platform/ScreenCapture.h"
 
+#include "platform/PixelLayout.h"
 #include "platform/ProcessMemory.h"
 #include "platform/X11Connection.h"
 
@@ -21,7 +22,6 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,24 +54,8 @@ xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id, uint8_t* d
     return nullptr;
 }
 
-// How the server lays out a drawable's pixels in a Z-pixmap image: the visual's masks, and the
-// bits per pixel, scanline padding and byte order the setup gives for its depth.
-struct PixelLayout {
-    uint8_t depth = 0;
-    uint8_t bitsPerPixel = 0;
-    uint8_t scanlinePad = 0;
-    bool lsbFirst = true;
-    uint32_t red = 0, green = 0, blue = 0;
-
-    size_t bytesPerLine(int width) const {
-        const size_t bits = size_t(width) * bitsPerPixel;
-        return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
-    }
-};
-
-// The layout of `depth` on `visual`, or nothing with `error` set where the pixels are not
-// colours by themselves: only a TrueColor visual's are; a PseudoColor or DirectColor pixel
-// indexes a colour map, which the capture does not read.
+// The layout of `depth` on `visual`, or nothing with `error` set where its pixels cannot be
+// read as colours (see unreadablePixelsProblem).
 std::optional<PixelLayout> pixelLayout(xcb_connection_t* c, uint8_t depth,
                                        const xcb_visualtype_t* visual, QString* error) {
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -83,86 +67,16 @@ std::optional<PixelLayout> pixelLayout(xcb_connection_t* c, uint8_t depth,
             layout.bitsPerPixel = f.data->bits_per_pixel;
             layout.scanlinePad = f.data->scanline_pad;
         }
-    const bool readable = layout.bitsPerPixel == 8 || layout.bitsPerPixel == 16 ||
-                          layout.bitsPerPixel == 24 || layout.bitsPerPixel == 32;
-    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || !readable ||
-        layout.scanlinePad % 8 != 0 || layout.scanlinePad == 0) {
-        if (error) *error = QStringLiteral("Unsupported display format (depth %1)").arg(depth);
+    const QString problem = unreadablePixelsProblem(visual ? int(visual->_class) : -1, depth,
+                                                    layout.bitsPerPixel, layout.scanlinePad);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
         return std::nullopt;
     }
     layout.red = visual->red_mask;
     layout.green = visual->green_mask;
     layout.blue = visual->blue_mask;
     return layout;
-}
-
-// One channel of a pixel as 8 bits: a wider channel keeps its top 8 bits, a narrower one
-// repeats its bits into the low ones, so a full channel is 255 and an 8-bit value a server
-// widened by repeating its bits comes back unchanged.
-class Channel {
-public:
-    explicit Channel(uint32_t mask)
-        : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_bits(std::popcount(mask)) {}
-
-    uint32_t operator()(uint32_t pixel) const {
-        if (m_bits == 0) return 0;
-        const uint32_t value = (pixel & m_mask) >> m_shift;
-        if (m_bits >= 8) return value >> (m_bits - 8);
-        uint32_t wide = 0;
-        int bits = 0;
-        for (; bits < 8; bits += m_bits)
-            wide = (wide << m_bits) | value;
-        return wide >> (bits - 8);
-    }
-
-private:
-    uint32_t m_mask;
-    int m_shift;
-    int m_bits;
-};
-
-// Turns Z-pixmap data laid out as `layout` into an sRGB QImage with 8 bits a channel. A depth
-// of 32 keeps the bits beyond the colour masks as (premultiplied) alpha; any other depth is
-// opaque. `length` is what the server sent: fewer bytes than the area needs is an error.
-QImage toImage(const uint8_t* data, size_t length, int width, int height, const PixelLayout& layout,
-               QString* error) {
-    const size_t line = layout.bytesPerLine(width);
-    if (length < line * height) {
-        if (error) *error = QStringLiteral("The server sent too few pixels");
-        return {};
-    }
-    const uint32_t colours = layout.red | layout.green | layout.blue;
-    const uint32_t depthBits = layout.depth >= 32 ? ~0u : (1u << layout.depth) - 1;
-    const uint32_t alphaMask = layout.depth == 32 ? depthBits & ~colours : 0;
-    QImage image(width, height,
-                 alphaMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    image.setColorSpace(QColorSpace::SRgb);
-    // The usual layout is already QImage's: copied a line at a time.
-    const bool native = layout.bitsPerPixel == 32 && layout.lsbFirst && layout.red == 0xff0000 &&
-                        layout.green == 0xff00 && layout.blue == 0xff &&
-                        (!alphaMask || alphaMask == 0xff000000u);
-    const int bytes = layout.bitsPerPixel / 8;
-    const Channel red(layout.red), green(layout.green), blue(layout.blue), alpha(alphaMask);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = data + size_t(y) * line;
-        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        if (native) {
-            std::memcpy(dst, src, size_t(width) * 4);
-            // The padding byte of a 24-bit visual is undefined; RGB32 wants it opaque.
-            if (!alphaMask)
-                for (int x = 0; x < width; ++x)
-                    dst[x] |= 0xff000000u;
-            continue;
-        }
-        for (int x = 0; x < width; ++x, src += bytes) {
-            uint32_t pixel = 0;
-            for (int i = 0; i < bytes; ++i)
-                pixel |= uint32_t(src[layout.lsbFirst ? i : bytes - 1 - i]) << (8 * i);
-            dst[x] = (alphaMask ? alpha(pixel) << 24 : 0xff000000u) | red(pixel) << 16 |
-                     green(pixel) << 8 | blue(pixel);
-        }
-    }
-    return image;
 }
 
 struct ShmSegment {
@@ -224,8 +138,8 @@ QImage shmGetImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area,
                           uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id, 0);
     Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
     if (!reply || reply->depth != layout.depth) return {};
-    return toImage(static_cast<const uint8_t*>(segment.memory), size, area.width(), area.height(),
-                   layout, error);
+    return pixelsToImage(static_cast<const uint8_t*>(segment.memory), size, area.width(),
+                         area.height(), layout, error);
 }
 
 // Reads a drawable's area of `depth` on `visual` as an sRGB image, through shared memory where
@@ -259,8 +173,9 @@ QImage getImage(X11Connection& x, xcb_drawable_t drawable, const QRect& area, ui
                 QStringLiteral("GetImage returned depth %1, not %2").arg(reply->depth).arg(depth);
         return {};
     }
-    return toImage(xcb_get_image_data(reply.get()), size_t(xcb_get_image_data_length(reply.get())),
-                   area.width(), area.height(), *layout, error);
+    return pixelsToImage(xcb_get_image_data(reply.get()),
+                         size_t(xcb_get_image_data_length(reply.get())), area.width(),
+                         area.height(), *layout, error);
 }
 
 void drawCursor(X11Connection& x, QImage& image, QPoint nativeOrigin) {

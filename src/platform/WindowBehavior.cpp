@@ -283,6 +283,81 @@ bool isKeptAbove(const QWidget* window) {
         .contains(atom(c, "_NET_WM_STATE_ABOVE"));
 }
 
+namespace {
+
+// Holds a window that is larger than the pixels it is to show, on a server without Shape, in a
+// window of exactly those pixels: X shows of a window only what lies within its parent. The
+// holder lives while the window is shown, and gives the window back to the root when it hides.
+class Holder final : public QObject {
+public:
+    static void hold(QWidget* window, xcb_connection_t* c, const QRect& native) {
+        QPointer<Holder>& holder = holders()[window];
+        if (!holder) holder = new Holder(window, c);
+        holder->place(native);
+    }
+
+    static void release(QWidget* window) { delete holders().take(window).data(); }
+
+    ~Holder() override {
+        letGo();
+        holders().remove(m_window);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // At once: a holder left on screen would show what lay below when it was mapped.
+        if (watched == m_window && event->type() == QEvent::Hide) {
+            letGo();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Holder(QWidget* window, xcb_connection_t* c)
+        : QObject(window), m_window(window), m_connection(c), m_holder(xcb_generate_id(c)) {
+        // Never seen itself: the window it holds covers all of it.
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_holder, rootOf(c), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        window->installEventFilter(this);
+    }
+
+    static QHash<const QWidget*, QPointer<Holder>>& holders() {
+        static QHash<const QWidget*, QPointer<Holder>> all;
+        return all;
+    }
+
+    void letGo() {
+        if (m_holder == XCB_WINDOW_NONE) return;
+        const xcb_window_t id = nativeWindow(m_window);
+        if (id != XCB_WINDOW_NONE)
+            xcb_reparent_window(m_connection, id, rootOf(m_connection), 0, 0);
+        xcb_destroy_window(m_connection, m_holder);
+        xcb_flush(m_connection);
+        m_holder = XCB_WINDOW_NONE;
+    }
+
+    void place(const QRect& native) {
+        const uint32_t values[] = {uint32_t(native.x()), uint32_t(native.y()),
+                                   uint32_t(native.width()), uint32_t(native.height()),
+                                   XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(m_connection, m_holder,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                             values);
+        xcb_reparent_window(m_connection, nativeWindow(m_window), m_holder, 0, 0);
+        xcb_map_window(m_connection, m_holder);
+    }
+
+    QWidget* m_window;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_holder;
+};
+
+} // namespace
+
 bool placeOnPixels(QWidget* window, const QRect& native) {
     xcb_connection_t* c = connection();
     const xcb_window_t id = nativeWindow(window);
@@ -293,13 +368,21 @@ bool placeOnPixels(QWidget* window, const QRect& native) {
     // points back from the X window's size, so the window keeps its points only at this size.
     const double factor = window->windowHandle()->devicePixelRatio();
     const QSize qtPixels(qRound(window->width() * factor), qRound(window->height() * factor));
-    const QSize size = canShape ? native.size().expandedTo(qtPixels) : native.size();
-    const uint32_t values[] = {uint32_t(native.x()), uint32_t(native.y()), uint32_t(size.width()),
+    const QSize size = native.size().expandedTo(qtPixels);
+    const bool held = !canShape && size != native.size();
+    // A held window lies at its holder's origin; its holder is on `native`.
+    const QPoint origin = held ? QPoint(0, 0) : native.topLeft();
+    const uint32_t values[] = {uint32_t(origin.x()), uint32_t(origin.y()), uint32_t(size.width()),
                                uint32_t(size.height())};
     xcb_configure_window(c, id,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
+    if (held) {
+        Holder::hold(window, c, native);
+    } else {
+        Holder::release(window);
+    }
     if (canShape && size != native.size()) {
         // Shows, and takes the pointer in, only `native`'s pixels of the larger window.
         const xcb_rectangle_t shown{0, 0, uint16_t(native.width()), uint16_t(native.height())};

@@ -36,6 +36,7 @@ bool isKeptAbove(const QWidget* window);
 // than `native` (sized so that its painters reach the last row and column of `native`, which
 // at such a factor takes more points than `native` holds) keeps its size, so that Qt keeps
 // its size in points, and shows only `native`'s pixels of it, cut with the X Shape extension;
-// without that extension it is cut down to `native`. False when there was nothing to tell.
+// without that extension it lies in a window of exactly `native` (made here, gone when it
+// hides), which X cuts it to. False when there was nothing to tell.
 bool placeOnPixels(QWidget* window, const QRect& native);
 } // namespace WindowBehavior

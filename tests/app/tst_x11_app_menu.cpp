@@ -6,6 +6,7 @@
 #include "../common/AppStart.h"
 #include "../common/ChildApp.h"
 #include "../common/X11WaitBudget.h"
+#include "../common/XcbReply.h"
 #include "../common/XdoTool.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/Quit.h"
@@ -44,7 +45,8 @@ using ChildApp::stepBudgetMs;
 void syncWithServer() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        XcbReply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     QCoreApplication::processEvents();
 }
 
@@ -174,10 +176,8 @@ quint32 keycodeOf(quint32 keysym) {
     xcb_key_symbols_t* symbols = x11 ? xcb_key_symbols_alloc(x11->connection()) : nullptr;
     if (!symbols) return 0;
     quint32 keycode = 0;
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
-        keycode = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
-        std::free(codes);
-    }
+    if (const XcbReply<xcb_keycode_t> codes{xcb_key_symbols_get_keycode(symbols, keysym)})
+        keycode = codes.get()[0] == XCB_NO_SYMBOL ? 0 : codes.get()[0];
     xcb_key_symbols_free(symbols);
     return keycode;
 }

@@ -1,9 +1,11 @@
 // The real binary refusing to start over a file it cannot use: the store or the settings file
 // the user has. The reason is shown in an alert (started from the menu or at login nobody
 // reads stderr), the process ends with status 1 once it is dismissed, and every file is left
-// exactly as it was. A store another program holds locked for a moment is waited for.
+// exactly as it was. A store another program holds locked for a moment is waited for. On a
+// display whose pixels are no colours by themselves the start is refused before any window.
 #include "../common/AppStart.h"
 #include "../common/X11WaitBudget.h"
+#include "../common/XcbReply.h"
 #include "../common/XdoTool.h"
 
 #include <QElapsedTimer>
@@ -16,6 +18,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 QStringList windowsNamed(const QString& pattern) {
@@ -44,6 +48,73 @@ QString snapshot(const QString& folder) {
     if (!list.waitForFinished(10000) || list.exitCode() != 0) return QStringLiteral("unreadable");
     return QString::fromLocal8Bit(list.readAllStandardOutput());
 }
+
+// An X server of its own, beside the test's session: Xvfb with `options`, on a display number
+// it picks itself.
+class OwnServer {
+public:
+    bool start(const QStringList& options) {
+        m_server.start(QStringLiteral("Xvfb"),
+                       QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                   QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp")} +
+                           options);
+        if (!m_server.waitForStarted()) return false;
+        QByteArray number;
+        QElapsedTimer waited;
+        waited.start();
+        // Written once the server takes connections.
+        while (!number.endsWith('\n') && waited.elapsed() < kWindowManagerBudget &&
+               m_server.state() == QProcess::Running) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        if (!number.endsWith('\n')) return false;
+        m_display = ':' + number.trimmed();
+        return true;
+    }
+    QByteArray display() const { return m_display; }
+    QString errors() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
+    ~OwnServer() {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
+// Every window mapped on a server's root while it watches, as the server tells of them.
+class MapWatcher {
+public:
+    bool watch(const QByteArray& display) {
+        m_c = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(m_c)) return false;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        return !XcbReply<xcb_generic_error_t>(xcb_request_check(
+            m_c,
+            xcb_change_window_attributes_checked(m_c, screen->root, XCB_CW_EVENT_MASK, &events)));
+    }
+    // The windows mapped so far: a round trip first, so that all the server did before is told.
+    QList<xcb_window_t> mapped() {
+        const XcbReply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_c)})
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                m_mapped << reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window;
+        return m_mapped;
+    }
+    ~MapWatcher() {
+        if (m_c) xcb_disconnect(m_c);
+    }
+
+private:
+    xcb_connection_t* m_c = nullptr;
+    QList<xcb_window_t> m_mapped;
+};
 
 // A SQLite database made by another program, with statements left in its write-ahead log.
 bool makeForeignLogDatabase(const QString& path) {
@@ -222,6 +293,59 @@ private Q_SLOTS:
 
         QCOMPARE(snapshot(home.filePath(QStringLiteral("data"))), dataBefore);
         QCOMPARE(snapshot(home.filePath(QStringLiteral("config"))), configBefore);
+    }
+
+    // A display the app's painting cannot show, its default visual no TrueColor one: the app
+    // ends at once with status 1 and one line on stderr saying what it needs and what the
+    // display offers, and no window of it was ever mapped (no alert either: it could not be
+    // read there). Nothing crashes on the way.
+    void displayWithoutTrueColorIsRefused_data() {
+        QTest::addColumn<QStringList>("server");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("8-bit PseudoColor")
+            << QStringList{QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1024x768x8")}
+            << "8-bit PseudoColor";
+        // TrueColor visuals are there too: the root's is the one Qt paints with.
+        QTest::newRow("24-bit DirectColor root")
+            << QStringList{QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1600x900x24"), QStringLiteral("-cc"),
+                           QStringLiteral("5")}
+            << "24-bit DirectColor";
+    }
+    void displayWithoutTrueColorIsRefused() {
+        QFETCH(QStringList, server);
+        QFETCH(QString, offered);
+        OwnServer own;
+        QVERIFY2(own.start(server), qPrintable(own.errors()));
+        MapWatcher watcher;
+        QVERIFY(watcher.watch(own.display()));
+        PrivateProfile home;
+        QVERIFY(home.create());
+        QProcessEnvironment environment = home.environment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(own.display()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(tessarinBinary(), {});
+        QVERIFY(app.waitForStarted());
+        const auto end = qScopeGuard([&app] { stop(app); });
+        const bool ended = app.waitForFinished(kWindowManagerBudget);
+        const QList<xcb_window_t> mapped = watcher.mapped();
+        QVERIFY2(mapped.isEmpty(), qPrintable(QStringLiteral("%1 window(s) mapped, %2")
+                                                  .arg(mapped.size())
+                                                  .arg(ended ? "then it ended" : "still running")));
+        QVERIFY2(ended, "the app did not end");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QStringList lines = QString::fromLocal8Bit(app.readAllStandardError())
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .filter(QStringLiteral("Tessarin"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("needs a TrueColor display")) &&
+                     lines.first().contains(QStringLiteral("offers ") + offered),
+                 qPrintable(lines.first()));
     }
 
     // A lock another program holds for less than the promised wait is waited out: the app meets

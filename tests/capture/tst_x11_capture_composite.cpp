@@ -1,14 +1,16 @@
 // Window capture where a compositing manager runs: the test plays the compositor itself
 // (owns _NET_WM_CM_S0 and redirects every top-level window) before its windows appear, so a
-// window covered by another still has all of its own pixels.
+// window covered by another still has all of its own pixels. A window of a visual whose
+// pixels index a colour map is refused, and the refusal names the visual's class.
 #include "../common/CaptureTestWindows.h"
+#include "../common/XcbReply.h"
 
 #include "capture/Capture.h"
 #include "capture/SelectionContext.h"
 
+#include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <xcb/composite.h>
-#include "../common/X11WaitBudget.h"
 
 namespace {
 const QColor kRed(220, 30, 40);
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase() { m_windows.stop(); }
     void coveredWindowKeepsItsPixels();
+    void directColorWindowIsRefusedByItsClass();
 
 private:
     TestWindows m_windows;
@@ -63,6 +66,51 @@ void TestX11CaptureComposite::coveredWindowKeepsItsPixels() {
     for (int y = 0; y < pixels.height(); y += 4)
         for (int x = 0; x < pixels.width(); x += 4)
             QCOMPARE(pixels.pixel(x, y), kRed.rgb());
+}
+
+// The app refuses to start where the root's visual is not TrueColor, but a window of another
+// visual on a TrueColor root still meets the capture: a 24-bit DirectColor one, which Xvfb
+// offers beside its TrueColor ones, shown without a frame so that it is the top-level window
+// the compositor keeps.
+void TestX11CaptureComposite::directColorWindowIsRefusedByItsClass() {
+    X11Connection* x = X11Connection::instance();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_colormap_t colormap = XCB_NONE;
+    {
+        auto lock = x->lock();
+        xcb_connection_t* c = x->connection();
+        xcb_visualid_t visual = XCB_NONE;
+        for (auto d = xcb_screen_allowed_depths_iterator(x->screen()); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (d.data->depth == 24 && v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)
+                    visual = v.data->visual_id;
+        QVERIFY2(visual != XCB_NONE, "the server offers no 24-bit DirectColor visual");
+        colormap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, x->root(), visual);
+        window = xcb_generate_id(c);
+        const uint32_t values[] = {0, 1, colormap};
+        const XcbReply<xcb_generic_error_t> made(xcb_request_check(
+            c,
+            xcb_create_window_checked(
+                c, 24, window, x->root(), 400, 300, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                visual, XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values)));
+        QVERIFY(!made);
+        xcb_map_window(c, window);
+        const XcbReply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    const auto destroy = qScopeGuard([&] {
+        auto lock = x->lock();
+        xcb_destroy_window(x->connection(), window);
+        xcb_free_colormap(x->connection(), colormap);
+        xcb_flush(x->connection());
+    });
+    QString error;
+    const QImage image = grabWindowPixels(window, QRect(400, 300, 120, 80), &error);
+    QVERIFY(image.isNull());
+    QVERIFY2(error.contains(QStringLiteral("DirectColor")) &&
+                 !error.contains(QStringLiteral("depth")),
+             qPrintable(error));
 }
 
 int main(int argc, char** argv) {

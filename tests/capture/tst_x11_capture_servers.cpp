@@ -1,15 +1,16 @@
 // Captures on X servers unlike the usual test server, one per CTest entry (see CMakeLists.txt):
 // without RandR, at fractional scale factors where a display is not a whole number of points
-// (Xft.dpi 120 on 1366 x 768, QT_SCALE_FACTOR=1.3), with two monitors side by side, and at
-// depths 16 and 30. The root window shows a picture in which no two nearby pixels are alike (at
-// depth 24 every pixel tells its own place), so a capture is checked pixel by pixel against
-// what the server's own GetImage gives, turned into colours by the test itself: its size, and
-// that each pixel is the screen's.
+// (Xft.dpi 120 on 1366 x 768, QT_SCALE_FACTOR=1.3), with two monitors side by side, at
+// depths 16 and 30, and without the Shape extension. The root window shows a picture in which no
+// two nearby pixels are alike (at depth 24 every pixel tells its own place), so a capture is
+// checked pixel by pixel against what the server's own GetImage gives, turned into colours by the
+// test itself: its size, and that each pixel is the screen's.
 //
 // The entry's environment says what the server is to be before Qt reads it:
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window, TESSARIN_TEST_MONITORS=2 splits the
-// root into two RandR monitors, left and right (with xrandr), and =2accented names the right
-// one with a letter outside ASCII.
+// root into two RandR monitors, left and right (with xrandr), =2accented names the right
+// one with a letter outside ASCII, and TESSARIN_TEST_WITHOUT_SHAPE=1 says the test is told the
+// server has no Shape.
 #include "../common/CaptureTestWindows.h"
 #include "../common/ChildApp.h"
 
@@ -17,10 +18,11 @@
 #include "app/MaskPanel.h"
 #include "capture/SelectionContext.h"
 #include "capture/SelectionMask.h"
+#include "platform/ApplicationX11.h"
 #include "platform/ModelContainer.h"
 
-#include "../common/WindowOnServer.h"
 #include "../common/TestServer.h"
+#include "../common/WindowOnServer.h"
 #include "../common/X11WaitBudget.h"
 #include <QApplication>
 #include <QScreen>
@@ -104,7 +106,7 @@ bool prepareServer() {
     }
     paintRootPicture(c, screen);
     // A round trip, so all of it is done before Qt connects.
-    Freed<xcb_get_input_focus_reply_t> sync{
+    XcbReply<xcb_get_input_focus_reply_t> sync{
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
     xcb_disconnect(c);
     return true;
@@ -117,13 +119,13 @@ QRect frameOnServer(quint32 client) {
     xcb_connection_t* c = x->connection();
     xcb_window_t window = client;
     for (;;) {
-        Freed<xcb_query_tree_reply_t> tree{
+        XcbReply<xcb_query_tree_reply_t> tree{
             xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
         if (!tree) return {};
         if (tree->parent == tree->root) break;
         window = tree->parent;
     }
-    Freed<xcb_get_geometry_reply_t> g{
+    XcbReply<xcb_get_geometry_reply_t> g{
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)};
     if (!g) return {};
     return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
@@ -137,7 +139,7 @@ QImage screenOnServer(const QRect& area) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
-    Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
+    XcbReply<xcb_get_image_reply_t> reply{xcb_get_image_reply(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), int16_t(area.x()), int16_t(area.y()),
                       uint16_t(area.width()), uint16_t(area.height()), ~0u),
@@ -148,8 +150,8 @@ QImage screenOnServer(const QRect& area) {
     const auto format = formats.find(reply->depth);
     if (format == formats.end()) return {};
     const int line = bytesPerLine(c, reply->depth, area.width());
-    if (xcb_get_image_data_length(reply.p) < line * area.height()) return {};
-    const QImage image(xcb_get_image_data(reply.p), area.width(), area.height(), line,
+    if (xcb_get_image_data_length(reply.get()) < line * area.height()) return {};
+    const QImage image(xcb_get_image_data(reply.get()), area.width(), area.height(), line,
                        format->second);
     // RGB32 leaves the unused top byte as the server sent it.
     QImage colours = image.convertToFormat(QImage::Format_ARGB32);
@@ -195,6 +197,7 @@ QString describe(const QImage& image, const QImage& screen, std::optional<QPoint
 class TestX11CaptureServers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void shapeIsAsAsked();
     void displaysAreTheServersMonitors();
     void displayCaptureHoldsEveryPixel();
     void areaCaptureHoldsThePixelsOfItsArea();
@@ -204,6 +207,13 @@ private Q_SLOTS:
 private:
     TestWindows m_windows;
 };
+
+// Qt's connection and the capture layer's are told of Shape as the entry asks: a server
+// without it really is one to the app.
+void TestX11CaptureServers::shapeIsAsAsked() {
+    QCOMPARE(shapePresent(applicationX11()->connection()), !shapeAbsenceAsked());
+    QCOMPARE(shapePresent(X11Connection::instance()->connection()), !shapeAbsenceAsked());
+}
 
 void TestX11CaptureServers::displaysAreTheServersMonitors() {
     const QList<CaptureDisplay> displays = currentDisplays();
@@ -349,8 +359,8 @@ void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
 int main(int argc, char** argv) {
     if (const int rc = runTestWindowsChild(argc, argv); rc >= 0) return rc;
     // Listing the test functions needs no server.
-    const bool listing = std::any_of(argv, argv + argc,
-                                     [](const char* arg) { return qstrcmp(arg, "-functions") == 0; });
+    const bool listing = std::any_of(
+        argv, argv + argc, [](const char* arg) { return qstrcmp(arg, "-functions") == 0; });
     if (!listing && !prepareServer()) {
         std::fprintf(stderr, "the X server could not be prepared\n");
         return 1;

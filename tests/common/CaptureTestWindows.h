@@ -2,6 +2,7 @@
 
 // Solid-colour windows in a child process, so the window list sees them the way it sees any
 // other application's.
+#include "XcbReply.h"
 #include "platform/X11Connection.h"
 #include <QApplication>
 #include <QColor>
@@ -137,10 +138,9 @@ public:
             x->cardinals(x->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
         for (const ShownWindow& w : windows) {
             if (!clients.contains(w.id)) return false;
-            auto a =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w.id), nullptr);
+            const XcbReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w.id), nullptr));
             const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
             if (!viewable) return false;
         }
         return true;
@@ -156,14 +156,12 @@ public:
         X11Connection* x = X11Connection::instance();
         auto lock = x->lock();
         xcb_connection_t* c = x->connection();
-        auto g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-        auto t = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr);
-        QRect rect;
-        if (g && t) rect = QRect(t->dst_x, t->dst_y, g->width, g->height);
-        std::free(g);
-        std::free(t);
-        return rect;
+        const XcbReply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+        const XcbReply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr));
+        if (!g || !t) return {};
+        return QRect(t->dst_x, t->dst_y, g->width, g->height);
     }
 
 private:

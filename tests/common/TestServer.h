@@ -4,7 +4,9 @@
 // asks of its server, read from its environment and set before Qt connects and reads it:
 // TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window (Qt's scale factor is then that dpi over
 // 96); TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right, and
-// =2accented names the right one with a letter outside ASCII.
+// =2accented names the right one with a letter outside ASCII; TESSARIN_TEST_WITHOUT_SHAPE=1 says
+// the test is told the server has no Shape extension (see x11-session.sh's preload).
+#include "XcbReply.h"
 #include "platform/X11Connection.h"
 
 #include <QByteArray>
@@ -12,17 +14,10 @@
 #include <QRect>
 #include <QString>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-
-// An xcb reply, freed as it goes.
-template <class T> struct Freed {
-    T* p;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p; }
-};
 
 inline void setXftDpiFromEnvironment(xcb_connection_t* c, const xcb_screen_t* screen) {
     const QByteArray dpi = qgetenv("TESSARIN_TEST_XFT_DPI");
@@ -63,4 +58,14 @@ inline QList<QRect> expectedMonitors() {
     if (!twoMonitorsAsked()) return {QRect(QPoint(0, 0), root)};
     const int half = root.width() / 2;
     return {QRect(0, 0, half, root.height()), QRect(half, 0, half, root.height())};
+}
+
+inline bool shapeAbsenceAsked() {
+    return qgetenv("TESSARIN_TEST_WITHOUT_SHAPE") == "1";
+}
+
+// Whether `c` is told that its server has the Shape extension.
+inline bool shapePresent(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_shape_id);
+    return data && data->present;
 }

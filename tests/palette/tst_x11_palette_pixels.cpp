@@ -2,7 +2,8 @@
 // monitor, a capture's mask paints every pixel of its monitor and no other and highlights
 // exactly the hovered window's frame, and the settings window paints its last row and column,
 // at fractional scale factors (QT_SCALE_FACTOR 1.3, 1.302, 1.8, 1.15 on a large monitor), also
-// on two monitors side by side, and at Xft.dpi 110, 125 and 130; one CTest entry per X server
+// on two monitors side by side, at Xft.dpi 110, 125 and 130, and without the Shape extension;
+// one CTest entry per X server
 // (see CMakeLists.txt).
 //
 // The palette's window is see-through (its corners are rounded), so its backing store is
@@ -12,7 +13,8 @@
 // do, and finds such pixels anywhere but in the rounded corners.
 //
 // TESSARIN_TEST_MONITORS=2 splits the root into two RandR monitors, left and right;
-// TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window.
+// TESSARIN_TEST_XFT_DPI sets Xft.dpi on the root window; TESSARIN_TEST_WITHOUT_SHAPE=1 says the
+// test is told the server has no Shape.
 #include "../common/CaptureTestWindows.h"
 #include "../common/OpenPalettes.h"
 #include "../common/TestServer.h"
@@ -27,6 +29,7 @@
 #include "capture/WindowSelectionMask.h"
 #include "document/Source.h"
 #include "platform/GlobalShortcuts.h"
+#include "platform/ApplicationX11.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
 #include "presets/PaletteControls.h"
@@ -65,7 +68,7 @@ bool prepareServer() {
     setXftDpiFromEnvironment(c, screen);
     const bool split = splitMonitorsFromEnvironment(screen);
     // A round trip, so the resources are set before Qt connects.
-    Freed<xcb_get_input_focus_reply_t> sync{
+    XcbReply<xcb_get_input_focus_reply_t> sync{
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
     xcb_disconnect(c);
     return split;
@@ -79,16 +82,18 @@ QImage windowPixels(QWidget* widget, bool anyDepth = false, QRect part = {}) {
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
     const xcb_window_t id = xcb_window_t(widget->winId());
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    XcbReply<xcb_get_geometry_reply_t> g{
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     if (!g || (g->depth != 32 && !anyDepth)) return {};
     if (part.isEmpty()) part = QRect(0, 0, g->width, g->height);
-    Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(
+    XcbReply<xcb_get_image_reply_t> reply{xcb_get_image_reply(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, int16_t(part.x()), int16_t(part.y()),
                       uint16_t(part.width()), uint16_t(part.height()), ~0u),
         nullptr)};
     if (!reply) return {};
-    QImage image(xcb_get_image_data(reply.p), part.width(), part.height(), QImage::Format_ARGB32);
+    QImage image(xcb_get_image_data(reply.get()), part.width(), part.height(),
+                 QImage::Format_ARGB32);
     return image.copy();
 }
 
@@ -112,8 +117,8 @@ QRect xWindow(QWidget* widget) {
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
     const xcb_window_t id = xcb_window_t(widget->winId());
-    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
-    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
+    XcbReply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    XcbReply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
     if (!g || !t) return {};
     return {t->dst_x, t->dst_y, g->width, g->height};
@@ -183,17 +188,19 @@ private:
     xcb_window_t m_window = 0;
 };
 
-// Lets the window's pending paints reach the server.
+// Lets what `window` has still to paint reach the server: its pending update is painted and
+// sent now, and a round trip on Qt's own connection, which carries what was sent, returns once
+// the server has drawn it (a round trip on the capture layer's connection would not wait for
+// Qt's).
 void settle(QWidget* window) {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(window->window(), QEvent::UpdateRequest);
         QTest::qWait(30);
     }
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    Freed<xcb_get_input_focus_reply_t> sync{
-        xcb_get_input_focus_reply(x->connection(), xcb_get_input_focus(x->connection()), nullptr)};
-    Q_UNUSED(window);
+    xcb_connection_t* c = applicationX11()->connection();
+    const XcbReply<xcb_get_input_focus_reply_t> sync{
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
 }
 
 // Repaints each part of the palette on its own, as hovering and editing repaint them, then
@@ -482,6 +489,8 @@ void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt_data() {
 
 void TestX11PalettePixels::maskOfEachMonitorPaintsEveryPixelOfIt() {
     QFETCH(bool, windows);
+    // Without Shape the mask's window is cut to its monitor by its size alone.
+    QCOMPARE(shapePresent(applicationX11()->connection()), !shapeAbsenceAsked());
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     const QList<QScreen*> screens = QGuiApplication::screens();

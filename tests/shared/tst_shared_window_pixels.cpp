@@ -126,6 +126,8 @@ void TestWindowPixels::paintedLengthIsTheShortestWhollyPainted() {
     QCOMPARE(paintedWindowSize(QSize(600, 600), 130 / 96.0), QSize(601, 601));
     // The settings window's 225 points at 1.8: 405 pixels, which the window manager cuts to 404.
     QCOMPARE(paintedLength(225, 1.8), 228);
+}
+
 // Whichever exact edges a repaint begins and ends on, near the window's corner and far from it,
 // it paints exactly the pixels it clears.
 void TestWindowPixels::repaintBetweenExactEdgesPaintsAllItClears() {
