@@ -4,11 +4,11 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPaintDevice>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
-#include <QPaintEvent>
-#include <QScopedValueRollback>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,8 +36,7 @@ bool keptByWindowManager(int points, double factor) {
 }
 
 bool wholeSidePainted(int points, double factor, bool managed = true) {
-    return exactEdge(points, factor) &&
-           (!managed || keptByWindowManager(points, factor));
+    return exactEdge(points, factor) && (!managed || keptByWindowManager(points, factor));
 }
 
 // Whether `widget` is drawn through a graphics effect of its own or of a parent below `window`:

@@ -15,6 +15,7 @@
 // window that owns CLIPBOARD_MANAGER, or with a second window of its own: one client, as the X
 // server tells clients apart, whichever window it uses.
 #include "../common/X11WaitBudget.h"
+#include "../common/XcbReply.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -67,10 +68,9 @@ public:
         m_incr = atom("INCR");
         m_png = atom("image/png");
         xcb_set_selection_owner(m_connection, m_window, m_manager, XCB_CURRENT_TIME);
-        auto* reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr);
+        const XcbReply<xcb_get_selection_owner_reply_t> reply{xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_manager), nullptr)};
         m_owns = reply && reply->owner == m_window;
-        std::free(reply);
         if (m_owns) m_thread = std::thread([this] { serve(); });
     }
     ~ClipboardManager() {
@@ -110,32 +110,27 @@ private:
     };
 
     xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(
+        const XcbReply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
             m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
+            nullptr)};
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     QByteArray atomName(xcb_atom_t value) {
-        auto* reply =
-            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr);
-        QByteArray name;
-        if (reply)
-            name = QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-        std::free(reply);
-        return name;
+        const XcbReply<xcb_get_atom_name_reply_t> reply{
+            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr)};
+        if (!reply) return {};
+        return QByteArray(xcb_get_atom_name_name(reply.get()),
+                          xcb_get_atom_name_name_length(reply.get()));
     }
 
     // The next event of `type` for this window within `ms`; null when none came (or stopped).
-    xcb_generic_event_t* waitFor(uint8_t type, int ms) {
+    XcbReply<xcb_generic_event_t> waitFor(uint8_t type, int ms) {
         const QDeadlineTimer deadline(ms);
         const int fd = xcb_get_file_descriptor(m_connection);
         while (!m_stop && !deadline.hasExpired()) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
                 if ((event->response_type & 0x7f) == type) return event;
-                std::free(event);
             }
             pollfd wait{fd, POLLIN, 0};
             ::poll(&wait, 1, 20);
@@ -144,21 +139,19 @@ private:
     }
 
     // The property's value, deleted as it is read (which asks a sender in pieces for the next).
-    xcb_get_property_reply_t* take(xcb_atom_t property) {
-        return xcb_get_property_reply(m_connection,
-                                      xcb_get_property(m_connection, 1, m_window, property,
-                                                       XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                                       UINT32_MAX / 4),
-                                      nullptr);
+    XcbReply<xcb_get_property_reply_t> take(xcb_atom_t property) {
+        return XcbReply<xcb_get_property_reply_t>{
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 1, m_window, property,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+                                   nullptr)};
     }
 
     void serve() {
         while (!m_stop) {
-            auto* event = reinterpret_cast<xcb_selection_request_event_t*>(
-                waitFor(XCB_SELECTION_REQUEST, 100));
+            const XcbReply<xcb_generic_event_t> event = waitFor(XCB_SELECTION_REQUEST, 100);
             if (!event) continue;
-            answer(*event);
-            std::free(event);
+            answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event.get()));
         }
     }
 
@@ -196,11 +189,10 @@ private:
         xcb_convert_selection(m_connection, m_window, m_clipboard, target, property,
                               XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(
-            waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget));
+        const XcbReply<xcb_generic_event_t> event = waitFor(XCB_SELECTION_NOTIFY, kX11AnswerBudget);
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
         std::optional<xcb_timestamp_t> time;
         if (notify && notify->property != XCB_ATOM_NONE) time = notify->time;
-        std::free(notify);
         return time;
     }
 
@@ -209,13 +201,13 @@ private:
         const xcb_atom_t into = atom("TESSARIN_TEST_TARGETS");
         QList<xcb_atom_t> atoms;
         if (!convert(m_targets, into)) return atoms;
-        auto* reply = take(into);
+        const XcbReply<xcb_get_property_reply_t> reply = take(into);
         if (reply && reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            const auto* values =
+                static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+            for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
                 atoms << values[i];
         }
-        std::free(reply);
         return atoms;
     }
 
@@ -251,41 +243,40 @@ private:
         xcb_set_selection_owner(m_connection, m_holder, m_clipboard, *time);
         int left = 0;
         for (Form& form : forms) {
-            auto* reply = take(form.property);
+            const XcbReply<xcb_get_property_reply_t> reply = take(form.property);
             if (reply && reply->type == m_incr) {
                 form.inPieces = true;
                 ++m_piecewise;
                 ++left;
             } else if (reply && reply->type != XCB_ATOM_NONE) {
-                form.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                                        xcb_get_property_value_length(reply));
+                form.bytes =
+                    QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               xcb_get_property_value_length(reply.get()));
                 form.done = true;
             }
-            std::free(reply);
         }
         xcb_flush(m_connection);
         // Each piece is a new value of its form's property; an empty one ends the form. A
         // sender that stops sending leaves the form unfinished.
         while (left > 0) {
-            auto* event = reinterpret_cast<xcb_property_notify_event_t*>(
-                waitFor(XCB_PROPERTY_NOTIFY, kWindowManagerBudget));
+            const XcbReply<xcb_generic_event_t> event =
+                waitFor(XCB_PROPERTY_NOTIFY, kWindowManagerBudget);
             if (!event) return {};
-            const bool newValue = event->state == XCB_PROPERTY_NEW_VALUE;
-            const xcb_atom_t property = event->atom;
-            std::free(event);
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            const bool newValue = notify->state == XCB_PROPERTY_NEW_VALUE;
+            const xcb_atom_t property = notify->atom;
             if (!newValue) continue;
             for (Form& form : forms) {
                 if (!form.inPieces || form.done || form.property != property) continue;
-                auto* reply = take(property);
-                const int length = reply ? xcb_get_property_value_length(reply) : 0;
+                const XcbReply<xcb_get_property_reply_t> reply = take(property);
+                const int length = reply ? xcb_get_property_value_length(reply.get()) : 0;
                 if (length > 0) {
-                    form.bytes.append(static_cast<const char*>(xcb_get_property_value(reply)),
+                    form.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
                                       length);
                 } else {
                     form.done = true;
                     --left;
                 }
-                std::free(reply);
                 xcb_flush(m_connection);
             }
         }

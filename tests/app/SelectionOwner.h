@@ -4,6 +4,8 @@
 // program beside ours would. It either never answers (a program that took the clipboard and
 // then stopped) or answers every request for the formats it holds, sending data larger than
 // a piece in INCR pieces as large transfers go between X programs.
+#include "../common/XcbReply.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -40,9 +42,9 @@ public:
             const xcb_atom_t which = atom(selection.constData());
             xcb_set_selection_owner(m_connection, m_window, which, XCB_CURRENT_TIME);
             auto cookie = xcb_get_selection_owner(m_connection, which);
-            auto* reply = xcb_get_selection_owner_reply(m_connection, cookie, nullptr);
+            const XcbReply<xcb_get_selection_owner_reply_t> reply{
+                xcb_get_selection_owner_reply(m_connection, cookie, nullptr)};
             owned = owned && reply && reply->owner == m_window;
-            std::free(reply);
         }
         m_owns = owned;
         if (answers) m_thread = std::thread([this] { serve(); });
@@ -70,10 +72,9 @@ private:
 
     xcb_atom_t atom(const char* name) {
         auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
-        auto* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
+        const XcbReply<xcb_intern_atom_reply_t> reply{
+            xcb_intern_atom_reply(m_connection, cookie, nullptr)};
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     void serve() {
@@ -81,13 +82,12 @@ private:
         while (!m_stop) {
             pollfd wait{fd, POLLIN, 0};
             ::poll(&wait, 1, 20);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
                 const uint8_t type = event->response_type & 0x7f;
                 if (type == XCB_SELECTION_REQUEST)
-                    answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+                    answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event.get()));
                 else if (type == XCB_PROPERTY_NOTIFY)
-                    nextPiece(*reinterpret_cast<xcb_property_notify_event_t*>(event));
-                std::free(event);
+                    nextPiece(*reinterpret_cast<const xcb_property_notify_event_t*>(event.get()));
             }
             xcb_flush(m_connection);
         }

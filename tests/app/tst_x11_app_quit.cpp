@@ -14,6 +14,7 @@
 #include "../common/ChildApp.h"
 #include "../common/OpenPalettes.h"
 #include "../common/X11WaitBudget.h"
+#include "../common/XcbReply.h"
 #include "ClipboardManager.h"
 #include "SelectionOwner.h"
 #include "document/CanvasManager.h"
@@ -85,15 +86,13 @@ bool shortcutKeysFree() {
     if (xcb_connection_has_error(other)) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, shortcutKeysym);
-    const xcb_keycode_t code = codes ? codes[0] : 0;
-    std::free(codes);
+    const XcbReply<xcb_keycode_t> codes{xcb_key_symbols_get_keycode(symbols, shortcutKeysym)};
+    const xcb_keycode_t code = codes ? codes.get()[0] : 0;
     xcb_key_symbols_free(symbols);
     if (!code) return false;
-    xcb_generic_error_t* error =
+    const XcbReply<xcb_generic_error_t> error{
         xcb_request_check(other, xcb_grab_key_checked(other, 1, root, shortcutModifiers, code,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    std::free(error);
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))};
     return !error;
 }
 
@@ -102,25 +101,23 @@ void syncWithServer() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return;
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    XcbReply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 QList<uint32_t> property32(xcb_connection_t* connection, xcb_window_t window, const char* name,
                            xcb_atom_t type) {
     QList<uint32_t> items;
-    auto* named = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const XcbReply<xcb_intern_atom_reply_t> named{xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr)};
     if (!named) return items;
-    const xcb_atom_t atom = named->atom;
-    std::free(named);
-    auto* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, atom, type, 0, 4096), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, named->atom, type, 0, 4096), nullptr)};
     if (reply && reply->format == 32) {
-        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
             items << values[i];
     }
-    std::free(reply);
     return items;
 }
 
@@ -150,20 +147,19 @@ OnScreen onScreen(qint64 pid) {
     while (!left.isEmpty()) {
         const auto [window, parent] = left.takeLast();
         // A window may go while it is looked at: its replies are then empty.
-        if (auto* tree =
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        if (const XcbReply<xcb_query_tree_reply_t> tree{
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)}) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
                 left.append({children[i], window});
-            std::free(tree);
         }
         if (parent == XCB_NONE || property32(connection, window, "_NET_WM_PID",
                                              XCB_ATOM_CARDINAL) != QList<uint32_t>{uint32_t(pid)})
             continue;
-        auto* attributes = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes{
+            xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, window), nullptr)};
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
         if (!viewable) continue;
         if (parent == root || clients.contains(window))
             ++seen.windows;
@@ -192,16 +188,13 @@ bool waitForParent(const QByteArray& line) {
 
 // Whether some client owns the selection named `name` on this display.
 bool selectionOwned(xcb_connection_t* connection, const QByteArray& name) {
-    auto* atom = xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
-        nullptr);
+        nullptr)};
     if (!atom) return false;
-    auto* owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    std::free(atom);
-    return owned;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner{xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom->atom), nullptr)};
+    return owner && owner->owner != XCB_NONE;
 }
 
 // Whether a tray takes icons on this display's screen: something owns its tray selection.

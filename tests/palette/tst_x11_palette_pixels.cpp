@@ -28,24 +28,24 @@
 #include "capture/SelectionContext.h"
 #include "capture/WindowSelectionMask.h"
 #include "document/Source.h"
-#include "platform/GlobalShortcuts.h"
 #include "platform/ApplicationX11.h"
+#include "platform/GlobalShortcuts.h"
 #include "platform/ModelContainer.h"
 #include "platform/UserDefaults.h"
-#include "presets/PaletteControls.h"
 #include "platform/X11Connection.h"
-#include "shared/PopoverFrame.h"
+#include "presets/PaletteControls.h"
 #include "settings/Setting.h"
 #include "shared/Config.h"
+#include "shared/PopoverFrame.h"
 #include "shared/WindowPixels.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
-#include <QLabel>
-#include <QMenu>
-#include <QListWidget>
 #include <QGraphicsEffect>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -117,7 +117,8 @@ QRect xWindow(QWidget* widget) {
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
     const xcb_window_t id = xcb_window_t(widget->winId());
-    XcbReply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    XcbReply<xcb_get_geometry_reply_t> g{
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     XcbReply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
     if (!g || !t) return {};
