@@ -1,10 +1,9 @@
 // A palette opened by a display capture paints every pixel of its window and lies within its
 // monitor, a capture's mask paints every pixel of its monitor and no other and highlights
 // exactly the hovered window's frame, and the settings window paints its last row and column,
-// at fractional scale factors (QT_SCALE_FACTOR 1.3, 1.302, 1.8, 1.15 on a large monitor), also
-// on two monitors side by side, at Xft.dpi 110, 125 and 130, and without the Shape extension;
-// one CTest entry per X server
-// (see CMakeLists.txt).
+// at fractional scale factors (QT_SCALE_FACTOR 1.3, 1.302, 1.15 on a large monitor, 2, and 1.8 on
+// two monitors), also on two monitors side by side, at Xft.dpi 110 and 125, and without the Shape
+// extension; one CTest entry per X server (see CMakeLists.txt).
 //
 // The palette's window is see-through (its corners are rounded), so its backing store is
 // cleared to transparent before each paint: on the X server a pixel no painter reached has
@@ -357,8 +356,16 @@ void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
     CanvasPanel* palette = openPalette(&app, QSize(555, 465));
     QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
     QCursor::setPos(palette->mapToGlobal(QPoint(100, 100)));
-    settle(palette);
-    settle(palette);
+    // Until the palette has nothing left to paint of its opening (on a loaded machine the
+    // window manager's last exposure may come late and repaint the whole window).
+    const QDeadlineTimer quiet(kWindowManagerBudget);
+    for (bool painting = true; painting && !quiet.hasExpired();) {
+        PaintedRegion painted(palette);
+        settle(palette);
+        QTest::qWait(200);
+        settle(palette);
+        painting = !painted.region.isEmpty();
+    }
     // A strip ends on the nearest exact edge past the pixel it repaints: at these factors no
     // more than two points past the point that holds the pixel.
     const int margin = 4;
