@@ -6,12 +6,15 @@
 #include "app/AutoUpdateManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +73,26 @@ inline void stopXvfb() {
         waitpid(xvfbPid(), nullptr, 0);
         xvfbPid() = 0;
     }
+}
+
+// Starts an Xvfb of `screen`, stopped at exit, and points this process's Qt at it: false, with
+// a line on stderr, when it did not start. Before the QApplication is made.
+inline bool useOwnXvfb(const char* screen) {
+    const QString display = startXvfb(screen);
+    if (display.isEmpty()) {
+        std::fputs("Xvfb did not start\n", stderr);
+        return false;
+    }
+    std::atexit(stopXvfb);
+    qputenv("DISPLAY", display.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+// The app to drive: the first argument, or the one built beside the benchmarks.
+inline QString appBinary(const QStringList& args) {
+    return args.value(
+        1, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin")));
 }
 
 // Runs the event loop for `ms`.

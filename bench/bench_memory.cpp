@@ -108,18 +108,11 @@ const char* kCodeText = "#include <cstdio>\n\nint main() {\n    for (int i = 0; 
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString display = bench::startXvfb("1920x1080x24");
-    if (display.isEmpty()) {
-        std::fputs("Xvfb did not start\n", stderr);
-        return 1;
-    }
-    std::atexit(bench::stopXvfb);
-    qputenv("DISPLAY", display.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!bench::useOwnXvfb("1920x1080x24")) return 1;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString binary = args.value(
-        1, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin")));
+    const QString binary = bench::appBinary(args);
+    const QString display = qEnvironmentVariable("DISPLAY");
     const int captures = args.value(2, QStringLiteral("30")).toInt();
     const int palettes = args.value(3, QStringLiteral("10")).toInt();
 

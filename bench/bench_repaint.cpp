@@ -244,18 +244,11 @@ double median(QList<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString display = bench::startXvfb("3840x2160x24");
-    if (display.isEmpty()) {
-        std::fputs("Xvfb did not start\n", stderr);
-        return 1;
-    }
-    std::atexit(bench::stopXvfb);
-    qputenv("DISPLAY", display.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!bench::useOwnXvfb("3840x2160x24")) return 1;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString binary = args.value(
-        1, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tessarin")));
+    const QString binary = bench::appBinary(args);
+    const QString display = qEnvironmentVariable("DISPLAY");
     const int rounds = std::max(1, args.value(2, QStringLiteral("3")).toInt());
 
     QProcess wm;

@@ -48,32 +48,6 @@ bool drawnThroughEffect(const QWidget* widget, const QWidget* window) {
     return false;
 }
 
-// Records, for as long as it lives, the region each widget of `window` is asked to paint, in
-// the window's points: what one repaint of the window cleared. Parts drawn through a graphics
-// effect are left out: such a part is never opaque, so its parent paints the same region.
-class PaintRecorder final : public QObject {
-public:
-    explicit PaintRecorder(QWidget* window) : m_window(window) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == m_window && !drawnThroughEffect(widget, m_window))
-            painted += static_cast<QPaintEvent*>(event)->region().translated(
-                widget->mapTo(m_window, QPoint()));
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
-
 // Repaints its see-through window as Qt does, part by part, and then at once the strips that
 // repaint cleared and left unpainted (or painted over uncleared), before anything returns to the
 // event loop.
@@ -94,9 +68,9 @@ protected:
         const QScopedValueRollback repainting(m_repainting, true);
         QRegion painted;
         {
-            PaintRecorder recorder(m_window);
+            WindowPaintRecorder recorder(m_window);
             QCoreApplication::sendEvent(m_window, event);
-            painted = recorder.painted;
+            painted = recorder.painted();
         }
         const QRegion rest = completingRepaint(painted, m_window->rect(), factor);
         if (!rest.isEmpty()) m_window->repaint(rest);
@@ -171,6 +145,23 @@ void keepWhollyPainted(QWidget* window) {
     if (!window || window->property(kept).toBool()) return;
     window->setProperty(kept, true);
     new SizeKeeper(window);
+}
+
+WindowPaintRecorder::WindowPaintRecorder(QWidget* window) : m_window(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+WindowPaintRecorder::~WindowPaintRecorder() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool WindowPaintRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() == m_window && !drawnThroughEffect(widget, m_window))
+        m_painted += static_cast<QPaintEvent*>(event)->region().translated(
+            widget->mapTo(m_window, QPoint()));
+    return false;
 }
 
 void makeSeeThroughWindow(QWidget* window) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
 
-class QObject;
 class QPainter;
 class QScrollArea;
 class QWidget;
@@ -26,6 +26,23 @@ class QWidget;
 // pixels it left so (`completingRepaint`); the window is never repainted whole for it. Every
 // see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
+
+// Records, for as long as it lives, the region each widget of `window` is asked to paint, in
+// the window's points: what one repaint of the window cleared. Parts drawn through a graphics
+// effect are left out: such a part is never opaque, so its parent paints the same region.
+class WindowPaintRecorder final : public QObject {
+public:
+    explicit WindowPaintRecorder(QWidget* window);
+    ~WindowPaintRecorder() override;
+    QRegion painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    QRegion m_painted;
+};
 
 // The X pixels Qt clears before repainting `points` (a region of a window, in points) at
 // `factor`: each rect of the region, its edges rounded.

@@ -110,6 +110,21 @@ std::optional<QPoint> firstUnpainted(const QImage& image, int corner) {
     return std::nullopt;
 }
 
+// The first black pixel of `image` within `area`, the colour a pixel of an opaque window shows
+// where no painter reached it, as "pixel (x, y) of the W x H window is black"; empty when none.
+QString firstBlack(const QImage& image, const QRect& area) {
+    const QRect within = area & image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == 0)
+                return QStringLiteral("pixel (%1, %2) of the %3 x %4 window is black")
+                    .arg(x)
+                    .arg(y)
+                    .arg(image.width())
+                    .arg(image.height());
+    return {};
+}
+
 // The X window's rectangle on the root, whatever part of it its shape shows.
 QRect xWindow(QWidget* widget) {
     X11Connection* x = X11Connection::instance();
@@ -236,36 +251,6 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(pixels.height())));
 }
 
-// The region the widgets of `window` paint while this lives, in the window's points; a part
-// drawn through a graphics effect (the dock's fading, a button's shadow) is drawn whole into a
-// picture of its own first and is left out: its parent paints the same region.
-class PaintedRegion final : public QObject {
-public:
-    explicit PaintedRegion(QWidget* window) : m_window(window) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~PaintedRegion() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            bool throughEffect = false;
-            for (QWidget* w = widget; w && w != m_window; w = w->parentWidget())
-                throughEffect = throughEffect || w->graphicsEffect();
-            if (widget->window() == m_window && !throughEffect)
-                region += static_cast<QPaintEvent*>(event)->region().translated(
-                    widget->mapTo(m_window, QPoint()));
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
-
 // A palette as a small picture opens it, `points` large.
 CanvasPanel* openPalette(AppContext* app, QSize points) {
     QImage shot(points, QImage::Format_ARGB32_Premultiplied);
@@ -360,20 +345,20 @@ void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
     // window manager's last exposure may come late and repaint the whole window).
     const QDeadlineTimer quiet(kWindowManagerBudget);
     for (bool painting = true; painting && !quiet.hasExpired();) {
-        PaintedRegion painted(palette);
+        WindowPaintRecorder painted(palette);
         settle(palette);
         QTest::qWait(200);
         settle(palette);
-        painting = !painted.region.isEmpty();
+        painting = !painted.painted().isEmpty();
     }
     // A strip ends on the nearest exact edge past the pixel it repaints: at these factors no
     // more than two points past the point that holds the pixel.
     const int margin = 4;
     const auto check = [&](const QString& what, QRect part, const std::function<void()>& update) {
-        PaintedRegion painted(palette);
+        WindowPaintRecorder painted(palette);
         update();
         settle(palette);
-        const QRegion beyond = painted.region - part.adjusted(-margin, -margin, margin, margin);
+        const QRegion beyond = painted.painted() - part.adjusted(-margin, -margin, margin, margin);
         const QRect r = beyond.boundingRect();
         QVERIFY2(beyond.isEmpty(),
                  qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 repainted %6,%7 %8x%9 beside it")
@@ -430,14 +415,8 @@ void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
     settle(&window);
     const QImage pixels = windowPixels(&window, true);
     QVERIFY(!pixels.isNull());
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width(); ++x)
-            if ((pixels.pixel(x, y) & 0xffffff) == 0)
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of the %3 x %4 window is black")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(pixels.width())
-                                     .arg(pixels.height())));
+    const QString black = firstBlack(pixels, pixels.rect());
+    QVERIFY2(black.isEmpty(), qPrintable(black));
 }
 
 // The tray menu, opened at the far corner of each monitor, and its submenu, and a popover at
@@ -548,26 +527,10 @@ void TestX11PalettePixels::settingsWindowPaintsEveryPixelOfEachPage() {
         settle(&setting);
         const QImage pixels = windowPixels(&setting, true);
         QVERIFY(!pixels.isNull());
-        const auto black = [&pixels](int x, int y) { return (pixels.pixel(x, y) & 0xffffff) == 0; };
         const int right = pixels.width() - 1, bottom = pixels.height() - 1;
-        for (int y = 0; y < pixels.height(); ++y)
-            if (black(right, y))
-                QFAIL(qPrintable(QStringLiteral("page %1: pixel (%2, %3) of the %4 x %5 window "
-                                                "is black")
-                                     .arg(row)
-                                     .arg(right)
-                                     .arg(y)
-                                     .arg(pixels.width())
-                                     .arg(pixels.height())));
-        for (int x = 0; x < pixels.width(); ++x)
-            if (black(x, bottom))
-                QFAIL(qPrintable(QStringLiteral("page %1: pixel (%2, %3) of the %4 x %5 window "
-                                                "is black")
-                                     .arg(row)
-                                     .arg(x)
-                                     .arg(bottom)
-                                     .arg(pixels.width())
-                                     .arg(pixels.height())));
+        QString black = firstBlack(pixels, QRect(right, 0, 1, pixels.height()));
+        if (black.isEmpty()) black = firstBlack(pixels, QRect(0, bottom, pixels.width(), 1));
+        QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(row) + black));
     }
 }
 
