@@ -8,14 +8,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +138,72 @@ inline void writeProfile(const QString& configHome) {
     s.setValue(QStringLiteral("openImageFromClipboard"), QStringLiteral("Ctrl+Alt+5"));
     s.setValue(QStringLiteral("whatsNewPresentedVersions"), QStringList{Bundle::shortVersion()});
     s.sync();
+}
+
+// A fresh user's folders inside `profile` (config with the profile above, data, cache and a
+// private runtime folder) and the environment that points the app at them and at `display`,
+// so a benchmark never reads or writes the real profile.
+inline QProcessEnvironment privateProfile(const QTemporaryDir& profile, const QString& display) {
+    const QString configHome = profile.filePath(QStringLiteral("config"));
+    const QString runtime = profile.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(configHome);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeProfile(configHome);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), profile.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+// The app's user and system time so far, in seconds; -1 when it cannot be read.
+inline double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+// The app's windows now mapped, as xdotool names them.
+inline QStringList visibleWindows(qint64 pid) {
+    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(pid)});
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+// Where a window lies on the root, in pixels.
+inline QRect geometry(const QString& window) {
+    std::map<QString, int> values;
+    const QString out =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0) values[line.left(eq)] = line.mid(eq + 1).toInt();
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+// A window of the app's other than those in `known`, waiting up to `timeoutMs` for it.
+inline QString newWindow(qint64 pid, const QStringList& known, int timeoutMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        for (const QString& w : visibleWindows(pid))
+            if (!known.contains(w)) return w;
+        pump(50);
+    }
+    return {};
 }
 
 } // namespace bench

@@ -35,17 +35,11 @@ using bench::kFull;
 using bench::pump;
 using bench::xdotool;
 
-int visibleWindows(qint64 pid) {
-    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(pid)});
-    return out.isEmpty() ? 0 : int(out.split(QLatin1Char('\n')).size());
-}
-
 bool waitWindows(qint64 pid, bool open, int timeoutMs = 10000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        if ((visibleWindows(pid) > 0) == open) return true;
+        if (!bench::visibleWindows(pid).isEmpty() == open) return true;
         pump(30);
     }
     std::fprintf(stderr, "timed out waiting for a window to %s\n", open ? "open" : "close");
@@ -121,20 +115,7 @@ int main(int argc, char** argv) {
     pump(800);
 
     QTemporaryDir profile;
-    const QString configHome = profile.filePath(QStringLiteral("config"));
-    const QString runtime = profile.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(configHome);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    bench::writeProfile(configHome);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QProcessEnvironment env = bench::privateProfile(profile, display);
     QProcess tessarin;
     tessarin.setProcessEnvironment(env);
     tessarin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
