@@ -113,7 +113,8 @@ inline void pump(int ms) {
 inline QString xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    while (!p.waitForFinished(5))
+    // waitForFinished is false once the events pumped here have seen the end: ask the state.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(5))
         QCoreApplication::processEvents();
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }

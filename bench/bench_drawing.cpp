@@ -138,7 +138,8 @@ QList<QPoint> steps(QPoint from, QPoint to, int count) {
 }
 
 QImage grab(const QRect& r) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -201,7 +202,8 @@ protected:
         p.fillRect(rect(), g);
         p.setPen(QColor(220, 230, 240));
         for (int y = 40; y < height(); y += 60)
-            p.drawText(40, y, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
+            p.drawText(40, y,
+                       QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
     }
 };
 
@@ -230,7 +232,7 @@ public:
         if (m_case.palette == Palette::Code)
             run(QStringList{QStringLiteral("keydown ctrl")} + wheel(4, 16, QStringLiteral("0.3")) +
                 QStringList{QStringLiteral("keyup ctrl")});
-        pump(800);
+        settled();
         m_layout.content = contentColumns(grab(m_layout.canvasArea()), m_layout.window.topLeft());
         if (m_layout.content.width() < 200 * m_case.factor)
             missed(QStringLiteral("the canvas is too narrow to draw on"));
@@ -317,7 +319,8 @@ private:
             m_palette = bench::newWindow(m_pid, before);
         }
         if (m_palette.isEmpty()) missed(QStringLiteral("no palette opened"));
-        pump(2000);
+        pump(1000);
+        settled();
         m_layout = {m_case.factor, bench::geometry(m_palette)};
         if (m_case.palette != Palette::Display) m_layout.dockShift = kNoCropShift;
         std::fprintf(stderr, "%s: palette %dx%d at %d,%d\n", m_case.name, m_layout.window.width(),
@@ -331,7 +334,7 @@ private:
         pump(700);
         bench::key(QStringLiteral("Down"));
         bench::key(QStringLiteral("Return"));
-        pump(1500);
+        settled();
         // The frame is drawn around the shot: most of the canvas area changes.
         const QImage after = grab(m_layout.canvasArea());
         if (changedPixels(before, after) < before.width() * before.height() / 10)
@@ -345,7 +348,7 @@ private:
         bench::key(QStringLiteral("ctrl+a"));
         run({QStringLiteral("type 0")});
         bench::key(QStringLiteral("Return"));
-        pump(1000);
+        settled();
         // The picture's shadow goes: pixels around the picture change, none of the inspector's.
         if (changedPixels(before, grab(m_layout.canvasArea())) < 500)
             missed(QStringLiteral("the shadow did not change"));
@@ -357,7 +360,8 @@ private:
         pump(500);
         run({QStringLiteral("click 1")});
         pump(500);
-        if (bench::visibleWindows(m_pid) != known) missed(QStringLiteral("a glyph opened a window"));
+        if (bench::visibleWindows(m_pid) != known)
+            missed(QStringLiteral("a glyph opened a window"));
     }
 
     // The rectangle's glyph opens its popover; its first variant makes the tool, and Escape
@@ -452,8 +456,12 @@ private:
                 missed(QStringLiteral("moving a rectangle did not move it; red pixels before -> "
                                       "after at the new top %1->%2, new bottom %3->%4, old top "
                                       "%5->%6")
-                           .arg(newTop[0]).arg(newTop[1]).arg(newBottom[0]).arg(newBottom[1])
-                           .arg(oldTop[0]).arg(oldTop[1]));
+                           .arg(newTop[0])
+                           .arg(newTop[1])
+                           .arg(newBottom[0])
+                           .arg(newBottom[1])
+                           .arg(oldTop[0])
+                           .arg(oldTop[1]));
         }
         report(QStringLiteral("move"), seconds, int(m_rects.size()) * m_moves);
     }
@@ -492,8 +500,8 @@ private:
         const double scroll = measured(wheel(5, 10, QStringLiteral("0.15")));
         if (changedPixels(zoomed, grab(m_layout.canvasArea())) < start.width() * 10)
             missed(QStringLiteral("scrolling changed nothing"));
-        report(QStringLiteral("scroll"),
-               scroll + measured(wheel(4, 10, QStringLiteral("0.15"))), 20);
+        report(QStringLiteral("scroll"), scroll + measured(wheel(4, 10, QStringLiteral("0.15"))),
+               20);
         zoom += measured(QStringList{QStringLiteral("keydown ctrl")} +
                          wheel(5, 10, QStringLiteral("0.4")) +
                          QStringList{QStringLiteral("keyup ctrl")});
@@ -526,8 +534,8 @@ int runChild(int argc, char** argv) {
         tessarin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // taskset runs the app in its own process, so its id stays the app's.
         if (qEnvironmentVariableIsSet("BENCH_PIN"))
-            tessarin.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QStringLiteral("0,1"),
-                                                       args.at(3)});
+            tessarin.start(QStringLiteral("taskset"),
+                           {QStringLiteral("-c"), QStringLiteral("0,1"), args.at(3)});
         else
             tessarin.start(args.at(3), {});
         if (!tessarin.waitForStarted()) fail(QStringLiteral("could not start ") + args.at(3));
@@ -625,10 +633,10 @@ int runParent(const QStringList& args, bool underLoad) {
             if (underLoad) env.insert(QStringLiteral("BENCH_PIN"), QStringLiteral("1"));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        QStringList{QStringLiteral("--child"), QString::fromLatin1(screen),
-                                    binary, shots} +
-                            names);
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child"), QString::fromLatin1(screen), binary, shots} +
+                    names);
             child.waitForFinished(-1);
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> f = line.split(' ');
@@ -636,7 +644,8 @@ int runParent(const QStringList& args, bool underLoad) {
                 results[QString::fromLatin1(f[1])][QString::fromLatin1(f[2])]
                     << Sample{f[3].toDouble(), f[4].toInt()};
                 std::printf("round %d  %-20s %-6s %8.2f ms\n", round + 1, f[1].constData(),
-                            f[2].constData(), f[4].toInt() ? 1000 * f[3].toDouble() / f[4].toInt() : 0);
+                            f[2].constData(),
+                            f[4].toInt() ? 1000 * f[3].toDouble() / f[4].toInt() : 0);
             }
             std::fflush(stdout);
             if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
@@ -649,9 +658,10 @@ int runParent(const QStringList& args, bool underLoad) {
     }
     stopLoops();
 
-    std::printf("\nThe app's CPU in ms per pointer move (drags, dock), per zoom notch and per scroll "
-                "step; median of %d round(s)%s.\n",
-                rounds, underLoad ? ", pinned to two cores beside six busy loops" : "");
+    std::printf(
+        "\nThe app's CPU in ms per pointer move (drags, dock), per zoom notch and per scroll "
+        "step; median of %d round(s)%s.\n",
+        rounds, underLoad ? ", pinned to two cores beside six busy loops" : "");
     std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s   %s\n", "palette", "rect", "arrow", "move",
                 "drawing", "dock", "zoom", "scroll", "goal");
     const QStringList drawing{QStringLiteral("rect"), QStringLiteral("arrow"),
@@ -660,12 +670,12 @@ int runParent(const QStringList& args, bool underLoad) {
         const QString name = QString::fromLatin1(c.name);
         if (!results.count(name)) continue;
         QString row = name.leftJustified(20);
-        for (const QString& m : {QStringLiteral("rect"), QStringLiteral("arrow"),
-                                 QStringLiteral("move")})
+        for (const QString& m :
+             {QStringLiteral("rect"), QStringLiteral("arrow"), QStringLiteral("move")})
             row += QLatin1Char(' ') + cell(perUnitMs(results, name, {m}));
         row += QLatin1Char(' ') + cell(perUnitMs(results, name, drawing));
-        for (const QString& m : {QStringLiteral("dock"), QStringLiteral("zoom"),
-                                 QStringLiteral("scroll")})
+        for (const QString& m :
+             {QStringLiteral("dock"), QStringLiteral("zoom"), QStringLiteral("scroll")})
             row += QLatin1Char(' ') + cell(perUnitMs(results, name, {m}));
         const bool large = QLatin1String(c.screen).startsWith(QLatin1String("3840"));
         row += large ? QStringLiteral("   drawing <= 15")
