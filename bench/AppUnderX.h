@@ -176,6 +176,14 @@ inline double cpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
 }
 
+// How long the app's main thread has waited for a core so far, in seconds; 0 when unknown.
+inline double runQueueSeconds(qint64 pid) {
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = schedstat.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e9 : 0;
+}
+
 // The app's windows now mapped, as xdotool names them.
 inline QStringList visibleWindows(qint64 pid) {
     const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),

@@ -13,9 +13,14 @@
 // back from the X server): a drag that did not make or move its shape measured nothing, so the
 // benchmark stops there with the screenshot that shows it.
 //
+// A value is marked ">=" when the app ran or waited for a core most of the time it was
+// measured: it then coalesced pointer events and the cost per event is more than shown; a
+// slower BENCH_PACE measures it.
+//
 // Usage: bench_drawing [path/to/tessarin] [rounds=1] [--under-load]
 //   --under-load pins the app to cores 0 and 1 beside three busy loops on each.
-//   BENCH_DRAGS (3), BENCH_MOVES (12 per drag), BENCH_PACE (0.1 s between moves),
+//   BENCH_DRAGS (3), BENCH_MOVES (12 per drag), BENCH_PACE (0.1 s between moves; zoom notches
+//   4 times and scroll steps 1.5 times that apart),
 //   BENCH_CASES (a comma-separated subset of the case names below), BENCH_SHOTS (a folder
 //   for the screenshots, else a new one under /tmp, printed).
 // Each screen size runs in a child of this program with its own Xvfb and openbox (the child
@@ -256,6 +261,8 @@ private:
     QString m_pace;
     Layout m_layout{1, {}};
     QString m_palette;
+    double m_wall = 0;                    // seconds the measures since the last report took
+    double m_busy = 0;                    // of which the app ran or waited to run
     QList<QPair<QPoint, QPoint>> m_rects; // each drawn rectangle's drag, root pixels
 
     QString shot(const QString& what) {
@@ -270,8 +277,13 @@ private:
                  .arg(QString::fromLatin1(m_case.name), what, shot(QStringLiteral("missed"))));
     }
 
+    // Also the share of the measured parts' wall time the app spent running or waiting for a
+    // core: near 1 the app was saturated and coalesced pointer events, so its cost per event is
+    // a lower bound.
     void report(const QString& measure, double seconds, int count) {
-        std::printf("RESULT %s %s %.6f %d\n", m_case.name, qPrintable(measure), seconds, count);
+        std::printf("RESULT %s %s %.6f %d %.6f\n", m_case.name, qPrintable(measure), seconds, count,
+                    m_busy / std::max(m_wall, 0.001));
+        m_wall = m_busy = 0;
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s %.2f ms\n", m_case.name, qPrintable(measure),
                      count ? 1000 * seconds / count : 0.0);
@@ -286,9 +298,14 @@ private:
     // Runs `words` with xdotool and returns the app's CPU time it took, read once the app has
     // handled what was sent.
     double measured(const QStringList& words) {
-        const double before = cpu();
+        QElapsedTimer wall;
+        wall.start();
+        const double before = cpu(), waitedBefore = bench::runQueueSeconds(m_pid);
         run(words);
-        return settled() - before;
+        const double seconds = settled() - before;
+        m_wall += wall.elapsed() / 1000.0;
+        m_busy += seconds + bench::runQueueSeconds(m_pid) - waitedBefore;
+        return seconds;
     }
 
     // The app's CPU time once it has gone quiet: nothing used over 200 ms. On a busy machine
@@ -477,6 +494,9 @@ private:
         report(QStringLiteral("dock"), measured(words), int(path.size()));
     }
 
+    // The pause between zoom notches or scroll steps: `times` the pace of pointer moves.
+    QString pause(double times) const { return QString::number(m_pace.toDouble() * times); }
+
     QStringList wheel(int button, int count, const QString& pause) {
         QStringList words;
         for (int i = 0; i < count; ++i)
@@ -491,19 +511,16 @@ private:
         pump(500);
         const QImage start = grab(m_layout.canvasArea());
         double zoom = measured(QStringList{QStringLiteral("keydown ctrl")} +
-                               wheel(4, 10, QStringLiteral("0.4")) +
-                               QStringList{QStringLiteral("keyup ctrl")});
+                               wheel(4, 10, pause(4)) + QStringList{QStringLiteral("keyup ctrl")});
         const QImage zoomed = grab(m_layout.canvasArea());
         if (changedPixels(start, zoomed) < start.width() * start.height() / 10)
             missed(QStringLiteral("zooming in changed nothing"));
         shot(QStringLiteral("zoomed-in"));
-        const double scroll = measured(wheel(5, 10, QStringLiteral("0.15")));
+        const double scroll = measured(wheel(5, 10, pause(1.5)));
         if (changedPixels(zoomed, grab(m_layout.canvasArea())) < start.width() * 10)
             missed(QStringLiteral("scrolling changed nothing"));
-        report(QStringLiteral("scroll"), scroll + measured(wheel(4, 10, QStringLiteral("0.15"))),
-               20);
-        zoom += measured(QStringList{QStringLiteral("keydown ctrl")} +
-                         wheel(5, 10, QStringLiteral("0.4")) +
+        report(QStringLiteral("scroll"), scroll + measured(wheel(4, 10, pause(1.5))), 20);
+        zoom += measured(QStringList{QStringLiteral("keydown ctrl")} + wheel(5, 10, pause(4)) +
                          QStringList{QStringLiteral("keyup ctrl")});
         report(QStringLiteral("zoom"), zoom, 20);
     }
@@ -560,12 +577,20 @@ double median(QList<double> values) {
 struct Sample {
     double seconds = 0;
     int count = 0;
+    double busy = 0; // share of the time the app ran or waited for a core
 };
+
+// Saturated: the app ran or waited to run for most of the time the events took to send and
+// handle (the last 200 ms of which are the quiet it is waited for).
+bool saturated(double busy) {
+    return busy > 0.7;
+}
 
 // case -> measure -> one sample per round
 using Results = std::map<QString, std::map<QString, QList<Sample>>>;
 
-double perUnitMs(const Results& r, const QString& name, const QStringList& measures) {
+double perUnitMs(const Results& r, const QString& name, const QStringList& measures,
+                 bool* bound = nullptr) {
     const auto c = r.find(name);
     if (c == r.end()) return -1;
     QList<double> rounds;
@@ -576,14 +601,20 @@ double perUnitMs(const Results& r, const QString& name, const QStringList& measu
             if (!c->second.count(m) || c->second.at(m).size() <= qsizetype(i)) return -1;
             sum.seconds += c->second.at(m).at(i).seconds;
             sum.count += c->second.at(m).at(i).count;
+            if (bound && saturated(c->second.at(m).at(i).busy)) *bound = true;
         }
         rounds << (sum.count ? 1000 * sum.seconds / sum.count : 0);
     }
     return rounds.isEmpty() ? -1 : median(rounds);
 }
 
-QString cell(double v, int width = 9) {
-    return (v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 2)).rightJustified(width);
+// A value, marked ">=" when the app was saturated while it was measured.
+QString cell(const Results& r, const QString& name, const QStringList& measures) {
+    bool bound = false;
+    const double v = perUnitMs(r, name, measures, &bound);
+    if (v < 0) return QStringLiteral("-").rightJustified(9);
+    return ((bound ? QStringLiteral(">=") : QString()) + QString::number(v, 'f', 2))
+        .rightJustified(9);
 }
 
 int runParent(const QStringList& args, bool underLoad) {
@@ -640,9 +671,9 @@ int runParent(const QStringList& args, bool underLoad) {
             child.waitForFinished(-1);
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> f = line.split(' ');
-                if (f.size() != 5 || f[0] != "RESULT") continue;
+                if (f.size() != 6 || f[0] != "RESULT") continue;
                 results[QString::fromLatin1(f[1])][QString::fromLatin1(f[2])]
-                    << Sample{f[3].toDouble(), f[4].toInt()};
+                    << Sample{f[3].toDouble(), f[4].toInt(), f[5].toDouble()};
                 std::printf("round %d  %-20s %-6s %8.2f ms\n", round + 1, f[1].constData(),
                             f[2].constData(),
                             f[4].toInt() ? 1000 * f[3].toDouble() / f[4].toInt() : 0);
@@ -660,7 +691,8 @@ int runParent(const QStringList& args, bool underLoad) {
 
     std::printf(
         "\nThe app's CPU in ms per pointer move (drags, dock), per zoom notch and per scroll "
-        "step; median of %d round(s)%s.\n",
+        "step; median of %d round(s)%s; \">=\" where the app was saturated (its CPU filled the "
+        "time the events took, so it coalesced them).\n",
         rounds, underLoad ? ", pinned to two cores beside six busy loops" : "");
     std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s   %s\n", "palette", "rect", "arrow", "move",
                 "drawing", "dock", "zoom", "scroll", "goal");
@@ -672,11 +704,11 @@ int runParent(const QStringList& args, bool underLoad) {
         QString row = name.leftJustified(20);
         for (const QString& m :
              {QStringLiteral("rect"), QStringLiteral("arrow"), QStringLiteral("move")})
-            row += QLatin1Char(' ') + cell(perUnitMs(results, name, {m}));
-        row += QLatin1Char(' ') + cell(perUnitMs(results, name, drawing));
+            row += QLatin1Char(' ') + cell(results, name, {m});
+        row += QLatin1Char(' ') + cell(results, name, drawing);
         for (const QString& m :
              {QStringLiteral("dock"), QStringLiteral("zoom"), QStringLiteral("scroll")})
-            row += QLatin1Char(' ') + cell(perUnitMs(results, name, {m}));
+            row += QLatin1Char(' ') + cell(results, name, {m});
         const bool large = QLatin1String(c.screen).startsWith(QLatin1String("3840"));
         row += large ? QStringLiteral("   drawing <= 15")
                      : QStringLiteral("   drawing <= 5, zoom <= 60");
@@ -684,11 +716,13 @@ int runParent(const QStringList& args, bool underLoad) {
     }
     std::printf("\n%-48s %8s %8s\n", "ratio of drawing moves", "value", "goal");
     const auto ratio = [&](const char* label, const char* over, const char* under, double goal) {
-        const double a = perUnitMs(results, QString::fromLatin1(over), drawing);
-        const double b = perUnitMs(results, QString::fromLatin1(under), drawing);
+        bool bound = false;
+        const double a = perUnitMs(results, QString::fromLatin1(over), drawing, &bound);
+        const double b = perUnitMs(results, QString::fromLatin1(under), drawing, &bound);
         if (a < 0 || b <= 0) return;
-        std::printf("%-48s %8.3f %8s\n", label, a / b,
-                    qPrintable(QStringLiteral("<= ") + QString::number(goal, 'f', 2)));
+        std::printf("%-48s %8.3f %8s%s\n", label, a / b,
+                    qPrintable(QStringLiteral("<= ") + QString::number(goal, 'f', 2)),
+                    bound ? "  (saturated: no measure of cost; raise BENCH_PACE)" : "");
     };
     ratio("default shadow / shadow 0 (1920x1080@1)", "1920x1080@1", "1920x1080@1-shadow0", 1.1);
     ratio("3840x2160@2 / 1920x1080@1", "3840x2160@2", "1920x1080@1", 1.5);
