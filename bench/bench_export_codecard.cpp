@@ -88,7 +88,8 @@ void resetPeak() {
 
 CanvasPanel* openPalette() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed()) return panel;
+        if (auto* panel = qobject_cast<CanvasPanel*>(w); panel && !panel->isClosed())
+            return panel;
     return nullptr;
 }
 
@@ -285,8 +286,8 @@ int main(int argc, char** argv) {
     if (counts.isEmpty())
         counts = shapes ? QList<int>{300, 900, 2000} : QList<int>{300, 2000, 8000};
     // TESSARIN_BENCH_KINDS="bare,blur area" runs those kinds alone.
-    const QStringList only =
-        qEnvironmentVariable("TESSARIN_BENCH_KINDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList only = qEnvironmentVariable("TESSARIN_BENCH_KINDS")
+                                 .split(QLatin1Char(','), Qt::SkipEmptyParts);
     QTemporaryDir folder;
     AppContext app(nullptr, nullptr);
     auto* config = new Config(&app);

@@ -24,8 +24,7 @@ const QString sourceDir = QStringLiteral(TESSARIN_SOURCE_DIR);
 const QList<int> sizes{100, 1000, 10000, 100000};
 
 QString readSample(const QString& name) {
-    QFile file(sourceDir + QStringLiteral("/tests/highlight/samples/") + name +
-               QStringLiteral(".txt"));
+    QFile file(sourceDir + QStringLiteral("/tests/highlight/samples/") + name + QStringLiteral(".txt"));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
 }
