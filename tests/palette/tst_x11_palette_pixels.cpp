@@ -544,12 +544,12 @@ void TestX11PalettePixels::windowMaskHighlightsExactlyTheHoveredFrame() {
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     TestWindows windows;
     const QRect monitor = expectedMonitors().first();
-    // An odd size at an odd place, in X pixels; at 1.8 as wide as the palette it opens, which
-    // the screen's height then zooms to exactly 1.
-    const QList<ShownWindow> shown =
-        windows.show({{"Lit", QColor(40, 160, 90), {monitor.x() + 111, 157, 1063, 181}, false}});
-    QCOMPARE(shown.size(), 1);
     const double factor = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // An odd size at an odd place, in X pixels: at 1.8 some 591 points wide, which the palette
+    // it opens takes as its width and the screen's height then zooms to exactly 1.
+    const QRect geometry(monitor.x() + 111, 157, qRound(591 * factor) | 1, 181);
+    const QList<ShownWindow> shown = windows.show({{"Lit", QColor(40, 160, 90), geometry, false}});
+    QCOMPARE(shown.size(), 1);
     const QPointF over = QPointF(shown[0].client.center()) / factor;
     QCursor::setPos(over.toPoint());
     app.captureWindow();
