@@ -28,6 +28,21 @@ QPainterPath roundedSquare(double side, double radius) {
     path.addRoundedRect(QRectF(-side / 2, -side / 2, side, side), radius, radius);
     return path;
 }
+
+// The card the tiles scroll over: the window's colour within the tab's lighter frame. It paints
+// its fill itself rather than filling its background, which would make it a widget that paints
+// every pixel of itself, whose area its window's painting then leaves to it: where its edge
+// ends on a half pixel (a fractional factor), that column would be left to neither. Painted
+// over the frame, such a column shows the one or the other.
+class SwatchCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
+    }
+};
 } // namespace
 
 BackgroundTile::BackgroundTile(ImagePaletteContext* ctx, bool grows, QWidget* parent)
@@ -162,7 +177,7 @@ void NoBackgroundButton::paintFace(QPainter& painter, double side) {
 Backgrounds::Backgrounds(ImagePaletteContext* ctx, QWidget* parent) : QTabWidget(parent) {
     // The tab's page holds the area in a layout, so the page (and the frame round it) asks for
     // the area's 125 points, not for the whole grid the area scrolls over.
-    auto* page = new QWidget(this);
+    auto* page = new SwatchCard(this);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(page);

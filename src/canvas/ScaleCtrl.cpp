@@ -22,12 +22,6 @@ ScaleCtrl::ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent) : QComboBox(pare
     rebuild();
 }
 
-const QList<double>& ScaleCtrl::presetScales() {
-    static const QList<double> scales{
-        0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, CanvasManager::startScale(), 1.25, 1.5, 2.0};
-    return scales;
-}
-
 const QList<QPair<QString, double>>& ScaleCtrl::fixedEntries() {
     static const QList<QPair<QString, double>> entries{
         {"20%", 0.2},   {"30%", 0.3},  {"40%", 0.4},
@@ -35,6 +29,17 @@ const QList<QPair<QString, double>>& ScaleCtrl::fixedEntries() {
         {"80%", 0.8},   {"90%", 0.9},  {"100%", CanvasManager::startScale()},
         {"125%", 1.25}, {"150%", 1.5}, {"200%", 2.0}};
     return entries;
+}
+
+int ScaleCtrl::entryOf(double scale) {
+    // By what the picker shows rather than by the exact double: a canvas starts a hair above
+    // 1 (see CanvasManager::startScale), a fit can land exactly on 1 or a rounding off a level,
+    // and each of these is the level whose percentage it reads as.
+    const QString shown = percentText(scale * 100) + u'%';
+    const auto& entries = fixedEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].first == shown) return i;
+    return -1;
 }
 
 QString ScaleCtrl::percentText(double t) {
@@ -50,14 +55,11 @@ void ScaleCtrl::rebuild() {
     const double scale = m_ctx->canvasManager()->canvasScale();
     m_rebuilding = true;
     clear();
-    if (!presetScales().contains(scale)) addItem(percentText(scale * 100) + u'%', scale);
-    int selected = -1;
-    for (const auto& [label, value] : fixedEntries()) {
-        if (value == scale) selected = count();
+    const int entry = entryOf(scale);
+    if (entry < 0) addItem(percentText(scale * 100) + u'%', scale);
+    for (const auto& [label, value] : fixedEntries())
         addItem(label, value);
-    }
-    if (!presetScales().contains(scale)) selected = 0;
-    setCurrentIndex(selected);
+    setCurrentIndex(entry < 0 ? 0 : entry);
     m_rebuilding = false;
     updateGeometry();
 }

@@ -14,11 +14,12 @@ class ScaleCtrl : public QComboBox {
 public:
     explicit ScaleCtrl(ImagePaletteContext* ctx, QWidget* parent = nullptr);
 
-    // The values that need no entry of their own; "100%" is the start value of a canvas
-    // (1.000000000000001), and exactly 1.0 also counts as known.
-    static const QList<double>& presetScales();
-    // Labels and values of the fixed entries, in menu order.
+    // Labels and values of the fixed entries, in menu order; "100%" is the start value of a
+    // canvas (1.000000000000001).
     static const QList<QPair<QString, double>>& fixedEntries();
+    // The fixed entry a zoom of `scale` shows selected: the one labelled with its percentage;
+    // -1 where none is, and the picker shows an entry of its own at the top.
+    static int entryOf(double scale);
     // t with two decimals, trailing zeros dropped, no grouping: 150 -> "150", 137.5 -> "137.5".
     static QString percentText(double t);
 

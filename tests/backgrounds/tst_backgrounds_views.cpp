@@ -280,6 +280,19 @@ private Q_SLOTS:
             QVERIFY2(shown.adjusted(0, 1, 0, -1).contains(face),
                      qPrintable(QStringLiteral("tile at %1 in %2").arg(face.top()).arg(shown.top())));
         }
+        // The tiles lie on a card of the window's colour within the tab's lighter frame: the
+        // gap between the first two rows shows it from one side of the area to the other.
+        const QImage pixels = picker->grab().toImage();
+        const int gap =
+            (firstRow.first()->mapTo(picker, QPoint(0, 0)).y() + firstRow.first()->height() +
+             picker->rows()[1].first()->mapTo(picker, QPoint(0, 0)).y()) /
+            2;
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            QVERIFY2(pixels.pixelColor(x, gap) == QColor(0xef, 0xef, 0xef),
+                     qPrintable(QStringLiteral("(%1, %2) is %3")
+                                    .arg(x)
+                                    .arg(gap)
+                                    .arg(pixels.pixelColor(x, gap).name())));
     }
 
     void hoverGrowsTilesButNotTheEmptyOne() {

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "canvas/ScaleCtrl.h"
 #include "capture/SelectionContext.h"
+#include "code/CodeSource.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/DrawableBlur.h"
@@ -27,6 +28,7 @@
 #include "shared/ChangeAnimation.h"
 #include "shared/Config.h"
 #include "shared/Panels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -338,15 +340,94 @@ private Q_SLOTS:
         QCOMPARE(picker.currentText(), QString("137.5%"));
         canvas->setCanvasScale(0.3333333);
         QCOMPARE(picker.itemText(0), QString("33.33%"));
-        canvas->setCanvasScale(1.0);
-        QCOMPARE(picker.count(), 12);
-        QCOMPARE(picker.currentIndex(), -1);
+        // A zoom that reads as a level is that level: exactly 1 (a fit can land there) and a
+        // rounding off 0.5 show the level's entry, not a second entry of the same text.
+        for (const double level : {1.0, 0.49999999999}) {
+            canvas->setCanvasScale(level);
+            QCOMPARE(picker.count(), 12);
+            QCOMPARE(picker.currentText(), level == 1.0 ? QString("100%") : QString("50%"));
+        }
 
         Q_EMIT picker.activated(3); // "50%"
         QCOMPARE(canvas->canvasScale(), 0.5);
+        canvas->setCanvasScale(1.0);
+        // Choosing "100%" at exactly 1 still sets the start value: a change that is seen.
+        QSignalSpy changed(canvas, &CanvasManager::canvasScaleChanged);
         Q_EMIT picker.activated(picker.findText("100%"));
-        QVERIFY(canvas->canvasScale() != 1.0);
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(canvas->canvasScale(), 1.000000000000001);
+    }
+
+    // The zoom a palette opens at, reached as the app's openers reach it on a 1920 x 1080
+    // screen at each factor: the size rule against 0.7 of the screen, then the palette made to
+    // fit the screen's pixels. The picker shows that zoom's entry selected, or its percentage
+    // in an entry of its own: some text, and never two entries of it.
+    void zoomPickerShowsEveryOpeningScale_data() {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("kind");
+        for (const double factor : {1.0, 1.3, 1.8, 2.0})
+            for (const char* kind : {"window", "display", "clipboard", "code"})
+                QTest::addRow("%s at %g", kind, factor) << factor << QString::fromLatin1(kind);
+    }
+
+    void zoomPickerShowsEveryOpeningScale() {
+        QFETCH(double, factor);
+        QFETCH(QString, kind);
+        const QSize pixels(1920, 1080);
+        const QSizeF screen(qRound(pixels.width() / factor), qRound(pixels.height() / factor));
+        const QSizeF room = largestPaintedWithin({QRect(QPoint(), pixels), {}, factor}).size();
+        using Make = std::function<Source*()>;
+        const auto picture = [](QSize size, double scale) {
+            return Make([size, scale] {
+                auto* source = new ImageSource(QImage(size, QImage::Format_ARGB32_Premultiplied));
+                source->setScaleFactor(scale);
+                return source;
+            });
+        };
+        QList<Make> sources;
+        if (kind == "window") {
+            // Windows of every shape (their frame included), taken at the screen's factor.
+            for (int w = 150; w <= pixels.width(); w += 67)
+                for (int h = 100; h <= pixels.height(); h += 89)
+                    sources << picture({w, h}, factor);
+            // The settings window: 600 points wide, one page's height.
+            sources << picture((QSizeF(602, 390) * factor).toSize(), factor);
+        } else if (kind == "display") {
+            sources << picture(pixels, factor);
+        } else if (kind == "clipboard") {
+            for (const double scale : {1.0, 2.0})
+                for (const QSize size : {QSize(640, 480), QSize(1200, 300), QSize(2400, 1600)})
+                    sources << picture(size, scale);
+        } else {
+            const QString line = QString(150, u'x') + u'\n';
+            for (const QString& code : {QStringLiteral("int x = 1;"), line.repeated(3),
+                                        QStringLiteral("f();\n").repeated(300), line.repeated(200)})
+                sources << [code] { return new CodeSource(code); };
+        }
+        for (const Make& make : std::as_const(sources)) {
+            Source* source = make();
+            const QSizeF size(source->width(), source->height());
+            std::unique_ptr<ImagePaletteContext> ctx(
+                new ImagePaletteContext("canvas", source, QDateTime::currentDateTime()));
+            fitPaletteSize(ctx.get(), screen.width() * 0.7, screen.height() * 0.7);
+            if (kind == "code") ctx->device()->setInset(20);
+            fitPaletteInto(ctx.get(), room);
+            const double scale = ctx->canvasManager()->canvasScale();
+            ScaleCtrl picker(ctx.get());
+            const QString shown = ScaleCtrl::percentText(scale * 100) + u'%';
+            int entries = 0;
+            for (int i = 0; i < picker.count(); ++i)
+                entries += picker.itemText(i) == shown;
+            QVERIFY2(picker.currentText() == shown && entries == 1,
+                     qPrintable(QStringLiteral("%1 x %2 points open at %3 and the picker shows "
+                                               "\"%4\" selected; %5 entries read \"%6\"")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(scale, 0, 'g', 17)
+                                    .arg(picker.currentText())
+                                    .arg(entries)
+                                    .arg(shown)));
+        }
     }
 
     void scrollPansAndZoomsOnlyWhileHovered() {

@@ -24,8 +24,10 @@
 #include "app/AppContext.h"
 #include "app/MaskPanel.h"
 #include "app/MenuWindow.h"
+#include "canvas/ScaleCtrl.h"
 #include "capture/SelectionContext.h"
 #include "capture/WindowSelectionMask.h"
+#include "document/CanvasManager.h"
 #include "document/Source.h"
 #include "platform/ApplicationX11.h"
 #include "platform/GlobalShortcuts.h"
@@ -542,11 +544,12 @@ void TestX11PalettePixels::windowMaskHighlightsExactlyTheHoveredFrame() {
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     TestWindows windows;
     const QRect monitor = expectedMonitors().first();
-    // An odd size at an odd place, in X pixels.
-    const QList<ShownWindow> shown =
-        windows.show({{"Lit", QColor(40, 160, 90), {monitor.x() + 211, 157, 263, 181}, false}});
-    QCOMPARE(shown.size(), 1);
     const double factor = QGuiApplication::primaryScreen()->devicePixelRatio();
+    // An odd size at an odd place, in X pixels: at 1.8 some 591 points wide, which the palette
+    // it opens takes as its width and the screen's height then zooms to exactly 1.
+    const QRect geometry(monitor.x() + 111, 157, qRound(591 * factor) | 1, 181);
+    const QList<ShownWindow> shown = windows.show({{"Lit", QColor(40, 160, 90), geometry, false}});
+    QCOMPARE(shown.size(), 1);
     const QPointF over = QPointF(shown[0].client.center()) / factor;
     QCursor::setPos(over.toPoint());
     app.captureWindow();
@@ -566,7 +569,17 @@ void TestX11PalettePixels::windowMaskHighlightsExactlyTheHoveredFrame() {
     settle(panel);
     const QImage plain = windowPixels(panel, true, QRect(QPoint(0, 0), monitor.size()));
     QVERIFY(!lit.isNull() && !plain.isNull());
-    QTest::keyClick(mask, Qt::Key_Escape);
+    // Captured, the window opens a palette whose zoom picker shows the zoom it opens at.
+    QCursor::setPos(over.toPoint());
+    mask->updateHover();
+    QTest::keyClick(mask, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(TestPalettes::palettes().size(), 1, kWindowManagerBudget);
+    CanvasPanel* palette = TestPalettes::palettes().first();
+    const auto* picker = palette->findChild<ScaleCtrl*>();
+    QVERIFY(picker);
+    const double scale = palette->findChild<ImagePalette*>()->ctx()->canvasManager()->canvasScale();
+    QCOMPARE(picker->currentText(), ScaleCtrl::percentText(scale * 100) + u'%');
+    TestPalettes::deleteAll();
 
     const QRect frame = hovered->nativeFrame.translated(-monitor.topLeft());
     const auto changed = [&](int x, int y) { return lit.pixel(x, y) != plain.pixel(x, y); };
