@@ -739,28 +739,87 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     for (int i = 0; i < pixels.width(); ++i)
         place((pixels.left() + i + 0.5) * perX + atX - 0.5, g.x, x0[size_t(i)], x1[size_t(i)],
               fx[size_t(i)]);
-    QImage drawn(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (drawn.isNull()) {
-        DrawingInputs::fail();
-        return;
-    }
-    std::vector<quint32> between(size_t(made.width()));
-    for (int j = 0; j < pixels.height(); ++j) {
-        int y0 = 0, y1 = 0, fy = 0;
-        place((pixels.top() + j + 0.5) * perY + atY - 0.5, g.y, y0, y1, fy);
-        const auto* top = reinterpret_cast<const quint32*>(made.constScanLine(y0));
-        const auto* bottom = reinterpret_cast<const quint32*>(made.constScanLine(y1));
-        for (size_t x = 0; x < between.size(); ++x)
-            between[x] = interpolate(top[x], bottom[x], fy);
-        auto* row = reinterpret_cast<quint32*>(drawn.scanLine(j));
-        for (size_t i = 0; i < size_t(pixels.width()); ++i)
-            row[i] = interpolate(between[size_t(x0[i])], between[size_t(x1[i])], fx[i]);
-    }
+    std::vector<int> y0(size_t(pixels.height())), y1(y0.size()), fy(y0.size());
+    for (int j = 0; j < pixels.height(); ++j)
+        place((pixels.top() + j + 0.5) * perY + atY - 0.5, g.y, y0[size_t(j)], y1[size_t(j)],
+              fy[size_t(j)]);
+    // The pixels whose four samples all lie in the made bitmap's middle pixel, where the two
+    // straight stretches cross: each is that pixel exactly, whatever its place. They need no
+    // resampling, and no bitmap as large as the shape: a canvas repainted whole, or zoomed,
+    // resamples only the shape's rim.
+    const auto middle = [](const Axis& axis, const std::vector<int>& lo,
+                           const std::vector<int>& hi) {
+        std::pair<int, int> range{0, 0};
+        if (axis.cut == axis.keep) return range;
+        const auto inside = [&](size_t i) {
+            return lo[i] == axis.keep - 1 && hi[i] == axis.keep - 1;
+        };
+        size_t first = 0;
+        while (first < lo.size() && !inside(first))
+            ++first;
+        size_t end = first;
+        while (end < lo.size() && inside(end))
+            ++end;
+        return std::pair<int, int>(int(first), int(end));
+    };
+    const auto [innerLeft, innerRight] = middle(g.x, x0, x1);
+    const auto [innerTop, innerBottom] = middle(g.y, y0, y1);
+    const QRect inner =
+        innerLeft < innerRight && innerTop < innerBottom
+            ? QRect(innerLeft, innerTop, innerRight - innerLeft, innerBottom - innerTop)
+            : QRect();
+
     painter.save();
     // The device's own pixels: no scaling left to do.
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-    painter.drawImage(pixels.topLeft(), drawn);
+    std::vector<quint32> between(size_t(made.width()));
+    // Resamples `part` (in pixels from the reached area's corner) and draws it in its place.
+    const auto draw = [&](const QRect& part) {
+        if (part.isEmpty()) return true;
+        QImage drawn(part.size(), QImage::Format_ARGB32_Premultiplied);
+        if (drawn.isNull()) return false;
+        for (int j = 0; j < part.height(); ++j) {
+            const size_t v = size_t(part.top() + j);
+            const auto* top = reinterpret_cast<const quint32*>(made.constScanLine(y0[v]));
+            const auto* bottom = reinterpret_cast<const quint32*>(made.constScanLine(y1[v]));
+            for (size_t x = 0; x < between.size(); ++x)
+                between[x] = interpolate(top[x], bottom[x], fy[v]);
+            auto* row = reinterpret_cast<quint32*>(drawn.scanLine(j));
+            for (int i = 0; i < part.width(); ++i) {
+                const size_t u = size_t(part.left() + i);
+                row[i] = interpolate(between[size_t(x0[u])], between[size_t(x1[u])], fx[u]);
+            }
+        }
+        painter.drawImage(pixels.topLeft() + part.topLeft(), drawn);
+        return true;
+    };
+    const QRect all(QPoint(0, 0), pixels.size());
+    bool allMade = true;
+    if (inner.isEmpty()) {
+        allMade = draw(all);
+    } else {
+        allMade =
+            draw(QRect(0, 0, all.width(), inner.top())) &&
+            draw(QRect(0, inner.bottom() + 1, all.width(), all.height() - inner.bottom() - 1)) &&
+            draw(QRect(0, inner.top(), inner.left(), inner.height())) &&
+            draw(QRect(inner.right() + 1, inner.top(), all.width() - inner.right() - 1,
+                       inner.height()));
+        // The middle, from a few rows of its one pixel, drawn as the other parts are.
+        QImage rows(inner.width(), std::min(inner.height(), 16),
+                    QImage::Format_ARGB32_Premultiplied);
+        if (allMade && !rows.isNull()) {
+            rows.fill(
+                reinterpret_cast<const quint32*>(made.constScanLine(g.y.keep - 1))[g.x.keep - 1]);
+            for (int top = 0; top < inner.height(); top += rows.height())
+                painter.drawImage(
+                    pixels.topLeft() + inner.topLeft() + QPoint(0, top), rows,
+                    QRect(0, 0, rows.width(), std::min(rows.height(), inner.height() - top)));
+        }
+        allMade = allMade && !rows.isNull();
+    }
     painter.restore();
+    // A drawing that could not allocate a part of its shadow is not the picture.
+    if (!allMade) DrawingInputs::fail();
 }
 
 void clearCache() {

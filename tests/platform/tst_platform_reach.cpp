@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QWidget>
 #include <QtTest>
 #include <functional>
@@ -38,10 +39,12 @@ public:
         setDevicePixelRatio(ratio);
     }
     QPaintEngine* paintEngine() const override { return &m_engine; }
-    // Each image drawn: the device pixels it covers, and how many pixels it holds.
+    // Each image drawn: the device pixels it covers, how many pixels it holds, and which
+    // image it is (one drawn several times is made once).
     struct Drawn {
         QRect device;
         QSize pixels;
+        qint64 image = 0;
     };
     QList<Drawn> drawn() const { return m_engine.drawn; }
 
@@ -57,11 +60,13 @@ private:
             if (state.state() & DirtyTransform) m_transform = state.transform();
         }
         void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF&) override {
-            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), pixmap.size()};
+            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), pixmap.size(),
+                           pixmap.cacheKey()};
         }
         void drawImage(const QRectF& target, const QImage& image, const QRectF&,
                        Qt::ImageConversionFlags) override {
-            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), image.size()};
+            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), image.size(),
+                           image.cacheKey()};
         }
         QList<Drawn> drawn;
 
@@ -187,8 +192,7 @@ private Q_SLOTS:
         QTest::newRow("widget rendered into an image at 2")
             << "widget rendered at 2" << true << QRectF(0, 0, 120, 80);
         // Only the part asked for, in the painter's points.
-        QTest::newRow("image, part asked")
-            << "image, part asked" << true << QRectF(30, 20, 40, 30);
+        QTest::newRow("image, part asked") << "image, part asked" << true << QRectF(30, 20, 40, 30);
         QTest::newRow("image at a ratio of 2, part asked")
             << "image at 2, part asked" << true << QRectF(15, 10, 20, 15);
         QTest::newRow("clipped, part asked")
@@ -310,6 +314,41 @@ private Q_SLOTS:
                                     .arg(drawn.pixels.width())
                                     .arg(drawn.pixels.height())));
         }
+    }
+
+    // A large shadow painted whole (a canvas repainted whole, or zoomed) resamples its rim
+    // only: its middle, where every pixel is the same, costs no bitmap the size of the shape.
+    void softShapePaintedWholeResamplesItsRim_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("at 1") << 1.0;
+        QTest::newRow("at 1.3") << 1.3;
+    }
+
+    void softShapePaintedWholeResamplesItsRim() {
+        QFETCH(double, ratio);
+        GaussianBlur::SoftShape shape;
+        shape.size = QSizeF(1600, 1000);
+        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 12, 12);
+        shape.color = QColor(0, 0, 0, 153);
+        shape.sigma = 6;
+        shape.bends = QMarginsF(12, 12, 12, 12);
+        ProbeImage probe(int(1700 * ratio), int(1100 * ratio), ratio);
+        {
+            QPainter painter(&probe);
+            GaussianBlur::paintSoftShape(painter, QPointF(50, 50), shape);
+        }
+        qint64 resampled = 0;
+        QSet<qint64> seen;
+        for (const ProbeImage::Drawn& drawn : probe.drawn())
+            if (!seen.contains(drawn.image)) {
+                seen.insert(drawn.image);
+                resampled += qint64(drawn.pixels.width()) * drawn.pixels.height();
+            }
+        const qint64 shapePixels = qint64(1600 * ratio) * qint64(1000 * ratio);
+        QVERIFY2(resampled > 0 && resampled < shapePixels / 4,
+                 qPrintable(QStringLiteral("%1 pixels made for a shape of %2")
+                                .arg(resampled)
+                                .arg(shapePixels)));
     }
 };
 
