@@ -739,28 +739,83 @@ void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& 
     for (int i = 0; i < pixels.width(); ++i)
         place((pixels.left() + i + 0.5) * perX + atX - 0.5, g.x, x0[size_t(i)], x1[size_t(i)],
               fx[size_t(i)]);
-    QImage drawn(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (drawn.isNull()) {
-        DrawingInputs::fail();
-        return;
-    }
-    std::vector<quint32> between(size_t(made.width()));
-    for (int j = 0; j < pixels.height(); ++j) {
-        int y0 = 0, y1 = 0, fy = 0;
-        place((pixels.top() + j + 0.5) * perY + atY - 0.5, g.y, y0, y1, fy);
-        const auto* top = reinterpret_cast<const quint32*>(made.constScanLine(y0));
-        const auto* bottom = reinterpret_cast<const quint32*>(made.constScanLine(y1));
-        for (size_t x = 0; x < between.size(); ++x)
-            between[x] = interpolate(top[x], bottom[x], fy);
-        auto* row = reinterpret_cast<quint32*>(drawn.scanLine(j));
-        for (size_t i = 0; i < size_t(pixels.width()); ++i)
-            row[i] = interpolate(between[size_t(x0[i])], between[size_t(x1[i])], fx[i]);
-    }
+    std::vector<int> y0(size_t(pixels.height())), y1(y0.size()), fy(y0.size());
+    for (int j = 0; j < pixels.height(); ++j)
+        place((pixels.top() + j + 0.5) * perY + atY - 0.5, g.y, y0[size_t(j)], y1[size_t(j)],
+              fy[size_t(j)]);
+    // Along an axis, the pixels whose two samples both lie in the made bitmap's middle
+    // column (or row), where the straight stretch is: each reads that column alone, whatever
+    // its place. Within them every column of the shape (or row) is the same, so a few are
+    // resampled and drawn again along the stretch; only the corners are resampled whole. So
+    // a canvas repainted whole, or zoomed, makes no bitmap as large as the shape, nor as long
+    // as a side.
+    const auto middle = [](const Axis& axis, const std::vector<int>& lo,
+                           const std::vector<int>& hi) {
+        std::pair<int, int> range{0, 0};
+        if (axis.cut == axis.keep) return range;
+        const auto inside = [&](size_t i) {
+            return lo[i] == axis.keep - 1 && hi[i] == axis.keep - 1;
+        };
+        size_t first = 0;
+        while (first < lo.size() && !inside(first))
+            ++first;
+        size_t end = first;
+        while (end < lo.size() && inside(end))
+            ++end;
+        return std::pair<int, int>(int(first), int(end));
+    };
+    const auto [innerLeft, innerRight] = middle(g.x, x0, x1);
+    const auto [innerTop, innerBottom] = middle(g.y, y0, y1);
+
     painter.save();
     // The device's own pixels: no scaling left to do.
     painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-    painter.drawImage(pixels.topLeft(), drawn);
+    std::vector<quint32> between(size_t(made.width()));
+    // Resamples `cell` (in pixels from the reached area's corner) and draws it in its place;
+    // a cell the same along x (or y) from a few of its columns (or rows), drawn side by side.
+    constexpr int repeated = 16;
+    const auto draw = [&](const QRect& cell, bool sameAlongX, bool sameAlongY) {
+        if (cell.isEmpty()) return true;
+        const QSize size(sameAlongX ? std::min(cell.width(), repeated) : cell.width(),
+                         sameAlongY ? std::min(cell.height(), repeated) : cell.height());
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        if (drawn.isNull()) return false;
+        for (int j = 0; j < size.height(); ++j) {
+            const size_t v = size_t(cell.top() + j);
+            const auto* top = reinterpret_cast<const quint32*>(made.constScanLine(y0[v]));
+            const auto* bottom = reinterpret_cast<const quint32*>(made.constScanLine(y1[v]));
+            for (size_t x = 0; x < between.size(); ++x)
+                between[x] = interpolate(top[x], bottom[x], fy[v]);
+            auto* row = reinterpret_cast<quint32*>(drawn.scanLine(j));
+            for (int i = 0; i < size.width(); ++i) {
+                const size_t u = size_t(cell.left() + i);
+                row[i] = interpolate(between[size_t(x0[u])], between[size_t(x1[u])], fx[u]);
+            }
+        }
+        for (int y = 0; y < cell.height(); y += size.height())
+            for (int x = 0; x < cell.width(); x += size.width())
+                painter.drawImage(pixels.topLeft() + cell.topLeft() + QPoint(x, y), drawn,
+                                  QRect(0, 0, std::min(size.width(), cell.width() - x),
+                                        std::min(size.height(), cell.height() - y)));
+        return true;
+    };
+    const int xs[] = {0, innerLeft, innerRight, pixels.width()};
+    const int ys[] = {0, innerTop, innerBottom, pixels.height()};
+    bool allMade = true;
+    for (int row = 0; row < 3 && allMade; ++row)
+        for (int column = 0; column < 3 && allMade; ++column) {
+            // Without a stretch on an axis, its first part is all of it.
+            const int left = innerLeft < innerRight ? xs[column] : column == 0 ? 0 : xs[3];
+            const int right = innerLeft < innerRight ? xs[column + 1] : xs[3];
+            const int top = innerTop < innerBottom ? ys[row] : row == 0 ? 0 : ys[3];
+            const int bottom = innerTop < innerBottom ? ys[row + 1] : ys[3];
+            allMade =
+                draw(QRect(left, top, right - left, bottom - top),
+                     column == 1 && innerLeft < innerRight, row == 1 && innerTop < innerBottom);
+        }
     painter.restore();
+    // A drawing that could not allocate a part of its shadow is not the picture.
+    if (!allMade) DrawingInputs::fail();
 }
 
 void clearCache() {

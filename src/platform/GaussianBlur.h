@@ -72,9 +72,13 @@ struct SoftShape {
 // shape. A shape the same along each side is not blurred whole: its corners with a little of
 // each side are, and each side's straight stretch is that side's blurred profile drawn along
 // it, pixel for pixel what the whole bitmap would hold there; so the work and the memory stay
-// the same however large the shape. That small bitmap is made once per drawing
-// (DrawingInputs), and kept for the screen's next paints. A drawing that cannot allocate what
-// it needs here fails (DrawingInputs::fail); a paint on screen goes without the shape.
+// the same however large the shape. Only the device pixels the painter reaches are resampled
+// (reachableArea), and of those only the rim: where the two straight stretches cross, every
+// pixel is the one pixel of the small bitmap there, drawn from a few rows of it. So a repaint
+// resamples no more than the part it repaints, and a whole one no bitmap the size of the shape.
+// That small bitmap is made once per drawing (DrawingInputs), and kept for the screen's next
+// paints. A drawing that cannot allocate what it needs here fails (DrawingInputs::fail); a
+// paint on screen goes without the shape.
 void paintSoftShape(QPainter& painter, const QPointF& topLeft, const SoftShape& shape);
 
 } // namespace GaussianBlur

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 std::optional<QRectF> reachableArea(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
@@ -13,8 +14,15 @@ std::optional<QRectF> reachableArea(const QPainter& painter) {
     // pixels.
     if (pixels->devType() != QInternal::Image && pixels->devType() != QInternal::Pixmap)
         return std::nullopt;
-    QRectF area = painter.deviceTransform().inverted().mapRect(
-        QRectF(0, 0, pixels->width(), pixels->height()));
+    QRect device(0, 0, pixels->width(), pixels->height());
+    // A widget's paint event, or a widget rendered with a region, paints only the part that
+    // was asked for: the engine holds it as its system clip, in its image's pixels, which the
+    // painter's own clip does not show. Without it every repaint of a small part would reach
+    // the whole window.
+    if (const QRegion asked = engine->systemClip(); !asked.isEmpty())
+        device &= asked.boundingRect();
+    if (device.isEmpty()) return QRectF();
+    QRectF area = painter.deviceTransform().inverted().mapRect(QRectF(device));
     if (painter.hasClipping()) area &= painter.clipBoundingRect();
     return area;
 }

@@ -5,7 +5,9 @@
 
 class QPainter;
 
-// What `painter` can reach, in its own coordinates: the pixels it paints into, within its clip.
+// What `painter` can reach, in its own coordinates: the pixels it paints into, within its clip
+// and within the part of them it was asked to paint (a widget's update region, or the region a
+// widget is rendered with: its engine's system clip), bounded by a rectangle.
 // Nothing when unknown (a painter not painting, a device that is not made of pixels, or a
 // transform that rotates); empty when nothing can be reached (a clip that shuts everything
 // out). A band of an export beside a shape reaches an area that misses the shape, not an empty

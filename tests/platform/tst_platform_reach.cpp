@@ -1,8 +1,10 @@
 #include "platform/GaussianBlur.h"
 #include "platform/PainterReach.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QWidget>
 #include <QtTest>
 #include <functional>
@@ -28,12 +30,97 @@ private:
     Paint m_paint;
 };
 
+// An image whose painter draws nothing: it notes the pixels of every image drawn on it, in
+// its own device pixels, as a paint engine is handed them.
+class ProbeImage : public QImage {
+public:
+    ProbeImage(int width, int height, double ratio)
+        : QImage(width, height, QImage::Format_ARGB32_Premultiplied) {
+        setDevicePixelRatio(ratio);
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    // Each image drawn: the device pixels it covers, how many pixels it holds, and which
+    // image it is (one drawn several times is made once).
+    struct Drawn {
+        QRect device;
+        QSize pixels;
+        qint64 image = 0;
+    };
+    QList<Drawn> drawn() const { return m_engine.drawn; }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        // The transform it is handed holds the device's ratio.
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF&) override {
+            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), pixmap.size(),
+                           pixmap.cacheKey()};
+        }
+        void drawImage(const QRectF& target, const QImage& image, const QRectF&,
+                       Qt::ImageConversionFlags) override {
+            drawn << Drawn{m_transform.mapRect(target).toAlignedRect(), image.size(),
+                           image.cacheKey()};
+        }
+        QList<Drawn> drawn;
+
+    private:
+        QTransform m_transform;
+    };
+    mutable Engine m_engine;
+};
+
 // What the painter of each kind of device reaches, asked at the start of its painting.
 std::optional<QRectF> reachOn(const QString& device) {
     std::optional<QRectF> area;
     const auto ask = [&](QPainter& painter) { area = reachableArea(painter); };
     QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
-    if (device == "image") {
+    // What a widget's update or a widget rendered with a region asks to paint: its engine's
+    // clip, in the image's pixels, set before the painter starts.
+    const auto askFor = [&](const QRect& pixels) {
+        image.paintEngine()->setSystemClip(QRegion(pixels));
+    };
+    if (device == "image, part asked") {
+        askFor(QRect(30, 20, 40, 30));
+        QPainter painter(&image);
+        ask(painter);
+    } else if (device == "image at 2, part asked") {
+        image.setDevicePixelRatio(2);
+        askFor(QRect(30, 20, 40, 30));
+        QPainter painter(&image);
+        ask(painter);
+    } else if (device == "clipped, part asked") {
+        askFor(QRect(30, 20, 40, 30));
+        QPainter painter(&image);
+        painter.setClipRect(QRectF(50, 0, 100, 100));
+        ask(painter);
+    } else if (device == "part asked beside the image") {
+        askFor(QRect(300, 20, 40, 30));
+        QPainter painter(&image);
+        ask(painter);
+    } else if (device == "widget update") {
+        PaintedWidget widget(ask);
+        widget.resize(120, 80);
+        widget.show();
+        if (!QTest::qWaitForWindowExposed(&widget)) return std::nullopt;
+        QTest::qWait(50);
+        area.reset();
+        widget.update(QRect(10, 20, 40, 30));
+        if (!QTest::qWaitFor([&] { return area.has_value(); })) return std::nullopt;
+    } else if (device == "widget rendered with a region at 2") {
+        // The region's corner lands at the target offset: (5, 7) points, (10, 14) pixels.
+        PaintedWidget widget(ask);
+        widget.resize(120, 80);
+        QImage into(240, 160, QImage::Format_ARGB32_Premultiplied);
+        into.setDevicePixelRatio(2);
+        widget.render(&into, QPoint(5, 7), QRegion(10, 20, 40, 30));
+    } else if (device == "image") {
         QPainter painter(&image);
         ask(painter);
     } else if (device == "image at 2") {
@@ -104,6 +191,17 @@ private Q_SLOTS:
         // Its width counts points, at the ratio of its screen, not the image's.
         QTest::newRow("widget rendered into an image at 2")
             << "widget rendered at 2" << true << QRectF(0, 0, 120, 80);
+        // Only the part asked for, in the painter's points.
+        QTest::newRow("image, part asked") << "image, part asked" << true << QRectF(30, 20, 40, 30);
+        QTest::newRow("image at a ratio of 2, part asked")
+            << "image at 2, part asked" << true << QRectF(15, 10, 20, 15);
+        QTest::newRow("clipped, part asked")
+            << "clipped, part asked" << true << QRectF(50, 20, 20, 30);
+        QTest::newRow("part asked beside the image")
+            << "part asked beside the image" << true << QRectF();
+        QTest::newRow("widget update") << "widget update" << true << QRectF(10, 20, 40, 30);
+        QTest::newRow("widget rendered with a region at 2")
+            << "widget rendered with a region at 2" << true << QRectF(10, 20, 40, 30);
     }
 
     void reachIsThePixelsInThePaintersCoordinates() {
@@ -150,6 +248,107 @@ private Q_SLOTS:
 
         QVERIFY(straight.pixel(200, 120) != 0); // the shape's lower right reaches the last quarter
         QCOMPARE(rendered, straight);
+    }
+
+    // A repaint of a small part of a large shadow resamples and draws no more than that part,
+    // and the pixels it paints are those a paint of the whole gives.
+    void softShapeDrawnForAPartStaysInIt_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QRect>("part"); // device pixels
+        // Across the shadow's bottom edge, on a straight stretch; and across its corner.
+        QTest::newRow("side at 1") << 1.0 << QRect(300, 315, 40, 30);
+        QTest::newRow("corner at 1") << 1.0 << QRect(20, 15, 40, 30);
+        QTest::newRow("side at 1.3") << 1.3 << QRect(300, 414, 40, 30);
+        QTest::newRow("corner at 2") << 2.0 << QRect(60, 45, 40, 30);
+    }
+
+    void softShapeDrawnForAPartStaysInIt() {
+        QFETCH(double, ratio);
+        QFETCH(QRect, part);
+        GaussianBlur::SoftShape shape;
+        shape.size = QSizeF(500, 300);
+        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 12, 12);
+        shape.color = QColor(0, 0, 0, 153);
+        shape.sigma = 6;
+        shape.bends = QMarginsF(12, 12, 12, 12);
+        const QPointF at(40, 30);
+        const QSize pixels(int(600 * ratio), int(400 * ratio));
+        const QColor untouched(10, 200, 30);
+        const auto paint = [&](const std::optional<QRect>& asked) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(untouched);
+            if (asked) image.paintEngine()->setSystemClip(QRegion(*asked));
+            QPainter painter(&image);
+            GaussianBlur::paintSoftShape(painter, at, shape);
+            painter.end();
+            image.paintEngine()->setSystemClip(QRegion());
+            return image;
+        };
+        const QImage whole = paint(std::nullopt);
+        const QImage repainted = paint(part);
+        QVERIFY(whole.pixel(part.center()) != untouched.rgba()); // the part shows the shadow
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb expected = part.contains(x, y) ? whole.pixel(x, y) : untouched.rgba();
+                if (repainted.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+
+        ProbeImage probe(pixels.width(), pixels.height(), ratio);
+        probe.paintEngine()->setSystemClip(QRegion(part));
+        {
+            QPainter painter(&probe);
+            GaussianBlur::paintSoftShape(painter, at, shape);
+        }
+        QVERIFY(!probe.drawn().isEmpty());
+        for (const ProbeImage::Drawn& drawn : probe.drawn()) {
+            QVERIFY2(part.contains(drawn.device),
+                     qPrintable(QStringLiteral("drawn at %1,%2 %3 x %4")
+                                    .arg(drawn.device.x())
+                                    .arg(drawn.device.y())
+                                    .arg(drawn.device.width())
+                                    .arg(drawn.device.height())));
+            QVERIFY2(drawn.pixels.width() <= part.width() && drawn.pixels.height() <= part.height(),
+                     qPrintable(QStringLiteral("%1 x %2 pixels resampled")
+                                    .arg(drawn.pixels.width())
+                                    .arg(drawn.pixels.height())));
+        }
+    }
+
+    // A large shadow painted whole (a canvas repainted whole, or zoomed) resamples its rim
+    // only: its middle, where every pixel is the same, costs no bitmap the size of the shape.
+    void softShapePaintedWholeResamplesItsRim_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("at 1") << 1.0;
+        QTest::newRow("at 1.3") << 1.3;
+    }
+
+    void softShapePaintedWholeResamplesItsRim() {
+        QFETCH(double, ratio);
+        GaussianBlur::SoftShape shape;
+        shape.size = QSizeF(1600, 1000);
+        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 12, 12);
+        shape.color = QColor(0, 0, 0, 153);
+        shape.sigma = 6;
+        shape.bends = QMarginsF(12, 12, 12, 12);
+        ProbeImage probe(int(1700 * ratio), int(1100 * ratio), ratio);
+        {
+            QPainter painter(&probe);
+            GaussianBlur::paintSoftShape(painter, QPointF(50, 50), shape);
+        }
+        qint64 resampled = 0;
+        QSet<qint64> seen;
+        for (const ProbeImage::Drawn& drawn : probe.drawn())
+            if (!seen.contains(drawn.image)) {
+                seen.insert(drawn.image);
+                resampled += qint64(drawn.pixels.width()) * drawn.pixels.height();
+            }
+        const qint64 shapePixels = qint64(1600 * ratio) * qint64(1000 * ratio);
+        QVERIFY2(resampled > 0 && resampled < shapePixels / 4,
+                 qPrintable(QStringLiteral("%1 pixels made for a shape of %2")
+                                .arg(resampled)
+                                .arg(shapePixels)));
     }
 };
 
