@@ -63,10 +63,14 @@ QWindow* newHandle(QWidget* window, const QEvent* event, QPointer<QWindow>& know
 
 // Repaints `region` (in points) of `window` (a top-level widget) now, with every widget of it
 // that the region reaches: Qt repaints a region marked on the window alone only where no opaque
-// widget of it lies, leaving those to repaint what is marked on them.
+// widget of it lies, leaving those to repaint what is marked on them. A widget drawn through an
+// effect is left to its parent, which repaints it within the region (marked itself, it would be
+// repainted as far as its effect reaches).
 void repaintBeneath(QWidget* window, const QRegion& region) {
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->window() != window || !widget->isVisible()) continue;
+        if (widget->window() != window || !widget->isVisible() ||
+            drawnThroughEffect(widget, window))
+            continue;
         const QRegion part = region.translated(-widget->mapTo(window, QPoint())) & widget->rect();
         if (!part.isEmpty()) widget->update(part);
     }
