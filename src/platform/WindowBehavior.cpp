@@ -300,14 +300,16 @@ public:
 
     ~Holder() override {
         letGo();
-        holders().remove(m_window);
+        forget();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // At once: a holder left on screen would show what lay below when it was mapped.
+        // At once: a holder left on screen would show what lay below when it was mapped. Out of
+        // the list at once too: the window shown again before this one is deleted gets a new one.
         if (watched == m_window && event->type() == QEvent::Hide) {
             letGo();
+            forget();
             deleteLater();
         }
         return false;
@@ -327,6 +329,11 @@ private:
     static QHash<const QWidget*, QPointer<Holder>>& holders() {
         static QHash<const QWidget*, QPointer<Holder>> all;
         return all;
+    }
+
+    // Leaves the list, unless the window has another holder there by now.
+    void forget() {
+        if (holders().value(m_window) == this) holders().remove(m_window);
     }
 
     void letGo() {

@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
@@ -48,6 +49,34 @@ bool drawnThroughEffect(const QWidget* widget, const QWidget* window) {
     return false;
 }
 
+// The handle `window` (a top-level widget) has got since `known`, if `event` tells of one, and
+// then `known` too; null otherwise. A widget's handle is made when it is first shown, and made
+// anew whenever its window is destroyed and made again (QWidget::destroy and create, or a
+// setParent that makes it a child and a window again); each tells it with WinIdChange.
+QWindow* newHandle(QWidget* window, const QEvent* event, QPointer<QWindow>& known) {
+    if (event->type() != QEvent::Show && event->type() != QEvent::WinIdChange) return nullptr;
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle == known) return nullptr;
+    known = handle;
+    return handle;
+}
+
+// Repaints `region` (in points) of `window` (a top-level widget) now, with every widget of it
+// that the region reaches: Qt repaints a region marked on the window alone only where no opaque
+// widget of it lies, leaving those to repaint what is marked on them. A widget drawn through an
+// effect is left to its parent, which repaints it within the region (marked itself, it would be
+// repainted as far as its effect reaches).
+void repaintBeneath(QWidget* window, const QRegion& region) {
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->window() != window || !widget->isVisible() ||
+            drawnThroughEffect(widget, window))
+            continue;
+        const QRegion part = region.translated(-widget->mapTo(window, QPoint())) & widget->rect();
+        if (!part.isEmpty()) widget->update(part);
+    }
+    window->repaint(region);
+}
+
 // Repaints its see-through window as Qt does, part by part, and then at once the strips that
 // repaint cleared and left unpainted (or painted over uncleared), before anything returns to the
 // event loop.
@@ -59,9 +88,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The window paints what is due when this event reaches it.
-        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_repainting)
-            return false;
+        if (watched == m_window) {
+            if (QWindow* handle = newHandle(m_window, event, m_handle))
+                handle->installEventFilter(this);
+        }
+        // The window paints what is due when an update request reaches it, and also when an
+        // expose reaches its handle while something is due: Qt paints it then, at once.
+        const bool paints = (watched == m_window && event->type() == QEvent::UpdateRequest) ||
+                            (watched == m_handle.data() && event->type() == QEvent::Expose);
+        if (!paints || m_repainting) return false;
         const QWindow* handle = m_window->windowHandle();
         const double factor = handle ? handle->devicePixelRatio() : 1.0;
         if (paintFactor(factor) == factor) return false;
@@ -69,21 +104,23 @@ protected:
         QRegion painted;
         {
             WindowPaintRecorder recorder(m_window);
-            QCoreApplication::sendEvent(m_window, event);
+            QCoreApplication::sendEvent(watched, event);
             painted = recorder.painted();
         }
         const QRegion rest = completingRepaint(painted, m_window->rect(), factor);
-        if (!rest.isEmpty()) m_window->repaint(rest);
+        if (!rest.isEmpty()) repaintBeneath(m_window, rest);
         return true;
     }
 
 private:
     QWidget* m_window;
+    QPointer<QWindow> m_handle;
     bool m_repainting = false;
 };
 
 // Chooses a fixed width again each time its window comes to another screen: the window's
-// handle, whose screen that is, is made when the window is first shown.
+// handle, whose screen that is, is made when the window is first shown, and again whenever the
+// window is made again.
 class FixedWidthKeeper final : public QObject {
 public:
     FixedWidthKeeper(QWidget* window, std::function<void()> choose)
@@ -93,12 +130,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::Show && !m_watching) {
-            if (QWindow* handle = m_window->windowHandle()) {
-                m_watching = true;
-                connect(handle, &QWindow::screenChanged, this, [this] { m_choose(); });
-                m_choose();
-            }
+        if (watched != m_window) return false;
+        if (QWindow* handle = newHandle(m_window, event, m_handle)) {
+            connect(handle, &QWindow::screenChanged, this, [this] { m_choose(); });
+            m_choose();
         }
         return false;
     }
@@ -106,7 +141,7 @@ protected:
 private:
     QWidget* m_window;
     std::function<void()> m_choose;
-    bool m_watching = false;
+    QPointer<QWindow> m_handle;
 };
 
 // Watches one top-level window's resizes, and only those.

@@ -21,10 +21,11 @@ class QWidget;
 // at the window's factor, while the painters reach the pixels of the same region at their own:
 // at a factor Qt paints cut short, an update of one part whose far edge lies on a half pixel
 // clears a row or column beside the part that no painter reaches, showing the screen below
-// (black without a compositor). Each repaint of such a window is therefore followed at once,
-// before control returns to the event loop, by a repaint of the thin strips of points over the
-// pixels it left so (`completingRepaint`); the window is never repainted whole for it. Every
-// see-through window is made so here.
+// (black without a compositor). Each repaint of such a window (by an update, or by an expose
+// that comes while a part waits) is therefore followed at once, before control returns to the
+// event loop, by a repaint of the thin strips of points over the pixels it left so
+// (`completingRepaint`), opaque widgets included; the window is never repainted whole for it.
+// Every see-through window is made so here.
 void makeSeeThroughWindow(QWidget* window);
 
 // Records, for as long as it lives, the region each widget of `window` is asked to paint, in

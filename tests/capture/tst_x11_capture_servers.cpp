@@ -202,6 +202,8 @@ private Q_SLOTS:
     void displayCaptureHoldsEveryPixel();
     void areaCaptureHoldsThePixelsOfItsArea();
     void windowCaptureHoldsTheWholeFrame();
+    void maskPlacedRightAfterAnotherLiesOnItsMonitor_data();
+    void maskPlacedRightAfterAnotherLiesOnItsMonitor();
     void cleanupTestCase() { m_windows.stop(); }
 
 private:
@@ -354,6 +356,43 @@ void TestX11CaptureServers::windowCaptureHoldsTheWholeFrame() {
         for (int x = 0; x < shot.width(); ++x)
             if (!cursor.contains(x, y) && shot.pixel(x, y) != under.pixel(x, y))
                 QFAIL(qPrintable(describe(shot, under, QPoint(x, y), {})));
+}
+
+// A mask placed at once after another closed, or hidden and placed again at once, before the
+// event loop has deleted what the last placing left behind (without Shape, the window that held
+// it to its monitor's pixels), lies on its monitor's pixels as a first one does.
+void TestX11CaptureServers::maskPlacedRightAfterAnotherLiesOnItsMonitor_data() {
+    QTest::addColumn<bool>("same");
+    QTest::newRow("the next mask") << false;
+    QTest::newRow("the same mask again") << true;
+}
+
+void TestX11CaptureServers::maskPlacedRightAfterAnotherLiesOnItsMonitor() {
+    QFETCH(bool, same);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<CaptureDisplay> displays = currentDisplays();
+    QCOMPARE(displays.size(), screens.size());
+    for (int i = 0; i < screens.size(); ++i) {
+        const QRect monitor = displays[i].nativeGeometry;
+        MaskPanel* first = makeMaskPanel(kMaskIdentifier, new QWidget);
+        placeMaskPanel(first, screens[i], displays[i]);
+        QVERIFY(QTest::qWaitForWindowExposed(first, kWindowManagerBudget));
+        QTRY_COMPARE(windowOnServer(first), monitor);
+        MaskPanel* next = first;
+        if (same) {
+            first->hide();
+        } else {
+            first->close();
+            next = makeMaskPanel(kMaskIdentifier, new QWidget);
+        }
+        placeMaskPanel(next, screens[i], displays[i]);
+        // Then what the event loop deletes on its next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QTest::qWaitForWindowExposed(next, kWindowManagerBudget));
+        QTRY_COMPARE(windowOnServer(next), monitor);
+        next->close();
+        QTRY_VERIFY(!findWindowByIdentifier(kMaskIdentifier));
+    }
 }
 
 int main(int argc, char** argv) {

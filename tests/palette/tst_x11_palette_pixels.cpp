@@ -43,10 +43,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QExposeEvent>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -276,6 +278,8 @@ private Q_SLOTS:
     void windowOfAnySizeIsKeptWhollyPainted();
     void trayMenuAndPopoverLieWithinTheirScreen();
     void updateOfAPartRepaintsLittleMore();
+    void partRepaintedLeavesNothingUnpainted_data();
+    void partRepaintedLeavesNothingUnpainted();
     void maskOfEachMonitorPaintsEveryPixelOfIt_data();
     void maskOfEachMonitorPaintsEveryPixelOfIt();
     void settingsWindowPaintsEveryPixelOfEachPage();
@@ -400,6 +404,71 @@ void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
     if (QTest::currentTestFailed()) return;
     checkEveryPixelPainted(palette);
     TestPalettes::deleteAll();
+}
+
+// A see-through window's part that is repainted, at a factor Qt paints cut short: by its update,
+// where the part is opaque (the window's own repaint leaves opaque widgets out, as a capture's
+// mask is), and by an expose that comes while it waits to be repainted (a window above goes away
+// as the pointer changes what it hovers), which paints it at once, before its update comes.
+// Neither leaves a pixel it cleared unpainted. The window is one widget that fills all of it, in
+// a see-through window, where an unpainted pixel has alpha 0; the parts are each row and column
+// of points alone (some of their edges lie on a half pixel), a third of them at a time so that no
+// part repaints what another left.
+void TestX11PalettePixels::partRepaintedLeavesNothingUnpainted_data() {
+    QTest::addColumn<bool>("opaque");
+    QTest::addColumn<bool>("exposed");
+    QTest::newRow("opaque, by its update") << true << false;
+    QTest::newRow("painted over, by an expose") << false << true;
+    QTest::newRow("opaque, by an expose") << true << true;
+}
+
+void TestX11PalettePixels::partRepaintedLeavesNothingUnpainted() {
+    QFETCH(bool, opaque);
+    QFETCH(bool, exposed);
+    class Filled : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter(this).fillRect(rect(), QColor(200, 60, 40));
+        }
+    };
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    makeSeeThroughWindow(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new Filled;
+    content->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    layout->addWidget(content);
+    // A size whose own last row and column are painted, so that only the parts can leave any.
+    const double factor = QGuiApplication::primaryScreen()->devicePixelRatio();
+    window.resize(paintedWindowSize(QSize(121, 83), factor, false));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWindowManagerBudget));
+    settle(&window);
+    for (const bool rows : {false, true}) {
+        for (int offset = 0; offset < 3; ++offset) {
+            const int length = rows ? content->height() : content->width();
+            for (int at = offset; at < length; at += 3)
+                content->update(rows ? QRect(0, at, content->width(), 1)
+                                     : QRect(at, 0, 1, content->height()));
+            if (exposed) {
+                // As Qt hands on an Expose from the server, before the update it has posted.
+                QExposeEvent expose(QRegion(0, 0, 10, 10));
+                QCoreApplication::sendEvent(window.windowHandle(), &expose);
+            }
+            settle(&window);
+            const QImage pixels = windowPixels(&window);
+            QVERIFY2(!pixels.isNull(), "the window has no 32-bit visual");
+            const auto unpainted = firstUnpainted(pixels, 0);
+            QVERIFY2(!unpainted,
+                     qPrintable(QStringLiteral("%1 %2, %5, ...: pixel (%3, %4) is painted by "
+                                               "nothing")
+                                    .arg(rows ? "rows" : "columns")
+                                    .arg(offset)
+                                    .arg(unpainted ? unpainted->x() : 0)
+                                    .arg(unpainted ? unpainted->y() : 0)
+                                    .arg(offset + 3)));
+        }
+    }
 }
 
 // Any other window, sized by its layout or by the user to a size that ends on a half pixel, is

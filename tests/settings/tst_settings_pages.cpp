@@ -13,6 +13,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "settings/StorageLocationSetting.h"
 #include "shared/Config.h"
+#include "shared/WindowPixels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +58,13 @@ QString updateLook(const General* page) {
     const QString text = static_cast<const QLabel*>(content)->text();
     return text == QLatin1String("Checking...") ? QStringLiteral("checking") : text;
 }
+// The settings window, whose window the test can destroy and make again as Qt's own calls do.
+class RemadeSetting : public Setting {
+public:
+    using Setting::Setting;
+    using QWidget::create;
+    using QWidget::destroy;
+};
 } // namespace
 
 class TestSettingsPages : public QObject {
@@ -272,6 +281,48 @@ private Q_SLOTS:
         sidebar->clearSelection();
         QCOMPARE(setting.state()->selection(), SettingSection::general);
         QVERIFY(sidebar->item(0)->isSelected());
+    }
+
+    // Its width is the one whose last column is painted at the factor of the screen it is on (the
+    // test's second screen has Xft.dpi 110's, where 600 points end on a half pixel), chosen
+    // again on each move to another screen, also after its window was made again.
+    void widthFollowsTheScreensFactor_data() {
+        QTest::addColumn<int>("remade");
+        QTest::newRow("its first window") << 0;
+        QTest::newRow("destroyed and made again") << 1;
+        QTest::newRow("a child and a window again") << 2;
+    }
+
+    void widthFollowsTheScreensFactor() {
+        QFETCH(int, remade);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        const int first = paintedLength(Setting::contentWidth, screens[0]->devicePixelRatio());
+        const int second = paintedLength(Setting::contentWidth, screens[1]->devicePixelRatio());
+        QCOMPARE_NE(first, second);
+        Config config;
+        ImageConfig imageConfig;
+        RemadeSetting setting(&config, &imageConfig, FakeChecker().services(), nullptr,
+                              m_shortcuts);
+        setting.setScreen(screens[0]);
+        setting.show();
+        QTRY_COMPARE(setting.width(), first);
+        QWidget parent;
+        if (remade == 1) {
+            setting.destroy();
+            setting.create();
+        } else if (remade == 2) {
+            setting.setParent(&parent);
+            setting.setParent(nullptr, Qt::Window);
+            setting.show();
+        }
+        QVERIFY(setting.windowHandle());
+        for (const int i : {1, 0}) {
+            setting.setScreen(screens[i]);
+            setting.move(screens[i]->geometry().topLeft() + QPoint(20, 20));
+            QTRY_COMPARE(setting.screen(), screens[i]);
+            QTRY_COMPARE(setting.width(), i == 0 ? first : second);
+        }
     }
 
     void showingSettingsForgetsFoundUpdate() {
