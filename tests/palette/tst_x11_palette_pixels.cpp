@@ -148,6 +148,19 @@ QRect xWindow(QWidget* widget) {
     return {t->dst_x, t->dst_y, g->width, g->height};
 }
 
+// The size of the X window of `widget` as the server has it.
+QSize sizeOnServer(QWidget* widget) {
+    const ServerWindow window(widget);
+    return window.geometry ? QSize(window.geometry->width, window.geometry->height) : QSize();
+}
+
+// The size in X pixels that Qt asks of the server for the top-level `widget`: its size in
+// points at the window's own factor, rounded.
+QSize askedPixels(QWidget* widget) {
+    const double factor = widget->windowHandle()->devicePixelRatio();
+    return QSize(qRound(widget->width() * factor), qRound(widget->height() * factor));
+}
+
 // The pixels of `monitor` windows may take: the root's work area (desktop 0, as Qt reads it)
 // within it.
 QRect availableOf(const QRect& monitor) {
@@ -515,6 +528,10 @@ void TestX11PalettePixels::settingsWindowPaintsEveryPixelOfEachPage() {
     QVERIFY(QTest::qWaitForWindowExposed(&setting, kWindowManagerBudget));
     for (int row = 0; row < setting.sidebar()->count(); ++row) {
         setting.sidebar()->setCurrentRow(row);
+        settle(&setting);
+        // A page of another height resizes the window through the window manager: until the
+        // server has the size Qt asked for, and the window is painted at it.
+        QTRY_COMPARE(sizeOnServer(&setting), askedPixels(&setting));
         settle(&setting);
         const QImage pixels = windowPixels(&setting, true);
         QVERIFY(!pixels.isNull());
