@@ -4,7 +4,7 @@
 // then closes the connection on any Shape request as it does on a server that lacks the
 // extension. Xvfb has no option to leave Shape out.
 //
-// The test executable exports this function (ENABLE_EXPORTS), and an executable's own
+// The test executable exports this function, and an executable's own
 // definition comes before any library's: every call in the process, from Qt's plugins and from
 // libxcb alike, reaches it. Nothing is preloaded, so the programs the test starts (xdotool,
 // xrandr, the server and the window manager before it) see the server as it is, and a build
