@@ -114,11 +114,6 @@ done
 [ -n "$started" ] || { echo "no X session with a window manager could be started" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
-# A library preloaded into the test alone (TESSARIN_X11_PRELOAD) changes what the test is told
-# of the server, not what the server or the window manager are.
-if [ -n "${TESSARIN_X11_PRELOAD:-}" ]; then
-  export LD_PRELOAD="$TESSARIN_X11_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}"
-fi
 set +e
 "$test_bin" "$@"
 status=$?

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include "../common/ServerEvents.h"
 #include "../common/X11WaitBudget.h"
 
 namespace {
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!ctx->isSelecting());
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+a")});
-        QTest::qWait(150);
+        QVERIFY(ServerEvents::caughtUp()); // the press is handled
         QVERIFY(!ctx->isSelecting()); // on release only
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("keyup"), QStringLiteral("ctrl+alt+a")});

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include "../common/ServerEvents.h"
 #include "../common/X11WaitBudget.h"
 
 namespace {
@@ -108,7 +109,7 @@ void TestX11Capture::cursorOnlyWhenAsked() {
     const CaptureDisplay display = currentDisplays().first();
     const QPoint inside = m_shown[0].client.topLeft() + QPoint(40, 40);
     QCursor::setPos(inside);
-    QTest::qWait(200);
+    ServerEvents::roundTrip(); // the pointer, and the cursor it shows, moved
     auto withCursor = captureDisplay(display, [](StreamConfiguration& c) { c.showsCursor = true; });
     auto without = captureDisplay(display);
     QCursor::setPos(900, 600);
@@ -123,7 +124,7 @@ void TestX11Capture::windowCaptureHoldsItsPixels() {
     const CaptureWindow* red = find(content.windows, m_shown[0].id);
     QVERIFY(red);
     QCursor::setPos(m_shown[0].client.topLeft() + QPoint(40, 40));
-    QTest::qWait(100);
+    ServerEvents::roundTrip();
 
     const auto backdrop = captureDisplay(display);
     const auto fresh = captureWindowImage(*red, display);
@@ -151,7 +152,7 @@ void TestX11Capture::preparations() {
     app.setConfig(config);
 
     QCursor::setPos(m_shown[0].client.topLeft() + QPoint(40, 40));
-    QTest::qWait(100);
+    ServerEvents::roundTrip();
     SelectionContext area(&app);
     bool done = false;
     area.prepareAreaSelection([&] { done = true; });

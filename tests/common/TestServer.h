@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 inline void setXftDpiFromEnvironment(xcb_connection_t* c, const xcb_screen_t* screen) {
     const QByteArray dpi = qgetenv("TESSARIN_TEST_XFT_DPI");
     if (dpi.isEmpty()) return;
@@ -64,8 +66,12 @@ inline bool shapeAbsenceAsked() {
     return qgetenv("TESSARIN_TEST_WITHOUT_SHAPE") == "1";
 }
 
-// Whether `c` is told that its server has the Shape extension.
+// Whether the libraries of this process, Qt's and libxcb itself, are told that the server of `c`
+// has the Shape extension: the lookup the process's libraries reach, not the test's own call,
+// which would find the test's lookup whether the libraries do or not.
 inline bool shapePresent(xcb_connection_t* c) {
-    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_shape_id);
+    using Lookup = const xcb_query_extension_reply_t* (*)(xcb_connection_t*, xcb_extension_t*);
+    const auto lookup = reinterpret_cast<Lookup>(dlsym(RTLD_DEFAULT, "xcb_get_extension_data"));
+    const xcb_query_extension_reply_t* data = lookup ? lookup(c, &xcb_shape_id) : nullptr;
     return data && data->present;
 }

@@ -16,6 +16,7 @@
 // test is told the server has no Shape.
 #include "../common/CaptureTestWindows.h"
 #include "../common/OpenPalettes.h"
+#include "../common/ServerEvents.h"
 #include "../common/TestServer.h"
 #include "../common/WindowOnServer.h"
 #include "../common/X11WaitBudget.h"
@@ -77,21 +78,32 @@ bool prepareServer() {
     return split;
 }
 
+// The X window of `widget` on the capture layer's connection, held for as long as this lives,
+// and its geometry as the server has it (null when the server gave none).
+struct ServerWindow {
+    explicit ServerWindow(QWidget* widget)
+        : x(X11Connection::instance()), lock(x->lock()), c(x->connection()),
+          id(xcb_window_t(widget->winId())),
+          geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)) {}
+    X11Connection* x;
+    decltype(x->lock()) lock;
+    xcb_connection_t* c;
+    xcb_window_t id;
+    XcbReply<xcb_get_geometry_reply_t> geometry;
+};
+
 // The window's own pixels as the server holds them, alpha included, all or those of `part`;
 // null unless the window has a 32-bit visual, the only one whose pixels tell what was painted
 // (unless `anyDepth`).
 QImage windowPixels(QWidget* widget, bool anyDepth = false, QRect part = {}) {
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
-    XcbReply<xcb_get_geometry_reply_t> g{
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    const ServerWindow window(widget);
+    const auto& g = window.geometry;
     if (!g || (g->depth != 32 && !anyDepth)) return {};
     if (part.isEmpty()) part = QRect(0, 0, g->width, g->height);
+    xcb_connection_t* c = window.c;
     XcbReply<xcb_get_image_reply_t> reply{xcb_get_image_reply(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, int16_t(part.x()), int16_t(part.y()),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.id, int16_t(part.x()), int16_t(part.y()),
                       uint16_t(part.width()), uint16_t(part.height()), ~0u),
         nullptr)};
     if (!reply) return {};
@@ -131,16 +143,26 @@ QString firstBlack(const QImage& image, const QRect& area) {
 
 // The X window's rectangle on the root, whatever part of it its shape shows.
 QRect xWindow(QWidget* widget) {
-    X11Connection* x = X11Connection::instance();
-    auto lock = x->lock();
-    xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
-    XcbReply<xcb_get_geometry_reply_t> g{
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    const ServerWindow window(widget);
+    const auto& g = window.geometry;
+    xcb_connection_t* c = window.c;
     XcbReply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, id, x->root(), 0, 0), nullptr)};
+        c, xcb_translate_coordinates(c, window.id, window.x->root(), 0, 0), nullptr)};
     if (!g || !t) return {};
     return {t->dst_x, t->dst_y, g->width, g->height};
+}
+
+// The size of the X window of `widget` as the server has it.
+QSize sizeOnServer(QWidget* widget) {
+    const ServerWindow window(widget);
+    return window.geometry ? QSize(window.geometry->width, window.geometry->height) : QSize();
+}
+
+// The size in X pixels that Qt asks of the server for the top-level `widget`: its size in
+// points at the window's own factor, rounded.
+QSize askedPixels(QWidget* widget) {
+    const double factor = widget->windowHandle()->devicePixelRatio();
+    return QSize(qRound(widget->width() * factor), qRound(widget->height() * factor));
 }
 
 // The pixels of `monitor` windows may take: the root's work area (desktop 0, as Qt reads it)
@@ -207,19 +229,9 @@ private:
     xcb_window_t m_window = 0;
 };
 
-// Lets what `window` has still to paint reach the server: its pending update is painted and
-// sent now, and a round trip on Qt's own connection, which carries what was sent, returns once
-// the server has drawn it (a round trip on the capture layer's connection would not wait for
-// Qt's).
+// Lets `window` paint all that is still to come of what the test did, and the server draw it.
 void settle(QWidget* window) {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(window->window(), QEvent::UpdateRequest);
-        QTest::qWait(30);
-    }
-    xcb_connection_t* c = applicationX11()->connection();
-    const XcbReply<xcb_get_input_focus_reply_t> sync{
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+    QVERIFY2(ServerEvents::settle(window), "the window was still painting when the wait ended");
 }
 
 // Repaints each part of the palette on its own, as hovering and editing repaint them, then
@@ -347,16 +359,8 @@ void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
     CanvasPanel* palette = openPalette(&app, QSize(555, 465));
     QVERIFY(QTest::qWaitForWindowExposed(palette, kWindowManagerBudget));
     QCursor::setPos(palette->mapToGlobal(QPoint(100, 100)));
-    // Until the palette has nothing left to paint of its opening (on a loaded machine the
-    // window manager's last exposure may come late and repaint the whole window).
-    const QDeadlineTimer quiet(kWindowManagerBudget);
-    for (bool painting = true; painting && !quiet.hasExpired();) {
-        WindowPaintRecorder painted(palette);
-        settle(palette);
-        QTest::qWait(200);
-        settle(palette);
-        painting = !painted.painted().isEmpty();
-    }
+    // Until the palette has nothing left to paint of its opening.
+    settle(palette);
     // A strip ends on the nearest exact edge past the pixel it repaints: at these factors no
     // more than two points past the point that holds the pixel.
     const int margin = 4;
@@ -595,6 +599,10 @@ void TestX11PalettePixels::settingsWindowPaintsEveryPixelOfEachPage() {
     QVERIFY(QTest::qWaitForWindowExposed(&setting, kWindowManagerBudget));
     for (int row = 0; row < setting.sidebar()->count(); ++row) {
         setting.sidebar()->setCurrentRow(row);
+        settle(&setting);
+        // A page of another height resizes the window through the window manager: until the
+        // server has the size Qt asked for, and the window is painted at it.
+        QTRY_COMPARE(sizeOnServer(&setting), askedPixels(&setting));
         settle(&setting);
         const QImage pixels = windowPixels(&setting, true);
         QVERIFY(!pixels.isNull());

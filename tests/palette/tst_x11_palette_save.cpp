@@ -19,6 +19,7 @@
 #include "shared/Config.h"
 #include "shared/Panels.h"
 
+#include "../common/ServerEvents.h"
 #include "../common/X11WaitBudget.h"
 #include "../common/XdoTool.h"
 #include <QAbstractButton>
@@ -72,7 +73,9 @@ private Q_SLOTS:
         xdotool({"key", "ctrl+shift+F7"});
         QTRY_COMPARE(openMasks().size(), 1);
         QVERIFY(QTest::qWaitForWindowExposed(openMasks().first(), kWindowManagerBudget));
-        QTest::qWait(300);
+        // The drag goes to the mask once the window manager has given it the focus.
+        QTRY_VERIFY(openMasks().first()->isActiveWindow());
+        QVERIFY(ServerEvents::settle(openMasks().first()));
 
         // Drag out 160 x 90 points and confirm with a double click inside. Each step waits
         // for the server to deliver it, as a hand would.
@@ -83,9 +86,8 @@ private Q_SLOTS:
                                                           {"mousemove", "360", "240"},
                                                           {"mouseup", "1"}}) {
             xdotool(step);
-            QTest::qWait(50);
+            QVERIFY(ServerEvents::caughtUp());
         }
-        QTest::qWait(200);
         QVERIFY(!openMasks().isEmpty());
         auto* mask = qobject_cast<SelectionMask*>(openMasks().first()->content());
         QVERIFY(mask);
@@ -106,11 +108,11 @@ private Q_SLOTS:
         const QPoint inside = view->mapToGlobal(QPoint(view->width() / 2, view->height() / 2));
         xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y())});
         QTRY_VERIFY(view->isHovering());
-        QTest::qWait(600); // the dock's spring
+        QTRY_VERIFY(!ServerEvents::animating(palette)); // the dock's spring
         QAbstractButton* save = view->dock()->saveButton();
         const QPoint button = save->mapToGlobal(save->rect().center());
         xdotool({"mousemove", QString::number(button.x()), QString::number(button.y())});
-        QTest::qWait(100);
+        QVERIFY(ServerEvents::caughtUp());
         xdotool({"click", "1"});
 
         QTRY_VERIFY_WITH_TIMEOUT(openPalettes().isEmpty(), 10000);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "../common/ServerEvents.h"
 #include "../common/X11WaitBudget.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -49,9 +50,11 @@ private:
     int m_saved = -1;
 };
 
-// Lets the X server deliver what xdotool sent and the queued handlers run.
-void settle(int ms = 150) {
-    QTest::qWait(ms);
+// Lets the X server deliver what xdotool (run to its end) sent and the handlers run, and what
+// they asked of the server (a grab moved to another key) reach it.
+void settle() {
+    QVERIFY(ServerEvents::caughtUp());
+    ServerEvents::roundTrip();
 }
 } // namespace
 
@@ -119,7 +122,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+a")});
         for (int i = 0; i < 10; ++i) {
             xdotool({QStringLiteral("keydown"), QStringLiteral("a")});
-            settle(30);
+            settle();
         }
         QCOMPARE(m_fired, 0);
         xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+a")});
@@ -175,7 +178,7 @@ private Q_SLOTS:
             m_shortcuts->setShortcut(name, QKeySequence());
         });
         QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
-        settle(300);
+        settle();
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")});
         settle();
         QCOMPARE(fired, 1);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "../common/ServerEvents.h"
 #include "../common/X11WaitBudget.h"
 
 class TestPopover : public QObject {
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(popover.isShaped());
         QVERIFY(!popover.mask().isEmpty());
         QVERIFY(!popover.mask().contains(QPoint(0, 0)));
-        QTest::qWait(200); // let the server draw
+        QVERIFY(ServerEvents::settle(&popover)); // painted, and drawn by the server
 
         const QRect frame = popover.geometry();
         QString error;
