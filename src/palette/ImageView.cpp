@@ -19,6 +19,7 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/WindowPixels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -208,11 +209,11 @@ QRectF ImageView::canvasRectInView() const {
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The palette's rounded outline, in this widget's coordinates.
-    QPainterPath outline;
+    // The palette's rounded outline, ending on its window's last pixels.
     const QWidget* root = parentWidget() ? parentWidget() : this;
-    outline.addRoundedRect(QRectF(mapFrom(root, QPoint(0, 0)), root->size()), 10, 10);
-    p.setClipPath(outline);
+    drawInWindowPixels(p);
+    p.setClipPath(outlineInWindowPixels(root, 10));
+    p.resetTransform();
     p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
     if (!m_ctx) return;
     // Drawn with the easing layout, centred where the model's canvas is.

@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
@@ -118,7 +119,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_window || event->type() != QEvent::Resize) return false;
+        // A window first kept as it is shown has had its size for that show already.
+        if (watched != m_window ||
+            (event->type() != QEvent::Resize && event->type() != QEvent::Show))
+            return false;
         const QWindow* handle = m_window->windowHandle();
         // A window the window manager leaves alone (a mask) is put on its X pixels by the app
         // itself, exactly over its monitor: a point more would reach into the next one.
@@ -138,13 +142,18 @@ private:
     QWidget* m_window;
 };
 
+const char* const keptWhollyPainted = "tessarinKeptWhollyPainted";
+
 } // namespace
 
 void keepWhollyPainted(QWidget* window) {
-    static const char* const kept = "tessarinKeptWhollyPainted";
-    if (!window || window->property(kept).toBool()) return;
-    window->setProperty(kept, true);
+    if (!window || isKeptWhollyPainted(window)) return;
+    window->setProperty(keptWhollyPainted, true);
     new SizeKeeper(window);
+}
+
+bool isKeptWhollyPainted(const QWidget* window) {
+    return window && window->property(keptWhollyPainted).toBool();
 }
 
 WindowPaintRecorder::WindowPaintRecorder(QWidget* window) : m_window(window) {
@@ -205,6 +214,18 @@ void drawInWindowPixels(QPainter& painter) {
     // and the factor it is painted with; undone, what is drawn lands on the backing store's
     // pixels, which are the X window's.
     painter.setWorldTransform(painter.deviceTransform().inverted());
+}
+
+QPainterPath outlineInWindowPixels(const QWidget* widget, double radius) {
+    QPainterPath outline;
+    if (!widget) return outline;
+    const QWindow* handle = widget->window()->windowHandle();
+    const double factor = handle ? handle->devicePixelRatio() : widget->devicePixelRatioF();
+    const QRect pixels =
+        clearedPixels(QRect(widget->mapTo(widget->window(), QPoint()), widget->size()), factor)
+            .boundingRect();
+    outline.addRoundedRect(QRectF(pixels), radius * factor, radius * factor);
+    return outline;
 }
 
 QSize paintedSizeOver(QSize pixels, double factor) {

@@ -6,6 +6,7 @@
 #include <QSize>
 
 class QPainter;
+class QPainterPath;
 class QScrollArea;
 class QWidget;
 
@@ -67,6 +68,8 @@ QRegion completingRepaint(const QRegion& painted, QRect window, double factor);
 // size allows. Only that window's own events are watched. A palette, whose size is fixed, takes
 // such a size itself; a mask, which lies exactly on its monitor's pixels, keeps its size.
 void keepWhollyPainted(QWidget* window);
+// Whether keepWhollyPainted keeps `window`.
+bool isKeptWhollyPainted(const QWidget* window);
 
 // Fixes the width of `window` (a top-level widget) at `points`, or at the few points more that
 // its painters need to reach its last column at the factor of the screen it is on, and chooses
@@ -95,6 +98,11 @@ void setContentPaintedBeneath(QScrollArea* area, QWidget* content);
 // X pixel lands where the factor the window is painted with puts it, which at a factor cut
 // short may be the pixel before; drawn in pixels, it lies where the X server has it.
 void drawInWindowPixels(QPainter& painter);
+// The rounded outline of `widget` (corners `radius` points round), in the X pixels of its
+// window, for a painter that draws in them (drawInWindowPixels): its edges lie where Qt puts
+// the widget's, so an outline of a widget as large as its window ends on the window's own last
+// pixels, whole, where drawn in points it may end partway into them.
+QPainterPath outlineInWindowPixels(const QWidget* widget, double radius);
 
 // The smallest window size in points whose painters reach every one of `pixels` at `factor`:
 // a window that must cover that many X pixels (a mask over its monitor) and no more is this

@@ -4,7 +4,10 @@
 #include "shared/WindowPixels.h"
 
 #include <QEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -97,6 +100,24 @@ QPoint placeWithin(QPoint wanted, QSize size, const QMargins& frame, const Pixel
             y.place(wanted.y() + frame.top(), nativeLength(size.height(), area.factor))};
 }
 
+QPoint placeBeside(QPoint wanted, QSize size, const QMargins& frame, const QRect& beside,
+                   const PixelArea& area) {
+    const QPoint within = placeWithin(wanted, size, frame, area);
+    if (!(area.factor > 0) || area.available.isEmpty() || beside.isEmpty()) return within;
+    const Axis x = horizontal(area, frame.left(), frame.right());
+    const int length = nativeLength(size.width(), area.factor);
+    const int first = x.firstAtOrAfter(x.low);
+    const int last = x.firstAtOrAfter(x.high - length + 1) - 1;
+    const bool toTheLeft = 2 * (wanted.x() + frame.left()) + length < 2 * beside.center().x();
+    // To the left, the last position whose frame ends before `beside`; to the right, the first
+    // whose frame begins after it.
+    const int p = toTheLeft
+                      ? x.firstAtOrAfter(beside.left() - length - frame.right() + 1) - 1
+                      : x.firstAtOrAfter(beside.right() + 1 + frame.left());
+    if (p < first || p > last) return within;
+    return {p, within.y()};
+}
+
 QPoint centreWithin(QPoint centre, QSize size, const QMargins& frame, const PixelArea& area) {
     const int width = nativeLength(size.width(), area.factor) + frame.left() + frame.right();
     const int height = nativeLength(size.height(), area.factor) + frame.top() + frame.bottom();
@@ -163,39 +184,98 @@ void moveClientTo(QWidget* window, QPoint topLeft) {
 
 namespace {
 
+// The X pixels of the visible menu `window` opens from as a submenu; none for any other window.
+QRect parentMenuPixels(const QWidget* window) {
+    const auto* menu = qobject_cast<const QMenu*>(window);
+    const auto* parent = menu ? qobject_cast<const QMenu*>(menu->parentWidget()) : nullptr;
+    if (!parent || !parent->isVisible()) return {};
+    return nativeRect(parent->geometry(), pixelArea(screenOfRect(parent->geometry())));
+}
+
 class ScreenKeeper final : public QObject {
 public:
-    explicit ScreenKeeper(QWidget* window) : QObject(window), m_window(window) {
+    ScreenKeeper(QWidget* window, bool followMoves)
+        : QObject(window), m_window(window), m_followMoves(followMoves) {
         window->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_window || m_moving ||
-            (event->type() != QEvent::Show && event->type() != QEvent::Move))
-            return false;
-        const QRect geometry = m_window->geometry();
-        const PixelArea area = pixelArea(screenOfRect(geometry));
-        const QMargins frame = nativeFrame(m_window);
-        const QRect native = nativeRect(geometry, area).marginsAdded(frame);
-        if (area.available.isEmpty() || area.available.contains(native)) return false;
-        const QPoint within = placeWithin(native.topLeft(), geometry.size(), frame, area);
-        m_moving = true;
-        moveClientTo(m_window, within);
-        m_moving = false;
+        if (watched == m_window && !m_keeping &&
+            (event->type() == QEvent::Show || (m_followMoves && event->type() == QEvent::Move)))
+            keep();
         return false;
     }
 
 private:
+    void keep() {
+        QRect geometry = m_window->geometry();
+        const PixelArea area = pixelArea(screenOfRect(geometry));
+        if (area.available.isEmpty()) return;
+        const QMargins frame = nativeFrame(m_window);
+        const QScopedValueRollback keeping(m_keeping, true);
+        // Qt sizes a long list to its screen's height in points, which can hold a pixel more
+        // than the screen.
+        const QSize fits(
+            paintedLengthWithin(area.available.width() - frame.left() - frame.right(), area.factor),
+            paintedLengthWithin(area.available.height() - frame.top() - frame.bottom(),
+                                area.factor));
+        const QSize size = geometry.size().boundedTo(fits).expandedTo(m_window->minimumSize());
+        if (size != geometry.size()) {
+            m_window->resize(size);
+            geometry.setSize(size);
+        }
+        const QRect native = nativeRect(geometry, area).marginsAdded(frame);
+        const QRect beside = parentMenuPixels(m_window);
+        if (area.available.contains(native) && !native.intersects(beside)) return;
+        moveClientTo(m_window, placeBeside(native.topLeft(), size, frame, beside, area));
+    }
+
     QWidget* m_window;
-    bool m_moving = false;
+    bool m_followMoves;
+    bool m_keeping = false;
 };
+
+void keepOnScreen(QWidget* window, bool followMoves) {
+    static const char* const kept = "tessarinKeptWithinScreen";
+    if (!window || window->property(kept).toBool()) return;
+    window->setProperty(kept, true);
+    new ScreenKeeper(window, followMoves);
+}
 
 } // namespace
 
 void keepWithinScreen(QWidget* window) {
-    static const char* const kept = "tessarinKeptWithinScreen";
-    if (!window || window->property(kept).toBool()) return;
-    window->setProperty(kept, true);
-    new ScreenKeeper(window);
+    keepOnScreen(window, true);
+}
+
+void keepWithinScreenWhenShown(QWidget* window) {
+    keepOnScreen(window, false);
+}
+
+QtWindowsKeeper::QtWindowsKeeper(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+QtWindowsKeeper::~QtWindowsKeeper() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool QtWindowsKeeper::eventFilter(QObject* watched, QEvent* event) {
+    // Each window comes here as it is shown, before it is mapped; the keepers it is given
+    // there see that same event, and size and place it before the server has it.
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || isKeptWhollyPainted(window) ||
+        window->windowFlags().testFlag(Qt::BypassWindowManagerHint) ||
+        window->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    const Qt::WindowType type = window->windowType();
+    // Installed first, the screen keeper hears of the show last: after the size is kept.
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        keepWithinScreen(window);
+    else
+        keepWithinScreenWhenShown(window);
+    keepWhollyPainted(window);
+    return false;
 }

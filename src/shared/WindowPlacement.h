@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -35,6 +36,10 @@ QRect nativeRect(const QRect& points, const PixelArea& area);
 // top-left X pixel at `wanted`. A window larger than the area lies at the area's top-left (as
 // near as points reach), so its top-left stays on the screen.
 QPoint placeWithin(QPoint wanted, QSize size, const QMargins& frame, const PixelArea& area);
+// The same, but beside `beside` (X pixels: the menu a submenu opens from), on the side of it
+// `wanted` lies on, and not over it; where the area has no room there, as placeWithin.
+QPoint placeBeside(QPoint wanted, QSize size, const QMargins& frame, const QRect& beside,
+                   const PixelArea& area);
 // The same, centred on `centre` (X pixels) as near as whole pixels and points allow.
 QPoint centreWithin(QPoint centre, QSize size, const QMargins& frame, const PixelArea& area);
 
@@ -57,5 +62,25 @@ QScreen* screenOfRect(const QRect& points);
 void moveClientTo(QWidget* window, QPoint topLeft);
 // Keeps a window Qt places itself (a menu and its submenus) within the available pixels of its
 // screen: each time it is shown or moved, a window that reaches past them is moved back, by
-// as little as points allow.
+// as little as points allow, and one larger than they are is made as large as fits. A submenu
+// lies beside the menu it opens from, not over its edge.
 void keepWithinScreen(QWidget* window);
+// The same, but only each time `window` is shown: a window the window manager lets the user
+// move (a dialog) stays where the user puts it.
+void keepWithinScreenWhenShown(QWidget* window);
+
+// Watches, for as long as it lives, every top-level window the application shows, and keeps
+// each one that nothing else keeps (the windows Qt makes for the app: tooltips, combo-box
+// lists, text fields' context menus, the file dialog) as the app's own are kept: painted whole
+// (keepWhollyPainted) and within its screen (keepWithinScreen; a window the window manager lets
+// the user move, only each time it is shown). Windows put on their pixels by the app itself,
+// past the window manager (a mask, the tray icon's), are left as they are. One, owned by the
+// application's own object, made before the first window is shown.
+class QtWindowsKeeper final : public QObject {
+public:
+    explicit QtWindowsKeeper(QObject* parent = nullptr);
+    ~QtWindowsKeeper() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -37,8 +37,11 @@
 #include "shared/Config.h"
 #include "shared/PopoverFrame.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QGraphicsEffect>
@@ -47,6 +50,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -58,6 +62,13 @@
 #include <functional>
 
 namespace {
+
+// The X window of `widget`'s window as it is now: Qt makes a tooltip's window again for the
+// screen it shows on, and the widget's own id may still name the first.
+xcb_window_t xId(QWidget* widget) {
+    const QWindow* handle = widget->window()->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : widget->winId());
+}
 
 // Makes the server what the entry asks for, before Qt reads its screens and resources.
 bool prepareServer() {
@@ -80,7 +91,7 @@ QImage windowPixels(QWidget* widget, bool anyDepth = false, QRect part = {}) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
+    const xcb_window_t id = xId(widget);
     XcbReply<xcb_get_geometry_reply_t> g{
         xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     if (!g || (g->depth != 32 && !anyDepth)) return {};
@@ -130,7 +141,7 @@ QRect xWindow(QWidget* widget) {
     X11Connection* x = X11Connection::instance();
     auto lock = x->lock();
     xcb_connection_t* c = x->connection();
-    const xcb_window_t id = xcb_window_t(widget->winId());
+    const xcb_window_t id = xId(widget);
     XcbReply<xcb_get_geometry_reply_t> g{
         xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     XcbReply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
@@ -249,6 +260,35 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(unpainted ? unpainted->y() : 0)
                                         .arg(pixels.width())
                                         .arg(pixels.height())));
+    // The outline ends on the window's own last pixels: each pixel of its edge, but for the
+    // rounded corners, is as opaque as the one just inside it.
+    const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+    QList<std::pair<QPoint, QPoint>> edge; // a pixel of the edge, and the one inside it
+    for (int x = corner; x < pixels.width() - corner; ++x)
+        edge << std::pair(QPoint(x, 0), QPoint(x, 1))
+             << std::pair(QPoint(x, bottom), QPoint(x, bottom - 1));
+    for (int y = corner; y < pixels.height() - corner; ++y)
+        edge << std::pair(QPoint(0, y), QPoint(1, y))
+             << std::pair(QPoint(right, y), QPoint(right - 1, y));
+    for (const auto& [p, inside] : std::as_const(edge))
+        QVERIFY2(qAlpha(pixels.pixel(p)) >= qAlpha(pixels.pixel(inside)),
+                 qPrintable(QStringLiteral("pixel (%1, %2) on the edge of the %3 x %4 palette has "
+                                           "alpha %5, the one inside it %6")
+                                .arg(p.x())
+                                .arg(p.y())
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(qAlpha(pixels.pixel(p)))
+                                .arg(qAlpha(pixels.pixel(inside)))));
+}
+
+// The tooltip on show, if any.
+QWidget* shownToolTip() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowType() == Qt::ToolTip && window->isVisible() &&
+            window->inherits("QLabel"))
+            return window;
+    return nullptr;
 }
 
 // A palette as a small picture opens it, `points` large.
@@ -272,7 +312,7 @@ private Q_SLOTS:
     void paletteOfAnySizePaintsItsLastRowAndColumn_data();
     void paletteOfAnySizePaintsItsLastRowAndColumn();
     void windowOfAnySizeIsKeptWhollyPainted();
-    void trayMenuAndPopoverLieWithinTheirScreen();
+    void trayMenuPopoverAndListsLieWithinTheirScreen();
     void updateOfAPartRepaintsLittleMore();
     void maskOfEachMonitorPaintsEveryPixelOfIt_data();
     void maskOfEachMonitorPaintsEveryPixelOfIt();
@@ -402,8 +442,42 @@ void TestX11PalettePixels::updateOfAPartRepaintsLittleMore() {
 
 // Any other window, sized by its layout or by the user to a size that ends on a half pixel, is
 // kept a point larger so that its last row and column are painted: an opaque window, whose
-// unpainted pixels are black, in a colour that is not.
+// unpainted pixels are black, in a colour that is not. So are the windows Qt makes for the app,
+// tooltips of any width among them, which are also kept within the screen at its far corner.
 void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
+    // As the app keeps them.
+    const QtWindowsKeeper keeper;
+    QPalette tipColours = QToolTip::palette();
+    tipColours.setColor(QPalette::ToolTipBase, QColor(250, 240, 170));
+    tipColours.setColor(QPalette::ToolTipText, QColor(60, 70, 200));
+    QToolTip::setPalette(tipColours);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = availableOf(expectedMonitors().first());
+    // Widths a character apart: some end on a half pixel at a fractional factor.
+    QStringList tips{QStringLiteral("Tip")};
+    for (int k = 0; k < 8; ++k)
+        tips << tips.last() + QLatin1Char(k % 2 ? 'm' : 'i');
+    for (const QString& tip : std::as_const(tips)) {
+        for (const QPoint at : {screen->geometry().center(), screen->geometry().bottomRight()}) {
+            QToolTip::showText(at, tip);
+            QWidget* label = nullptr;
+            QTRY_VERIFY((label = shownToolTip()));
+            QVERIFY(QTest::qWaitForWindowExposed(label, kWindowManagerBudget));
+            settle(label);
+            const QImage pixels = windowPixels(label, true);
+            QVERIFY(!pixels.isNull());
+            const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+            QString black = firstBlack(pixels, QRect(right, 0, 1, pixels.height()));
+            if (black.isEmpty()) black = firstBlack(pixels, QRect(0, bottom, pixels.width(), 1));
+            QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("tooltip \"%1\": ").arg(tip) + black));
+            QRect onServer;
+            QTRY_VERIFY2(available.contains(onServer = xWindow(label)),
+                         qPrintable(QStringLiteral("a tooltip lies on %1 of %2")
+                                        .arg(text(onServer), text(available))));
+        }
+        QToolTip::hideText();
+    }
+
     QWidget window;
     keepWhollyPainted(&window);
     QPalette colours = window.palette();
@@ -419,10 +493,13 @@ void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
     QVERIFY2(black.isEmpty(), qPrintable(black));
 }
 
-// The tray menu, opened at the far corner of each monitor, and its submenu, and a popover at
-// that corner: Qt keeps them within the screen in points, and the X windows must lie within
-// its available pixels.
-void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
+// The tray menu, opened at the far corner of each monitor, and its submenu, a popover at that
+// corner and the list of a combo box near the monitor's bottom: Qt keeps them within the
+// screen in points, and the X windows must lie within its available pixels. The submenu lies
+// beside the menu, not over its edge.
+void TestX11PalettePixels::trayMenuPopoverAndListsLieWithinTheirScreen() {
+    // As the app keeps Qt's own windows.
+    const QtWindowsKeeper keeper;
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     MenuWindow tray(&app, AppServices{}, [] {});
@@ -448,6 +525,9 @@ void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
                          qPrintable(QStringLiteral("a menu lies on %1 of %2")
                                         .arg(text(onServer), text(available))));
         }
+        QVERIFY2(!xWindow(more).intersects(xWindow(menu)),
+                 qPrintable(QStringLiteral("the submenu on %1 covers the menu on %2")
+                                .arg(text(xWindow(more)), text(xWindow(menu)))));
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
 
@@ -462,6 +542,24 @@ void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
         QTRY_VERIFY2(available.contains(onServer = xWindow(&popover)),
                      qPrintable(QStringLiteral("the popover lies on %1 of %2")
                                     .arg(text(onServer), text(available))));
+        popover.hide();
+
+        // A list longer than the screen, from a box near its bottom.
+        QComboBox box;
+        for (int k = 0; k < 200; ++k)
+            box.addItem(QStringLiteral("Language %1").arg(k));
+        box.setCurrentIndex(150);
+        box.adjustSize();
+        box.move(screens[i]->geometry().bottomLeft() + QPoint(40, -box.height() - 10));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box, kWindowManagerBudget));
+        box.showPopup();
+        QWidget* list = box.view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(list, kWindowManagerBudget));
+        QTRY_VERIFY2(available.contains(onServer = xWindow(list)),
+                     qPrintable(QStringLiteral("the list lies on %1 of %2")
+                                    .arg(text(onServer), text(available))));
+        box.hidePopup();
     }
 }
 
