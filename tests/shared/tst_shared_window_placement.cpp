@@ -4,8 +4,8 @@
 // made as large as its screen lies within the available pixels, paints every pixel, is the
 // available pixels themselves wherever points reach them, and is centred; a window of any
 // size placed anywhere lies within them, as near as points reach to where it was wanted.
-#include "shared/WindowPixels.h"
-#include "shared/WindowPlacement.h"
+#include "shared/WindowPixelRules.h"
+#include "shared/WindowPlacementRules.h"
 
 #include <QtTest>
 
