@@ -8,14 +8,15 @@ namespace {
 
 // Whether a window manager that keeps to the size steps Qt asks of it leaves a side of `points`
 // as Qt asks for it. Qt asks for steps of one point's pixels, qRound(factor), from a base of
-// qRound(-factor) (its unset base size of -1 points, in pixels); such a window manager puts a
-// side between two steps on the step below, whose pixels Qt then takes back as points that
-// paint a row or column fewer than the window has (404 pixels at 1.8 are 224 points, painted
-// 403 pixels deep).
+// qRound(-factor) pixels (its unset base size of -1 points); qRound rounds halves away from
+// zero, so that base is minus one step and the sides it allows are the whole steps. Such a
+// window manager puts a side between two steps on the step below, whose pixels Qt then takes
+// back as points that paint a row or column fewer than the window has (404 pixels at 1.8 are
+// 224 points, painted 403 pixels deep).
 bool keptByWindowManager(int points, double factor) {
     const int step = qRound(factor);
     if (step <= 1) return true;
-    return (qRound(points * factor) - qRound(-factor)) % step == 0;
+    return qRound(points * factor) % step == 0;
 }
 
 bool wholeSidePainted(int points, double factor, bool managed = true) {
