@@ -209,12 +209,14 @@ QRectF ImageView::canvasRectInView() const {
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The palette's rounded outline, ending on its window's last pixels.
+    // Within the palette's rounded outline, this widget's own pixels: both end on its window's
+    // last pixels, where drawn in points they may end partway into them.
     const QWidget* root = parentWidget() ? parentWidget() : this;
     drawInWindowPixels(p);
     p.setClipPath(outlineInWindowPixels(root, 10));
+    p.fillPath(outlineInWindowPixels(this, 0),
+               PaletteSymbols::material(palette().color(QPalette::Window), 250));
     p.resetTransform();
-    p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
     if (!m_ctx) return;
     // Drawn with the easing layout, centred where the model's canvas is.
     const CanvasManager* canvas = m_ctx->canvasManager();

@@ -261,13 +261,15 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(pixels.width())
                                         .arg(pixels.height())));
     // The outline ends on the window's own last pixels: each pixel of its edge, but for the
-    // rounded corners, is as opaque as the one just inside it.
+    // rounded corners (and the two pixels their smoothed ends reach past them), is as opaque
+    // as the one just inside it.
     const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+    const int round = corner + 2;
     QList<std::pair<QPoint, QPoint>> edge; // a pixel of the edge, and the one inside it
-    for (int x = corner; x < pixels.width() - corner; ++x)
+    for (int x = round; x < pixels.width() - round; ++x)
         edge << std::pair(QPoint(x, 0), QPoint(x, 1))
              << std::pair(QPoint(x, bottom), QPoint(x, bottom - 1));
-    for (int y = corner; y < pixels.height() - corner; ++y)
+    for (int y = round; y < pixels.height() - round; ++y)
         edge << std::pair(QPoint(0, y), QPoint(1, y))
              << std::pair(QPoint(right, y), QPoint(right - 1, y));
     for (const auto& [p, inside] : std::as_const(edge))
