@@ -18,6 +18,7 @@
 #include "shared/Logo.h"
 #include "shared/Panels.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,6 +29,8 @@ Tessarin::Tessarin(QObject* parent) : Tessarin(Environment{}, parent) {}
 
 Tessarin::Tessarin(Environment environment, QObject* parent)
     : QObject(parent), m_exportWorkers(new ExportWorkers(this)) {
+    // Before any window: the windows Qt makes for the app are kept as the app's own are.
+    new QtWindowsKeeper(this);
     // 1. The relaunch path (the single-instance channel) is wired by main, which must know
     //    whether another instance runs before anything is built.
     // 2. The one context, with the store and the update manager.

@@ -19,6 +19,7 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "shared/ChangeAnimation.h"
+#include "shared/WindowPixels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -208,12 +209,14 @@ QRectF ImageView::canvasRectInView() const {
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The palette's rounded outline, in this widget's coordinates.
-    QPainterPath outline;
+    // Within the palette's rounded outline, this widget's own pixels: both end on its window's
+    // last pixels, where drawn in points they may end partway into them.
     const QWidget* root = parentWidget() ? parentWidget() : this;
-    outline.addRoundedRect(QRectF(mapFrom(root, QPoint(0, 0)), root->size()), 10, 10);
-    p.setClipPath(outline);
-    p.fillRect(rect(), PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    drawInWindowPixels(p);
+    p.setClipPath(outlineInWindowPixels(root, 10));
+    p.fillPath(outlineInWindowPixels(this, 0),
+               PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    p.resetTransform();
     if (!m_ctx) return;
     // Drawn with the easing layout, centred where the model's canvas is.
     const CanvasManager* canvas = m_ctx->canvasManager();

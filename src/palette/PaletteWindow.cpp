@@ -172,9 +172,11 @@ void activatePaletteWindow(QWidget* palette) {
 void ImagePalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(outline, PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    p.save();
+    drawInWindowPixels(p);
+    p.fillPath(outlineInWindowPixels(this, 10),
+               PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    p.restore();
     if (m_inspector) {
         // The column's edge against the image area.
         QColor edge = palette().color(QPalette::WindowText);

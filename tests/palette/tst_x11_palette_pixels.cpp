@@ -40,8 +40,11 @@
 #include "shared/Config.h"
 #include "shared/PopoverFrame.h"
 #include "shared/WindowPixels.h"
+#include "shared/WindowPlacement.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QExposeEvent>
@@ -52,6 +55,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -63,6 +67,13 @@
 #include <functional>
 
 namespace {
+
+// The X window of `widget`'s window as it is now: Qt makes a tooltip's window again for the
+// screen it shows on, and the widget's own id may still name the first.
+xcb_window_t xId(QWidget* widget) {
+    const QWindow* handle = widget->window()->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : widget->winId());
+}
 
 // Makes the server what the entry asks for, before Qt reads its screens and resources.
 bool prepareServer() {
@@ -83,7 +94,7 @@ bool prepareServer() {
 struct ServerWindow {
     explicit ServerWindow(QWidget* widget)
         : x(X11Connection::instance()), lock(x->lock()), c(x->connection()),
-          id(xcb_window_t(widget->winId())),
+          id(xId(widget)),
           geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)) {}
     X11Connection* x;
     decltype(x->lock()) lock;
@@ -265,6 +276,37 @@ void checkEveryPixelPainted(CanvasPanel* palette) {
                                         .arg(unpainted ? unpainted->y() : 0)
                                         .arg(pixels.width())
                                         .arg(pixels.height())));
+    // The outline ends on the window's own last pixels: each pixel of its edge, but for the
+    // rounded corners (and the two pixels their smoothed ends reach past them), is as opaque
+    // as the one just inside it.
+    const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+    const int round = corner + 2;
+    QList<std::pair<QPoint, QPoint>> edge; // a pixel of the edge, and the one inside it
+    for (int x = round; x < pixels.width() - round; ++x)
+        edge << std::pair(QPoint(x, 0), QPoint(x, 1))
+             << std::pair(QPoint(x, bottom), QPoint(x, bottom - 1));
+    for (int y = round; y < pixels.height() - round; ++y)
+        edge << std::pair(QPoint(0, y), QPoint(1, y))
+             << std::pair(QPoint(right, y), QPoint(right - 1, y));
+    for (const auto& [p, inside] : std::as_const(edge))
+        QVERIFY2(qAlpha(pixels.pixel(p)) >= qAlpha(pixels.pixel(inside)),
+                 qPrintable(QStringLiteral("pixel (%1, %2) on the edge of the %3 x %4 palette has "
+                                           "alpha %5, the one inside it %6")
+                                .arg(p.x())
+                                .arg(p.y())
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(qAlpha(pixels.pixel(p)))
+                                .arg(qAlpha(pixels.pixel(inside)))));
+}
+
+// The tooltip on show, if any.
+QWidget* shownToolTip() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowType() == Qt::ToolTip && window->isVisible() &&
+            window->inherits("QLabel"))
+            return window;
+    return nullptr;
 }
 
 // A palette as a small picture opens it, `points` large.
@@ -288,7 +330,7 @@ private Q_SLOTS:
     void paletteOfAnySizePaintsItsLastRowAndColumn_data();
     void paletteOfAnySizePaintsItsLastRowAndColumn();
     void windowOfAnySizeIsKeptWhollyPainted();
-    void trayMenuAndPopoverLieWithinTheirScreen();
+    void trayMenuPopoverAndListsLieWithinTheirScreen();
     void updateOfAPartRepaintsLittleMore();
     void partRepaintedLeavesNothingUnpainted_data();
     void partRepaintedLeavesNothingUnpainted();
@@ -477,8 +519,42 @@ void TestX11PalettePixels::partRepaintedLeavesNothingUnpainted() {
 
 // Any other window, sized by its layout or by the user to a size that ends on a half pixel, is
 // kept a point larger so that its last row and column are painted: an opaque window, whose
-// unpainted pixels are black, in a colour that is not.
+// unpainted pixels are black, in a colour that is not. So are the windows Qt makes for the app,
+// tooltips of any width among them, which are also kept within the screen at its far corner.
 void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
+    // As the app keeps them.
+    const QtWindowsKeeper keeper;
+    QPalette tipColours = QToolTip::palette();
+    tipColours.setColor(QPalette::ToolTipBase, QColor(250, 240, 170));
+    tipColours.setColor(QPalette::ToolTipText, QColor(60, 70, 200));
+    QToolTip::setPalette(tipColours);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = availableOf(expectedMonitors().first());
+    // Widths a character apart: some end on a half pixel at a fractional factor.
+    QStringList tips{QStringLiteral("Tip")};
+    for (int k = 0; k < 8; ++k)
+        tips << tips.last() + QLatin1Char(k % 2 ? 'm' : 'i');
+    for (const QString& tip : std::as_const(tips)) {
+        for (const QPoint at : {screen->geometry().center(), screen->geometry().bottomRight()}) {
+            QToolTip::showText(at, tip);
+            QWidget* label = nullptr;
+            QTRY_VERIFY((label = shownToolTip()));
+            QVERIFY(QTest::qWaitForWindowExposed(label, kWindowManagerBudget));
+            settle(label);
+            const QImage pixels = windowPixels(label, true);
+            QVERIFY(!pixels.isNull());
+            const int right = pixels.width() - 1, bottom = pixels.height() - 1;
+            QString black = firstBlack(pixels, QRect(right, 0, 1, pixels.height()));
+            if (black.isEmpty()) black = firstBlack(pixels, QRect(0, bottom, pixels.width(), 1));
+            QVERIFY2(black.isEmpty(), qPrintable(QStringLiteral("tooltip \"%1\": ").arg(tip) + black));
+            QRect onServer;
+            QTRY_VERIFY2(available.contains(onServer = xWindow(label)),
+                         qPrintable(QStringLiteral("a tooltip lies on %1 of %2")
+                                        .arg(text(onServer), text(available))));
+        }
+        QToolTip::hideText();
+    }
+
     QWidget window;
     keepWhollyPainted(&window);
     QPalette colours = window.palette();
@@ -494,10 +570,13 @@ void TestX11PalettePixels::windowOfAnySizeIsKeptWhollyPainted() {
     QVERIFY2(black.isEmpty(), qPrintable(black));
 }
 
-// The tray menu, opened at the far corner of each monitor, and its submenu, and a popover at
-// that corner: Qt keeps them within the screen in points, and the X windows must lie within
-// its available pixels.
-void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
+// The tray menu, opened at the far corner of each monitor, and its submenu, a popover at that
+// corner and the list of a combo box near the monitor's bottom: Qt keeps them within the
+// screen in points, and the X windows must lie within its available pixels. The submenu lies
+// beside the menu, not over its edge.
+void TestX11PalettePixels::trayMenuPopoverAndListsLieWithinTheirScreen() {
+    // As the app keeps Qt's own windows.
+    const QtWindowsKeeper keeper;
     QTemporaryDir dir;
     AppContext app(ModelContainer::open(dir.filePath("s.sqlite"), nullptr), nullptr);
     MenuWindow tray(&app, AppServices{}, [] {});
@@ -523,6 +602,9 @@ void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
                          qPrintable(QStringLiteral("a menu lies on %1 of %2")
                                         .arg(text(onServer), text(available))));
         }
+        QVERIFY2(!xWindow(more).intersects(xWindow(menu)),
+                 qPrintable(QStringLiteral("the submenu on %1 covers the menu on %2")
+                                .arg(text(xWindow(more)), text(xWindow(menu)))));
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
 
@@ -537,6 +619,24 @@ void TestX11PalettePixels::trayMenuAndPopoverLieWithinTheirScreen() {
         QTRY_VERIFY2(available.contains(onServer = xWindow(&popover)),
                      qPrintable(QStringLiteral("the popover lies on %1 of %2")
                                     .arg(text(onServer), text(available))));
+        popover.hide();
+
+        // A list longer than the screen, from a box near its bottom.
+        QComboBox box;
+        for (int k = 0; k < 200; ++k)
+            box.addItem(QStringLiteral("Language %1").arg(k));
+        box.setCurrentIndex(150);
+        box.adjustSize();
+        box.move(screens[i]->geometry().bottomLeft() + QPoint(40, -box.height() - 10));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box, kWindowManagerBudget));
+        box.showPopup();
+        QWidget* list = box.view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(list, kWindowManagerBudget));
+        QTRY_VERIFY2(available.contains(onServer = xWindow(list)),
+                     qPrintable(QStringLiteral("the list lies on %1 of %2")
+                                    .arg(text(onServer), text(available))));
+        box.hidePopup();
     }
 }
 

@@ -4,7 +4,7 @@
 // see-through window must repaint after a part of it so that no pixel is left cleared and
 // unpainted, over every factor a user may run: QT_SCALE_FACTOR from 1 to 3 in steps of 0.05 and
 // 1.302, and every Xft.dpi from 96 to 288.
-#include "shared/WindowPixels.h"
+#include "shared/WindowPixelRules.h"
 
 #include <QPainter>
 #include <QtTest>

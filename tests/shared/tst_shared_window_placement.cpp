@@ -4,8 +4,8 @@
 // made as large as its screen lies within the available pixels, paints every pixel, is the
 // available pixels themselves wherever points reach them, and is centred; a window of any
 // size placed anywhere lies within them, as near as points reach to where it was wanted.
-#include "shared/WindowPixels.h"
-#include "shared/WindowPlacement.h"
+#include "shared/WindowPixelRules.h"
+#include "shared/WindowPlacementRules.h"
 
 #include <QtTest>
 
@@ -95,6 +95,7 @@ private Q_SLOTS:
     void paletteTakesTheAvailablePixelsItCan();
     void windowLiesWithinTheAvailablePixelsNearestWhereWanted();
     void centredWindowIsCentredOnPixels();
+    void submenuLiesBesideItsMenu();
 };
 
 // For each factor and screen: the palette lies within the available pixels, paints every pixel,
@@ -244,6 +245,51 @@ void TestWindowPlacement::centredWindowIsCentredOnPixels() {
                                     .arg(top)
                                     .arg(right)
                                     .arg(bottom)));
+        }
+    }
+}
+
+// A submenu, wanted where Qt puts it in points (beside the menu's edge, a point over it or a
+// point short of it), on either side of a menu at either end of the screen: it lies within the
+// available pixels, covers not one pixel of the menu, and leaves no more of a gap than one step
+// of points takes.
+void TestWindowPlacement::submenuLiesBesideItsMenu() {
+    const QSize menuSize(150, 200), subSize(100, 60);
+    for (const Screen& screen : everyScreen()) {
+        for (const double factor : everyFactor()) {
+            const PixelArea area = areaOf(screen, factor);
+            const QRect points = pointsOf(screen, factor);
+            const QRect a = area.available;
+            for (const bool atRight : {true, false}) {
+                const QPoint menuAt(atRight ? points.right() + 1 - menuSize.width() - 110
+                                            : points.left() + 110,
+                                    points.bottom() + 1 - menuSize.height());
+                const QRect menu = nativeRect(QRect(menuAt, menuSize), area);
+                for (const int over : {-1, 0, 1}) {
+                    // Opening away from the screen's near end.
+                    const QPoint subAt(atRight ? menuAt.x() - subSize.width() + over
+                                               : menuAt.x() + menuSize.width() - over,
+                                       menuAt.y() + 40);
+                    const QPoint wanted = nativeRect(QRect(subAt, subSize), area).topLeft();
+                    const QRect sub = nativeRect(
+                        QRect(placeBeside(wanted, subSize, {}, menu, area), subSize), area);
+                    const int gap = atRight ? menu.left() - sub.right() - 1
+                                            : sub.left() - menu.right() - 1;
+                    QVERIFY2(a.contains(sub) && !sub.intersects(menu) &&
+                                 gap <= int(std::ceil(factor)),
+                             qPrintable(describe(screen, factor) +
+                                        QStringLiteral(": the submenu on %1,%2 %3x%4 beside the "
+                                                       "menu on %5,%6 %7x%8")
+                                            .arg(sub.x())
+                                            .arg(sub.y())
+                                            .arg(sub.width())
+                                            .arg(sub.height())
+                                            .arg(menu.x())
+                                            .arg(menu.y())
+                                            .arg(menu.width())
+                                            .arg(menu.height())));
+                }
+            }
         }
     }
 }
