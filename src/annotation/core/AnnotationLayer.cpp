@@ -99,7 +99,8 @@ void AnnotationLayer::syncViews() {
         for (auto signal : {&DrawableShape::rectChanged, &DrawableShape::updatedTimeChanged})
             connect(raw, signal, view, &ShapeView::needsRepaint);
         connect(raw->drawableColor(), &DrawableColor::colorChanged, view, &ShapeView::needsRepaint);
-        connect(view, &ShapeView::needsRepaint, this, &AnnotationLayer::needsRepaint);
+        connect(view, &ShapeView::needsRepaint, this,
+                [this, raw] { Q_EMIT shapeNeedsRepaint(raw); });
         m_views.insert(shape->id(), view);
     }
     Q_EMIT needsRepaint();

@@ -60,6 +60,8 @@ public:
 
 Q_SIGNALS:
     void needsRepaint();
+    // What one annotation's view draws changed (its shape, or a mark of the view's own).
+    void shapeNeedsRepaint(const DrawableShape* shape);
 
 private:
     // Crop mode hides the annotations; hidden ones take no pointer or key.
