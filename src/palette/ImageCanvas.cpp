@@ -31,6 +31,8 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWi
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
     connect(m_annotations, &AnnotationLayer::shapeNeedsRepaint, this,
             &ImageCanvas::shapeNeedsRepaint);
+    connect(m_annotations, &AnnotationLayer::drawingNeedsRepaint, this,
+            &ImageCanvas::drawingNeedsRepaint);
     // Direct, so the palette's isSaving is still set while the canvas renders.
     connect(ctx, &ImagePaletteContext::downloadCanvasRequested, this,
             &ImageCanvas::onDownloadCanvas, Qt::DirectConnection);

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void needsRepaint();
     // One annotation looks different: only where it was and where it is now need painting.
     void shapeNeedsRepaint(const DrawableShape* shape);
+    void drawingNeedsRepaint();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -41,9 +41,11 @@
 
 namespace {
 
-// Connects every signal of `object` to the receiver's slot (a normalised signature).
+// Connects every signal of `object` but `skipped` to the receiver's slot (a normalised
+// signature).
 QList<QMetaObject::Connection> onAnySignal(QObject* object, QWidget* receiver,
-                                           const char* slot = "update()") {
+                                           const char* slot = "update()",
+                                           const QByteArray& skipped = {}) {
     QList<QMetaObject::Connection> connections;
     if (!object) return connections;
     const QMetaMethod update =
@@ -51,7 +53,7 @@ QList<QMetaObject::Connection> onAnySignal(QObject* object, QWidget* receiver,
     const QMetaObject* meta = object->metaObject();
     for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
         const QMetaMethod m = meta->method(i);
-        if (m.methodType() == QMetaMethod::Signal)
+        if (m.methodType() == QMetaMethod::Signal && m.name() != skipped)
             connections << QObject::connect(object, m, receiver, update);
     }
     return connections;
@@ -90,10 +92,14 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this,
             &ImageView::followScale);
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
-    connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, &ImageView::watchShapes);
-    connect(ctx->shapeManager(), &ShapeManager::drawingShapeChanged, this, &ImageView::watchShapes);
+    connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, [this] {
+        watchShapes();
+        repaintAllShapes();
+    });
+    connect(m_canvas, &ImageCanvas::drawingNeedsRepaint, this, &ImageView::repaintDrawing);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
+    measureAllShapes();
     CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
     connect(qApp, &QApplication::focusChanged, this, [this] {
         m_controlsHoldFocus = controlsHoldFocus();
@@ -120,7 +126,8 @@ void ImageView::watchModels() {
     m_modelConnections << onAnySignal(m_ctx, this, look) << onAnySignal(canvas, this, look)
                        << onAnySignal(canvas->backgroundManager(), this, look)
                        << onAnySignal(canvas->device(), this, look)
-                       << onAnySignal(m_ctx->shapeManager(), this, "repaintAllShapes()");
+                       << onAnySignal(m_ctx->shapeManager(), this, "repaintAllShapes()",
+                                      "drawingShapeChanged");
     for (auto signal : {&CanvasManager::canvasSizeChanged, &CanvasManager::expandWidthChanged,
                         &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
         m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
@@ -155,7 +162,32 @@ void ImageView::watchShapes() {
         m_shapeConnections << onAnySignal(shape.get(), this, "shapeSignalled()")
                            << onAnySignal(shape->drawableColor(), this, "shapeSignalled()");
     }
-    repaintAllShapes();
+}
+
+void ImageView::repaintDrawing() {
+    if (!m_ctx) return;
+    const ShapePtr drawing = m_ctx->shapeManager()->drawingShape();
+    if (drawing.get() != m_drawing) {
+        watchShapes();
+        // A new shape in the making takes the place of the last: it was drawn where that was.
+        const QRect was = m_shapeBounds.take(m_drawing);
+        m_drawing = drawing.get();
+        if (m_drawing) m_shapeBounds.insert(m_drawing, was);
+        else m_drawingGone = was;
+    }
+    if (drawing) {
+        repaintShape(drawing.get());
+        return;
+    }
+    // Gone: where it was, and the overlays, which may have marked it.
+    if (m_boundsView != canvasToView() || easing()) {
+        repaintAllShapes();
+        return;
+    }
+    const QRect overlays =
+        paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
+    update(QRegion(std::exchange(m_drawingGone, QRect())) + m_overlayBounds + overlays);
+    m_overlayBounds = overlays;
 }
 
 void ImageView::followScale() {
@@ -252,7 +284,7 @@ bool ImageView::keepFor(const QTransform& device) {
                           device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
                           device.m11() > 0 && !easing();
     if (!keepable) {
-        m_kept = QImage();
+                m_kept = QImage();
         return false;
     }
     const QWidget* column = palette->inspectorColumn();

@@ -128,6 +128,7 @@ private:
     // paint cannot use one.
     bool keepFor(const QTransform& device);
     void repaintShape(const DrawableShape* shape);
+    void repaintDrawing();
     void measureAllShapes();
     QRect paintedBounds(const std::function<void(QPainter&)>& draw) const;
     QRect shapeBounds(const DrawableShape& shape) const;
@@ -159,6 +160,8 @@ private:
     // measured with the view transform `m_boundsView`.
     QHash<const DrawableShape*, QRect> m_shapeBounds;
     QRect m_overlayBounds;
+    const DrawableShape* m_drawing = nullptr; // the shape being dragged out, drawn last
+    QRect m_drawingGone;
     std::optional<QTransform> m_boundsView;
 
     // Who a press belongs to: an annotation, the canvas (drawing tool), the area (pan and

@@ -41,10 +41,13 @@ AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QO
     liveLayers().insert(ctx, this);
     ShapeManager* shapes = ctx->shapeManager();
     connect(shapes, &ShapeManager::shapeSetChanged, this, &AnnotationLayer::syncViews);
-    for (auto signal : {&ShapeManager::selectedShapeChanged, &ShapeManager::drawingShapeChanged})
-        connect(shapes, signal, this, &AnnotationLayer::needsRepaint);
+    connect(shapes, &ShapeManager::selectedShapeChanged, this, &AnnotationLayer::needsRepaint);
     connect(ctx, &ImagePaletteContext::isSavingChanged, this, &AnnotationLayer::needsRepaint);
-    connect(m_input, &CanvasInput::shapeOpacityChanged, this, &AnnotationLayer::needsRepaint);
+    // The shape being dragged out is replaced as the pointer moves: only it changed.
+    connect(shapes, &ShapeManager::drawingShapeChanged, this,
+            &AnnotationLayer::drawingNeedsRepaint);
+    connect(m_input, &CanvasInput::shapeOpacityChanged, this,
+            &AnnotationLayer::drawingNeedsRepaint);
     syncViews();
 }
 
