@@ -85,10 +85,15 @@ void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& op
     // A canvas exactly the size of the framed content has no room for a background.
     const bool bare = device && canvasWidth == device->width() + 2 * geometry.inset
                       && canvasHeight == device->height() + 2 * geometry.inset;
-    if (!bare)
-        paintSelectedBackground(painter, canvas, ctx);
-
-    paintPreview(painter, ctx, canvas, geometry, options.cropping);
+    if (options.layers != Options::Layers::above) {
+        if (!bare)
+            paintSelectedBackground(painter, canvas, ctx);
+        paintPreview(painter, ctx, canvas, geometry, options.cropping);
+    }
+    if (options.layers == Options::Layers::beneath) {
+        painter.restore();
+        return;
+    }
 
     // Annotations live in the model's canvas; while the layout eases they keep their place
     // relative to the centre, as the model put them.

@@ -46,6 +46,12 @@ struct Options {
     // Crop mode as the screen shows it: annotations hidden (blur areas still blur), the shot's
     // corners square. Only the canvas view asks for it; a file never depends on the mode.
     bool cropping = false;
+    // What to draw: everything, or only what lies beneath the annotations (background, frame,
+    // shot or card with its blur areas), or only the annotations and overlays above it. The
+    // two parts drawn one over the other on the same device give `all`'s pixels, so the
+    // screen may keep the part beneath, which no drawing of shapes changes.
+    enum class Layers { all, beneath, above };
+    Layers layers = Layers::all;
 };
 
 void render(QPainter& painter, const ImagePaletteContext* ctx, const Options& options = {});

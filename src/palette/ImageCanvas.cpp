@@ -29,6 +29,10 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWi
     : QObject(host), m_ctx(ctx), m_paletteHost(paletteHost), m_host(host),
       m_annotations(new AnnotationLayer(ctx, paletteHost, this)) {
     connect(m_annotations, &AnnotationLayer::needsRepaint, this, &ImageCanvas::needsRepaint);
+    connect(m_annotations, &AnnotationLayer::shapeNeedsRepaint, this,
+            &ImageCanvas::shapeNeedsRepaint);
+    connect(m_annotations, &AnnotationLayer::drawingNeedsRepaint, this,
+            &ImageCanvas::drawingNeedsRepaint);
     // Direct, so the palette's isSaving is still set while the canvas renders.
     connect(ctx, &ImagePaletteContext::downloadCanvasRequested, this,
             &ImageCanvas::onDownloadCanvas, Qt::DirectConnection);
@@ -38,14 +42,15 @@ ImageCanvas::ImageCanvas(ImagePaletteContext* ctx, PaletteHost* paletteHost, QWi
 
 ImageCanvas::~ImageCanvas() = default;
 
-void ImageCanvas::paint(QPainter& painter,
-                        const std::optional<CanvasRenderer::Geometry>& geometry) const {
+void ImageCanvas::paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry,
+                        CanvasRenderer::Options::Layers layers) const {
     if (!m_ctx) return;
     CanvasRenderer::Options options;
     options.drawingShapeOpacity = m_annotations->canvasInput()->shapeOpacity();
     options.overlays = !m_ctx->isSaving();
     options.geometry = geometry;
     options.cropping = m_ctx->canvasManager()->isCropping();
+    options.layers = layers;
     CanvasRenderer::render(painter, m_ctx, options);
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AnnotationLayer;
+class DrawableShape;
 class ImagePaletteContext;
 class QPainter;
 class QWidget;
@@ -38,8 +39,8 @@ public:
     PaletteHost* paletteHost() const { return m_paletteHost; }
 
     // Draws with the model's layout, or with an easing one the view passes.
-    void paint(QPainter& painter,
-               const std::optional<CanvasRenderer::Geometry>& geometry = {}) const;
+    void paint(QPainter& painter, const std::optional<CanvasRenderer::Geometry>& geometry = {},
+               CanvasRenderer::Options::Layers layers = CanvasRenderer::Options::Layers::all) const;
 
     // The annotations' views and the current tool's canvas input; the image view feeds it
     // presses in canvas points.
@@ -56,6 +57,9 @@ Q_SIGNALS:
     void copied();
     void copyFailed(const QString& reason);
     void needsRepaint();
+    // One annotation looks different: only where it was and where it is now need painting.
+    void shapeNeedsRepaint(const DrawableShape* shape);
+    void drawingNeedsRepaint();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,12 +1,14 @@
 #include "palette/ImageView.h"
 
 #include "annotation/core/AnnotationLayer.h"
+#include "annotation/core/ShapePainters.h"
 #include "annotation/core/ToolDock.h"
 #include "annotation/tools/ToolDockTools.h"
 #include "annotation/tools/ToolRegistry.h"
 #include "canvas/CroppingMask.h"
 #include "canvas/ScaleCtrl.h"
 #include "document/BackgroundManager.h"
+#include "document/BlurRegion.h"
 #include "document/CanvasManager.h"
 #include "document/Device.h"
 #include "document/ImagePaletteContext.h"
@@ -32,21 +34,27 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
-// Connects every signal of `object` to the receiver's repaint.
-QList<QMetaObject::Connection> repaintOnAnySignal(QObject* object, QWidget* receiver) {
+// Connects every signal of `object` but `skipped` to the receiver's slot (a normalised
+// signature).
+QList<QMetaObject::Connection> onAnySignal(QObject* object, QWidget* receiver,
+                                           const char* slot = "update()",
+                                           const QByteArray& skipped = {}) {
     QList<QMetaObject::Connection> connections;
     if (!object) return connections;
     const QMetaMethod update =
-        receiver->metaObject()->method(receiver->metaObject()->indexOfSlot("update()"));
+        receiver->metaObject()->method(receiver->metaObject()->indexOfSlot(slot));
     const QMetaObject* meta = object->metaObject();
     for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
         const QMetaMethod m = meta->method(i);
-        if (m.methodType() == QMetaMethod::Signal)
+        if (m.methodType() == QMetaMethod::Signal && m.name() != skipped)
             connections << QObject::connect(object, m, receiver, update);
     }
     return connections;
@@ -65,7 +73,8 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     // The canvas draws and edits the annotations through the views of their kinds.
     ToolRegistry::ensureRegistered();
     m_canvas = new ImageCanvas(ctx, host, this);
-    connect(m_canvas, &ImageCanvas::needsRepaint, this, qOverload<>(&QWidget::update));
+    connect(m_canvas, &ImageCanvas::needsRepaint, this, &ImageView::repaintAllShapes);
+    connect(m_canvas, &ImageCanvas::shapeNeedsRepaint, this, &ImageView::repaintShape);
 
     m_toolbar = new Toolbar(ctx, this);
     m_toolbar->hide();
@@ -84,10 +93,14 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     connect(ctx->canvasManager(), &CanvasManager::canvasScaleChanged, this,
             &ImageView::followScale);
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
-    connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, &ImageView::watchShapes);
-    connect(ctx->shapeManager(), &ShapeManager::drawingShapeChanged, this, &ImageView::watchShapes);
+    connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, [this] {
+        watchShapes();
+        repaintAllShapes();
+    });
+    connect(m_canvas, &ImageCanvas::drawingNeedsRepaint, this, &ImageView::repaintDrawing);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
     watchShapes();
+    measureAllShapes();
     CroppingMaskHost::install(this, ctx, [this] { return canvasToView(); });
     connect(qApp, &QApplication::focusChanged, this, [this] {
         m_controlsHoldFocus = controlsHoldFocus();
@@ -108,10 +121,14 @@ void ImageView::watchModels() {
     m_modelConnections.clear();
     if (!m_ctx) return;
     CanvasManager* canvas = m_ctx->canvasManager();
-    m_modelConnections << repaintOnAnySignal(m_ctx, this) << repaintOnAnySignal(canvas, this)
-                       << repaintOnAnySignal(canvas->backgroundManager(), this)
-                       << repaintOnAnySignal(canvas->device(), this)
-                       << repaintOnAnySignal(m_ctx->shapeManager(), this);
+    // What the palette, its canvas, background and frame say may change what lies beneath the
+    // annotations; the shapes' own changes never do (blur areas are compared when painting).
+    const char* look = "lookChanged()";
+    m_modelConnections << onAnySignal(m_ctx, this, look) << onAnySignal(canvas, this, look)
+                       << onAnySignal(canvas->backgroundManager(), this, look)
+                       << onAnySignal(canvas->device(), this, look)
+                       << onAnySignal(m_ctx->shapeManager(), this, "repaintAllShapes()",
+                                      "drawingShapeChanged");
     for (auto signal : {&CanvasManager::canvasSizeChanged, &CanvasManager::expandWidthChanged,
                         &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
         m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
@@ -121,7 +138,7 @@ void ImageView::watchModels() {
               &Device::topTrailingRadiusChanged, &Device::btmTrailingRadiusChanged,
               &Device::btmLeadingRadiusChanged, &Device::shadowRadiusChanged, &Device::sizeChanged})
             m_modelConnections << connect(device, signal, this, &ImageView::followGeometry);
-        m_modelConnections << repaintOnAnySignal(device->source(), this);
+        m_modelConnections << onAnySignal(device->source(), this, look);
         m_modelConnections << connect(device, &Device::sourceChanged, this,
                                       &ImageView::watchModels);
     }
@@ -143,10 +160,35 @@ void ImageView::watchShapes() {
     QList<ShapePtr> all = shapes->shapeSet().values();
     if (shapes->drawingShape()) all << shapes->drawingShape();
     for (const ShapePtr& shape : all) {
-        m_shapeConnections << repaintOnAnySignal(shape.get(), this)
-                           << repaintOnAnySignal(shape->drawableColor(), this);
+        m_shapeConnections << onAnySignal(shape.get(), this, "shapeSignalled()")
+                           << onAnySignal(shape->drawableColor(), this, "shapeSignalled()");
     }
-    update();
+}
+
+void ImageView::repaintDrawing() {
+    if (!m_ctx) return;
+    const ShapePtr drawing = m_ctx->shapeManager()->drawingShape();
+    if (drawing.get() != m_drawing) {
+        watchShapes();
+        // A new shape in the making takes the place of the last: it was drawn where that was.
+        const QRect was = m_shapeBounds.take(m_drawing);
+        m_drawing = drawing.get();
+        if (m_drawing) m_shapeBounds.insert(m_drawing, was);
+        else m_drawingGone = was;
+    }
+    if (drawing) {
+        repaintShape(drawing.get());
+        return;
+    }
+    // Gone: where it was, and the overlays, which may have marked it.
+    if (m_boundsView != canvasToView() || easing()) {
+        repaintAllShapes();
+        return;
+    }
+    const QRect overlays =
+        paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
+    update(QRegion(std::exchange(m_drawingGone, QRect())) + m_overlayBounds + overlays);
+    m_overlayBounds = overlays;
 }
 
 void ImageView::followScale() {
@@ -206,24 +248,179 @@ QRectF ImageView::canvasRectInView() const {
     return canvasToView().mapRect(QRectF(0, 0, canvas->canvasWidth(), canvas->canvasHeight()));
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ImageView::paintPlate(QPainter& p, bool fill) const {
     p.setRenderHint(QPainter::Antialiasing);
     // Within the palette's rounded outline, this widget's own pixels: both end on its window's
     // last pixels, where drawn in points they may end partway into them.
     const QWidget* root = parentWidget() ? parentWidget() : this;
     drawInWindowPixels(p);
     p.setClipPath(outlineInWindowPixels(root, 10));
-    p.fillPath(outlineInWindowPixels(this, 0),
-               PaletteSymbols::material(palette().color(QPalette::Window), 250));
+    if (fill)
+        p.fillPath(outlineInWindowPixels(this, 0),
+                   PaletteSymbols::material(palette().color(QPalette::Window), 250));
     p.resetTransform();
-    if (!m_ctx) return;
+}
+
+void ImageView::toCanvas(QPainter& p) const {
     // Drawn with the easing layout, centred where the model's canvas is.
     const CanvasManager* canvas = m_ctx->canvasManager();
     p.setTransform(canvasToView(), true);
     p.translate((canvas->canvasWidth() - m_geometry.canvasWidth) / 2,
                 (canvas->canvasHeight() - m_geometry.canvasHeight) / 2);
-    m_canvas->paint(p, m_geometry);
+}
+
+bool ImageView::easing() const {
+    return !m_scrollLag.isNull() || m_displayedScale != m_ctx->canvasManager()->canvasScale() ||
+           !(m_geometry == CanvasRenderer::Geometry::of(m_ctx));
+}
+
+void ImageView::setKeepsLayer(bool keeps) {
+    m_keepsLayer = keeps;
+    m_kept = QImage();
+    update();
+}
+
+bool ImageView::keepFor(const QTransform& device) {
+    // The bitmap is drawn exactly as the widget is, on a device of the same factor: that needs
+    // the view at its window's origin, painted on the window's own pixels.
+    const auto* palette = qobject_cast<const ImagePalette*>(parentWidget());
+    const bool keepable = m_keepsLayer && palette && pos().isNull() &&
+                          device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
+                          device.m11() > 0 && !easing();
+    if (!keepable) {
+                m_kept = QImage();
+        return false;
+    }
+    const QWidget* column = palette->inspectorColumn();
+    const KeptKey key{size(),
+                      device.m11(),
+                      canvasToView(),
+                      m_geometry,
+                      m_ctx->canvasManager()->isCropping(),
+                      m_look,
+                      BlurRegion::areas(m_ctx, QPointF()),
+                      palette->palette().color(QPalette::Window).rgba() ^
+                          palette->palette().color(QPalette::WindowText).rgba(),
+                      palette->size(),
+                      column ? column->geometry().left() : -1};
+    if (!m_kept.isNull() && key == m_keptKey) return true;
+    const QSize pixels = QRectF(QPointF(), QSizeF(size()) * key.factor).toAlignedRect().size();
+    if (m_kept.size() != pixels) {
+        m_kept = QImage();
+        m_kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (m_kept.isNull()) return false;
+    }
+    m_kept.setDevicePixelRatio(key.factor);
+    m_kept.fill(Qt::transparent);
+    {
+        // As the window paints the view's region: the palette beneath, then the view.
+        QPainter p(&m_kept);
+        p.setFont(font());
+        p.setPen(palette->palette().color(QPalette::WindowText));
+        palette->paintBackdrop(p);
+        paintPlate(p, true);
+        toCanvas(p);
+        m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
+    }
+    m_keptKey = key;
+    ++m_keptMakes;
+    return true;
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_ctx) {
+        paintPlate(p, true);
+        return;
+    }
+    if (!keepFor(p.deviceTransform())) {
+        paintPlate(p, true);
+        toCanvas(p);
+        m_canvas->paint(p, m_geometry);
+        return;
+    }
+    // The kept pixels replace what the window holds within the region being painted.
+    p.save();
+    p.setWorldTransform(p.deviceTransform().inverted());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage pixels = m_kept;
+    pixels.setDevicePixelRatio(1);
+    p.drawImage(QPointF(0, 0), pixels);
+    p.restore();
+    paintPlate(p, false);
+    toCanvas(p);
+    m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
+}
+
+void ImageView::lookChanged() {
+    ++m_look;
+    update();
+}
+
+void ImageView::shapeSignalled() {
+    QObject* from = sender();
+    const auto* shape = qobject_cast<const DrawableShape*>(from);
+    if (!shape && from) shape = qobject_cast<const DrawableShape*>(from->parent());
+    repaintShape(shape);
+}
+
+QRect ImageView::paintedBounds(const std::function<void(QPainter&)>& draw) const {
+    // Recorded, not drawn: the recording knows the bounds of what was drawn.
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(canvasToView());
+        draw(p);
+    }
+    const QRect drawn = picture.boundingRect();
+    if (drawn.isEmpty()) return {};
+    // The recording widens strokes by half their whole width and knows nothing of miters and
+    // antialiasing: a margin that grows with the zoom, as strokes do, covers them.
+    const int margin = 3 + int(std::ceil(8 * std::max(m_displayedScale, 0.0)));
+    return drawn.adjusted(-margin, -margin, margin, margin);
+}
+
+QRect ImageView::shapeBounds(const DrawableShape& shape) const {
+    return paintedBounds([&](QPainter& p) { ShapePainters::paintShape(p, shape, m_ctx, true); });
+}
+
+void ImageView::measureAllShapes() {
+    m_shapeBounds.clear();
+    m_boundsView.reset();
+    if (!m_ctx) return;
+    const ShapeManager* shapes = m_ctx->shapeManager();
+    QList<ShapePtr> all = shapes->shapeSet().values();
+    if (shapes->drawingShape()) all << shapes->drawingShape();
+    for (const ShapePtr& shape : std::as_const(all))
+        m_shapeBounds.insert(shape.get(), shapeBounds(*shape));
+    m_overlayBounds =
+        paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
+    m_boundsView = canvasToView();
+}
+
+void ImageView::repaintAllShapes() {
+    measureAllShapes();
+    update();
+}
+
+void ImageView::repaintShape(const DrawableShape* shape) {
+    if (!m_ctx || !shape) return;
+    // A blur area is drawn with the shot, and its blur draws on what the others leave: all of
+    // it is made again. Nor is a part enough while the view moves, or before anything was
+    // measured with the view as it is.
+    if (shape->isBlurArea() || easing() || m_boundsView != canvasToView() ||
+        !m_shapeBounds.contains(shape)) {
+        repaintAllShapes();
+        return;
+    }
+    const QRect now = shapeBounds(*shape);
+    const QRect overlays =
+        paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
+    QRegion changed = QRegion(m_shapeBounds.value(shape)) + now + m_overlayBounds + overlays;
+    m_shapeBounds.insert(shape, now);
+    m_overlayBounds = overlays;
+    update(changed);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {

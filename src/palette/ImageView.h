@@ -4,10 +4,14 @@
 #include "document/GestureProgress.h"
 #include "palette/CanvasRenderer.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
+class DrawableShape;
 class ImageCanvas;
 class ImagePaletteContext;
 class PaletteHost;
@@ -59,6 +63,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // What lies beneath the annotations (the palette's plate, the background, the frame, the
+    // shot or card with its blur areas) is kept as one bitmap of the view's device pixels, made
+    // again only when the size, zoom, pan, factor or look changes, and a paint copies it
+    // within the region it paints, then draws the annotations and overlays over it: the same
+    // pixels as drawing everything, at a small part of the cost. While the zoom, the pan or
+    // the layout eases, and where the view is not painted on its window's own pixels (rendered
+    // elsewhere with an offset or a rotation), it draws everything each time and keeps
+    // nothing. Off, nothing is ever kept.
+    void setKeepsLayer(bool keeps);
+    // How many times the kept bitmap has been made.
+    int keptLayerMakes() const { return m_keptMakes; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +88,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+private Q_SLOTS:
+    // A model drawn beneath the annotations changed: the kept bitmap is out of date.
+    void lookChanged();
+    // A shape (or its colour) that sent a signal changed.
+    void shapeSignalled();
+    // Something of every annotation may have changed (the selection, the shape set).
+    void repaintAllShapes();
+
 private:
     void watchModels();
     void watchShapes();
@@ -81,6 +105,33 @@ private:
     void deselect();
     void showControls();
     bool controlsHoldFocus() const;
+
+    // Everything whose change remakes the kept bitmap.
+    struct KeptKey {
+        QSize size;
+        double factor = 0;
+        QTransform view;
+        CanvasRenderer::Geometry geometry;
+        bool cropping = false;
+        quint64 look = 0;
+        QList<QRectF> blurAreas;
+        QRgb plate = 0;
+        QSize backdrop;
+        int columnEdge = -1;
+        bool operator==(const KeptKey&) const = default;
+    };
+    bool easing() const;
+    // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
+    void paintPlate(QPainter& painter, bool fill) const;
+    void toCanvas(QPainter& painter) const;
+    // Makes the kept bitmap for painting at `factor` when it is out of date; false when this
+    // paint cannot use one.
+    bool keepFor(const QTransform& device);
+    void repaintShape(const DrawableShape* shape);
+    void repaintDrawing();
+    void measureAllShapes();
+    QRect paintedBounds(const std::function<void(QPainter&)>& draw) const;
+    QRect shapeBounds(const DrawableShape& shape) const;
 
     QPointer<ImagePaletteContext> m_ctx;
     ImageCanvas* m_canvas = nullptr;
@@ -99,6 +150,19 @@ private:
     double m_displayedScale = 1;
     // The layout drawn now; it eases to the model's after a change made with a spring.
     CanvasRenderer::Geometry m_geometry;
+
+    bool m_keepsLayer = true;
+    QImage m_kept;
+    KeptKey m_keptKey;
+    int m_keptMakes = 0;
+    quint64 m_look = 0; // counts changes of the models drawn beneath the annotations
+    // Where each annotation and the overlays were last drawn, in this widget's coordinates,
+    // measured with the view transform `m_boundsView`.
+    QHash<const DrawableShape*, QRect> m_shapeBounds;
+    QRect m_overlayBounds;
+    const DrawableShape* m_drawing = nullptr; // the shape being dragged out, drawn last
+    QRect m_drawingGone;
+    std::optional<QTransform> m_boundsView;
 
     // Who a press belongs to: an annotation, the canvas (drawing tool), the area (pan and
     // deselect) or the window (moved by its background while pinned).

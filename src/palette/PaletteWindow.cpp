@@ -171,6 +171,11 @@ void activatePaletteWindow(QWidget* palette) {
 
 void ImagePalette::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintBackdrop(p);
+}
+
+void ImagePalette::paintBackdrop(QPainter& p) const {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.save();
     drawInWindowPixels(p);
@@ -185,6 +190,7 @@ void ImagePalette::paintEvent(QPaintEvent*) {
         const double x = m_inspector->geometry().left() + 0.5;
         p.drawLine(QPointF(x, 0), QPointF(x, height()));
     }
+    p.restore();
 }
 
 void fitPaletteSize(ImagePaletteContext* ctx, double wantedWidth, double wantedHeight) {

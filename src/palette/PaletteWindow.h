@@ -14,6 +14,7 @@ class ImageView;
 class PaletteHost;
 class PinButton;
 class QAbstractButton;
+class QPainter;
 
 // The bar at the top of the image area: close button, drag grip and pin button.
 class Toolbar : public QWidget {
@@ -45,6 +46,10 @@ public:
     ImagePaletteContext* ctx() const { return m_ctx; }
     ImageView* imageView() const { return m_imageView; }
     QWidget* inspectorColumn() const { return m_inspector; }
+
+    // What the palette paints beneath its children: its rounded plate and the column's edge.
+    // The image area keeps it in its kept layer, so it is drawn here and there alike.
+    void paintBackdrop(QPainter& painter) const;
 
     // The root's size for a palette size and pin state.
     static QSizeF rootSize(QSizeF paletteSize, bool pinned);

@@ -41,10 +41,13 @@ AnnotationLayer::AnnotationLayer(ImagePaletteContext* ctx, PaletteHost* host, QO
     liveLayers().insert(ctx, this);
     ShapeManager* shapes = ctx->shapeManager();
     connect(shapes, &ShapeManager::shapeSetChanged, this, &AnnotationLayer::syncViews);
-    for (auto signal : {&ShapeManager::selectedShapeChanged, &ShapeManager::drawingShapeChanged})
-        connect(shapes, signal, this, &AnnotationLayer::needsRepaint);
+    connect(shapes, &ShapeManager::selectedShapeChanged, this, &AnnotationLayer::needsRepaint);
     connect(ctx, &ImagePaletteContext::isSavingChanged, this, &AnnotationLayer::needsRepaint);
-    connect(m_input, &CanvasInput::shapeOpacityChanged, this, &AnnotationLayer::needsRepaint);
+    // The shape being dragged out is replaced as the pointer moves: only it changed.
+    connect(shapes, &ShapeManager::drawingShapeChanged, this,
+            &AnnotationLayer::drawingNeedsRepaint);
+    connect(m_input, &CanvasInput::shapeOpacityChanged, this,
+            &AnnotationLayer::drawingNeedsRepaint);
     syncViews();
 }
 
@@ -99,7 +102,8 @@ void AnnotationLayer::syncViews() {
         for (auto signal : {&DrawableShape::rectChanged, &DrawableShape::updatedTimeChanged})
             connect(raw, signal, view, &ShapeView::needsRepaint);
         connect(raw->drawableColor(), &DrawableColor::colorChanged, view, &ShapeView::needsRepaint);
-        connect(view, &ShapeView::needsRepaint, this, &AnnotationLayer::needsRepaint);
+        connect(view, &ShapeView::needsRepaint, this,
+                [this, raw] { Q_EMIT shapeNeedsRepaint(raw); });
         m_views.insert(shape->id(), view);
     }
     Q_EMIT needsRepaint();

@@ -60,6 +60,10 @@ public:
 
 Q_SIGNALS:
     void needsRepaint();
+    // What one annotation's view draws changed (its shape, or a mark of the view's own).
+    void shapeNeedsRepaint(const DrawableShape* shape);
+    // The shape being dragged out changed, or was replaced by another or by none.
+    void drawingNeedsRepaint();
 
 private:
     // Crop mode hides the annotations; hidden ones take no pointer or key.

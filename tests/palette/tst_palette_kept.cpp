@@ -1,0 +1,302 @@
+// The palette's image area keeps what lies beneath the annotations as a bitmap and paints from
+// it: the pixels must be those of drawing everything, the bitmap must be made again exactly
+// when what it holds changes, and a shape's change repaints only where the shape was and is.
+#include "code/CodeSource.h"
+#include "code/CodeView.h"
+#include "document/BackgroundManager.h"
+#include "document/CanvasManager.h"
+#include "document/Device.h"
+#include "document/DrawableBlur.h"
+#include "document/DrawableRect.h"
+#include "document/ImagePaletteContext.h"
+#include "document/ShapeManager.h"
+#include "document/Source.h"
+#include "palette/CanvasRenderer.h"
+#include "palette/ImageView.h"
+#include "palette/PaletteWindow.h"
+#include "platform/Spring.h"
+#include "shared/Panels.h"
+
+#include <QDateTime>
+#include <QPaintEvent>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+using Setup = std::function<void(ImagePaletteContext*)>;
+
+// A shot with detail on every pixel, so a pixel drawn from the wrong place shows.
+ImageSource* detailedShot(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (y * 11) % 256, (x ^ y) % 256));
+    auto* source = new ImageSource(image);
+    source->setScaleFactor(2);
+    return source;
+}
+
+ShapePtr addRect(ImagePaletteContext* ctx, const QRectF& rect) {
+    auto shape = std::make_shared<DrawableRect>(
+        ctx->undoManager(), rect, new DrawableColor(Qt::red, DrawableColorType::stroke));
+    ctx->addShape(shape);
+    return shape;
+}
+
+// A palette in its window as the app shows it, without an inspector; it owns its document.
+struct Palette {
+    CanvasPanel* window = nullptr;
+    ImagePalette* root = nullptr;
+    ImageView* view = nullptr;
+    ImagePaletteContext* ctx = nullptr;
+
+    // `keeps`: whether its view paints through what it keeps, or draws everything each time.
+    explicit Palette(bool keeps, Source* source = nullptr) {
+        ctx = new ImagePaletteContext(QStringLiteral("kept test"),
+                                      source ? source : detailedShot(500, 320),
+                                      QDateTime::currentDateTime());
+        ctx->setPaletteSize({330, 240});
+        root = new ImagePalette(ctx, nullptr);
+        window = makeCanvasWindow(ctx->windowID(), root);
+        window->setFixedSize(root->size());
+        view = root->imageView();
+        view->setKeepsLayer(keeps);
+    }
+    ~Palette() { delete window; }
+
+    // The palette drawn into a bitmap at `factor` device pixels per point, as its window is.
+    QImage render(double factor, const QRegion& part = {}, QImage onto = {}) const {
+        if (onto.isNull()) {
+            onto = QImage((QSizeF(window->size()) * factor).toSize(),
+                          QImage::Format_ARGB32_Premultiplied);
+            onto.fill(Qt::transparent);
+        }
+        onto.setDevicePixelRatio(factor);
+        // A part lands where it lies in the palette.
+        window->render(&onto, part.boundingRect().topLeft(), part);
+        return onto;
+    }
+
+};
+
+// Where two drawings differ, for the failure message.
+QString difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    int count = 0;
+    QRect where;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                where |= QRect(x, y, 1, 1);
+            }
+    return QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5")
+        .arg(count)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TestKeptLayer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setSpringAnimationsEnabled(false); }
+
+    void keptPixelsAreTheDrawnOnes_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<double>("factor");
+        const QList<std::pair<const char*, Setup>> compositions{
+            {"shadow, radius, inset, padding",
+             [](ImagePaletteContext* ctx) {
+                 ctx->canvasManager()->setPadding(30.5);
+                 BackgroundManager* backgrounds = ctx->canvasManager()->backgroundManager();
+                 backgrounds->setBackgroundView(backgrounds->background(QStringLiteral("7")));
+                 ctx->device()->setShadowRadius(14);
+                 ctx->device()->setAllCornerRadii(17);
+                 ctx->device()->setInset(9.3);
+             }},
+            {"laptop",
+             [](ImagePaletteContext* ctx) {
+                 ctx->canvasManager()->setDevice(
+                     makeDevice(Devices::MacBookPro2023, ctx->source()));
+                 ctx->canvasManager()->setPadding(20);
+                 ctx->device()->setShadowRadius(10);
+             }},
+            {"blur area",
+             [](ImagePaletteContext* ctx) {
+                 ctx->canvasManager()->setPadding(25);
+                 ctx->addShape(std::make_shared<DrawableBlur>(
+                     ctx->undoManager(), QRectF(60.3, 40.6, 90, 50), nullptr));
+             }},
+            {"crop mode",
+             [](ImagePaletteContext* ctx) {
+                 ctx->canvasManager()->setPadding(25);
+                 ctx->canvasManager()->setIsCropping(true);
+             }},
+            {"code card", [](ImagePaletteContext*) {}},
+        };
+        for (const auto& [name, setup] : compositions)
+            for (const double factor : {1.0, 1.3, 2.0})
+                QTest::addRow("%s at %g", name, factor) << setup << factor;
+    }
+
+    // Through what is kept, a palette's pixels are those drawn from scratch: whole, and after a
+    // shape moved and only a part around it was painted again.
+    void keptPixelsAreTheDrawnOnes() {
+        QFETCH(Setup, setup);
+        QFETCH(double, factor);
+        const bool card = QByteArray(QTest::currentDataTag()).startsWith("code card");
+        QString code;
+        for (int i = 0; i < 12; ++i) code += QStringLiteral("let value%1 = f(%1); // Ågjy\n").arg(i);
+        // Twins: one paints through what it keeps, the other draws everything each time.
+        Palette kept(true, card ? static_cast<Source*>(new CodeSource(code)) : nullptr);
+        Palette scratch(false, card ? static_cast<Source*>(new CodeSource(code)) : nullptr);
+        QList<ShapePtr> shapes;
+        for (Palette* palette : {&kept, &scratch}) {
+            setup(palette->ctx);
+            if (card) {
+                CanvasRenderer::previewShown(palette->ctx->device());
+                const QFuture<void> task = CodeView::of(palette->ctx->device())->highlighting();
+                QVERIFY(QTest::qWaitFor([&] { return task.isFinished(); }, 60000));
+            }
+            shapes << addRect(palette->ctx, QRectF(30.2, 20.7, 70, 40));
+        }
+        QCoreApplication::processEvents();
+
+        QImage drawn = kept.render(factor);
+        QCOMPARE(kept.view->keptLayerMakes(), 1);
+        QImage expected = scratch.render(factor);
+        QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+
+        // Only a part around the moved shape painted again, over the last drawing.
+        for (const ShapePtr& shape : std::as_const(shapes))
+            shape->setRect(QRectF(41.6, 27.1, 70, 40));
+        const QRect part = kept.view->canvasToView()
+                               .mapRect(QRectF(30.2, 20.7, 82, 47))
+                               .adjusted(-12, -12, 12, 12)
+                               .toAlignedRect();
+        drawn = kept.render(factor, part, drawn);
+        kept.render(factor); // the part was painted through what is kept, which is still there
+        QCOMPARE(kept.view->keptLayerMakes(), 1);
+        expected = scratch.render(factor);
+        QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+    }
+
+    void keptBitmapIsMadeAgainOnlyWhenItsContentChanges_data() {
+        QTest::addColumn<Setup>("change");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<bool>("madeAgain");
+        const auto rect = [](ImagePaletteContext* ctx) {
+            return ctx->shapeManager()->shapeSet().begin().value();
+        };
+        QTest::newRow("nothing") << Setup([](ImagePaletteContext*) {}) << 1.0 << false;
+        QTest::newRow("a shape drawn")
+            << Setup([](ImagePaletteContext* ctx) { addRect(ctx, QRectF(5, 5, 30, 30)); }) << 1.0
+            << false;
+        QTest::newRow("a shape moved")
+            << Setup([rect](ImagePaletteContext* ctx) { rect(ctx)->setRect({50, 60, 40, 20}); })
+            << 1.0 << false;
+        QTest::newRow("a shape selected") << Setup([rect](ImagePaletteContext* ctx) {
+            ctx->shapeManager()->setSelectedShape(rect(ctx));
+        }) << 1.0 << false;
+        QTest::newRow("background") << Setup([](ImagePaletteContext* ctx) {
+            BackgroundManager* backgrounds = ctx->canvasManager()->backgroundManager();
+            backgrounds->setBackgroundView(backgrounds->background(QStringLiteral("3")));
+        }) << 1.0 << true;
+        QTest::newRow("padding") << Setup([](ImagePaletteContext* ctx) {
+            ctx->canvasManager()->setPadding(44);
+        }) << 1.0 << true;
+        QTest::newRow("shadow") << Setup([](ImagePaletteContext* ctx) {
+            ctx->device()->setShadowRadius(3);
+        }) << 1.0 << true;
+        QTest::newRow("corner radius") << Setup([](ImagePaletteContext* ctx) {
+            ctx->device()->setAllCornerRadii(4);
+        }) << 1.0 << true;
+        QTest::newRow("zoom") << Setup([](ImagePaletteContext* ctx) {
+            ctx->canvasManager()->setCanvasScale(0.8);
+        }) << 1.0 << true;
+        QTest::newRow("pan") << Setup([](ImagePaletteContext* ctx) {
+            ctx->canvasManager()->setXform(QTransform::fromTranslate(7, 3));
+        }) << 1.0 << true;
+        QTest::newRow("a blur area drawn") << Setup([](ImagePaletteContext* ctx) {
+            ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(),
+                                                         QRectF(10, 10, 40, 30), nullptr));
+        }) << 1.0 << true;
+        QTest::newRow("factor") << Setup([](ImagePaletteContext*) {}) << 2.0 << true;
+    }
+
+    void keptBitmapIsMadeAgainOnlyWhenItsContentChanges() {
+        QFETCH(Setup, change);
+        QFETCH(double, factor);
+        QFETCH(bool, madeAgain);
+        Palette kept(true), scratch(false);
+        for (Palette* palette : {&kept, &scratch}) {
+            palette->ctx->canvasManager()->setPadding(20);
+            palette->ctx->device()->setShadowRadius(12);
+            palette->ctx->device()->setAllCornerRadii(12);
+            addRect(palette->ctx, QRectF(20, 20, 60, 40));
+        }
+        QCoreApplication::processEvents();
+        kept.render(1);
+        const int made = kept.view->keptLayerMakes();
+        for (Palette* palette : {&kept, &scratch}) change(palette->ctx);
+        QCoreApplication::processEvents();
+        const QImage drawn = kept.render(factor);
+        QCOMPARE(kept.view->keptLayerMakes() - made, madeAgain ? 1 : 0);
+        const QImage expected = scratch.render(factor);
+        QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+    }
+
+    // Moving a shape asks for the shape's old and new place to be painted, not the canvas.
+    void aShapeMoveRepaintsItsOldAndNewPlace() {
+        Palette palette(true);
+        palette.ctx->canvasManager()->setPadding(20);
+        const QRectF from(40, 30, 60, 40), to(90, 70, 60, 40);
+        const ShapePtr shape = addRect(palette.ctx, from);
+        palette.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(palette.window));
+        QCoreApplication::processEvents();
+
+        struct PaintRecorder : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } recorder;
+        palette.view->installEventFilter(&recorder);
+        shape->setRect(to);
+        QTRY_VERIFY(!recorder.painted.isEmpty());
+        QCoreApplication::processEvents();
+
+        const QTransform toView = palette.view->canvasToView();
+        for (const QRectF& place : {from, to}) {
+            const QRect inView = toView.mapRect(place).toAlignedRect();
+            QVERIFY2(recorder.painted.contains(inView) &&
+                         (QRegion(inView) - recorder.painted).isEmpty(),
+                     qPrintable(QStringLiteral("(%1, %2) %3 x %4 not repainted")
+                                    .arg(inView.x())
+                                    .arg(inView.y())
+                                    .arg(inView.width())
+                                    .arg(inView.height())));
+        }
+        // Within the canvas: the controls over it (toolbar, zoom picker) paint as they show.
+        const QRect canvas = palette.view->canvasRectInView().toAlignedRect();
+        qint64 area = 0;
+        for (const QRect& r : recorder.painted & canvas) area += qint64(r.width()) * r.height();
+        QVERIFY2(area * 2 < qint64(canvas.width()) * canvas.height(),
+                 qPrintable(QStringLiteral("%1 of the canvas's %2 pixels repainted")
+                                .arg(area)
+                                .arg(qint64(canvas.width()) * canvas.height())));
+    }
+};
+
+QTEST_MAIN(TestKeptLayer)
+#include "tst_palette_kept.moc"
