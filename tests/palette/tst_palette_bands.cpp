@@ -3,6 +3,7 @@
 // one device: no glyph, edge or row moved where a band begins inside it.
 #include "../common/OneDrawing.h"
 #include "../common/Pixels.h"
+#include "../common/Shots.h"
 #include "annotation/tools/TextShape.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
@@ -71,17 +72,6 @@ QString inkBeyondLine(int i) {
     }
 }
 
-// A shot with detail on every row, so a row drawn one place off shows.
-ImageSource* stripedShot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (y * 11) % 256, (x ^ y) % 256));
-    auto* source = new ImageSource(image);
-    source->setScaleFactor(2);
-    return source;
-}
-
 struct Canvas {
     std::unique_ptr<ImagePaletteContext> ctx;
 
@@ -110,7 +100,7 @@ struct Canvas {
         case Content::shotInLaptop:
             break;
         }
-        source = code.isEmpty() ? static_cast<Source*>(stripedShot(1000, 3000))
+        source = code.isEmpty() ? static_cast<Source*>(detailedShot(1000, 3000))
                                 : static_cast<Source*>(new CodeSource(code));
         ctx = std::make_unique<ImagePaletteContext>(QStringLiteral("bands test"), source,
                                                     QDateTime::currentDateTime());

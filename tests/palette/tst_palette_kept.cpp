@@ -1,6 +1,7 @@
 // The palette's image area keeps what lies beneath the annotations as a bitmap and paints from
 // it: the pixels must be those of drawing everything, the bitmap must be made again exactly
 // when what it holds changes, and a shape's change repaints only where the shape was and is.
+#include "../common/Shots.h"
 #include "code/CodeSource.h"
 #include "code/CodeView.h"
 #include "document/BackgroundManager.h"
@@ -25,17 +26,6 @@
 namespace {
 
 using Setup = std::function<void(ImagePaletteContext*)>;
-
-// A shot with detail on every pixel, so a pixel drawn from the wrong place shows.
-ImageSource* detailedShot(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (y * 11) % 256, (x ^ y) % 256));
-    auto* source = new ImageSource(image);
-    source->setScaleFactor(2);
-    return source;
-}
 
 ShapePtr addRect(ImagePaletteContext* ctx, const QRectF& rect) {
     auto shape = std::make_shared<DrawableRect>(

@@ -168,6 +168,17 @@ std::optional<QRectF> reachOn(const QString& device) {
     return area;
 }
 
+// A shadow of a rectangle with corners `radius` round, its sides straight between them.
+GaussianBlur::SoftShape roundedShadow(QSizeF size, double radius, double sigma) {
+    GaussianBlur::SoftShape shape;
+    shape.size = size;
+    shape.path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    shape.color = QColor(0, 0, 0, 153);
+    shape.sigma = sigma;
+    shape.bends = QMarginsF(radius, radius, radius, radius);
+    return shape;
+}
+
 } // namespace
 
 class TestReach : public QObject {
@@ -223,12 +234,7 @@ private Q_SLOTS:
     // A painter that draws only what reaches the area (a shadow here) leaves nothing out of a
     // widget drawn into an image at a ratio its screen does not have.
     void softShapeOnAWidgetRenderedAtTwoIsWhole() {
-        GaussianBlur::SoftShape shape;
-        shape.size = QSizeF(80, 50);
-        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 8, 8);
-        shape.color = QColor(0, 0, 0, 153);
-        shape.sigma = 4;
-        shape.bends = QMarginsF(8, 8, 8, 8);
+        const GaussianBlur::SoftShape shape = roundedShadow(QSizeF(80, 50), 8, 4);
         const QPointF at(20, 15);
 
         QImage straight(240, 160, QImage::Format_ARGB32_Premultiplied);
@@ -265,12 +271,7 @@ private Q_SLOTS:
     void softShapeDrawnForAPartStaysInIt() {
         QFETCH(double, ratio);
         QFETCH(QRect, part);
-        GaussianBlur::SoftShape shape;
-        shape.size = QSizeF(500, 300);
-        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 12, 12);
-        shape.color = QColor(0, 0, 0, 153);
-        shape.sigma = 6;
-        shape.bends = QMarginsF(12, 12, 12, 12);
+        const GaussianBlur::SoftShape shape = roundedShadow(QSizeF(500, 300), 12, 6);
         const QPointF at(40, 30);
         const QSize pixels(int(600 * ratio), int(400 * ratio));
         const QColor untouched(10, 200, 30);
@@ -326,12 +327,7 @@ private Q_SLOTS:
 
     void softShapePaintedWholeResamplesItsRim() {
         QFETCH(double, ratio);
-        GaussianBlur::SoftShape shape;
-        shape.size = QSizeF(1600, 1000);
-        shape.path.addRoundedRect(QRectF(QPointF(0, 0), shape.size), 12, 12);
-        shape.color = QColor(0, 0, 0, 153);
-        shape.sigma = 6;
-        shape.bends = QMarginsF(12, 12, 12, 12);
+        const GaussianBlur::SoftShape shape = roundedShadow(QSizeF(1600, 1000), 12, 6);
         ProbeImage probe(int(1700 * ratio), int(1100 * ratio), ratio);
         {
             QPainter painter(&probe);
