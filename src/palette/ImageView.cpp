@@ -322,6 +322,9 @@ bool ImageView::keepFor(const QTransform& device) {
         toCanvas(p);
         m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
     }
+    // Painted, the bitmap is copied pixel for pixel onto the window's own pixels. Marked so
+    // here, while it is held once: marking a shared copy at each paint would copy all of it.
+    m_kept.setDevicePixelRatio(1);
     m_keptKey = key;
     ++m_keptMakes;
     return true;
@@ -343,9 +346,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     p.save();
     p.setWorldTransform(p.deviceTransform().inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    QImage pixels = m_kept;
-    pixels.setDevicePixelRatio(1);
-    p.drawImage(QPointF(0, 0), pixels);
+    p.drawImage(QPointF(0, 0), m_kept);
     p.restore();
     paintPlate(p, false);
     toCanvas(p);
