@@ -203,7 +203,14 @@ void ImageView::followScale() {
         return;
     }
     animateSpring(this, "zoom", m_displayedScale, target,
-                  Spring{spring->response, spring->dampingFraction}, [this](double v) {
+                  Spring{spring->response, spring->dampingFraction}, [this, target](double v) {
+                      // The spring's tail moves the canvas's corners by less than half a
+                      // device pixel: the zoom has arrived, and the frames left show nothing.
+                      const CanvasManager* canvas = m_ctx->canvasManager();
+                      const double reach =
+                          std::hypot(canvas->canvasWidth(), canvas->canvasHeight()) / 2;
+                      if (std::abs(v - target) * reach * devicePixelRatioF() < 0.5) v = target;
+                      if (v == m_displayedScale) return;
                       m_displayedScale = v;
                       update();
                   });
@@ -231,12 +238,15 @@ void ImageView::followGeometry() {
 }
 
 QTransform ImageView::canvasToView() const {
+    return viewAt(m_displayedScale, m_scrollLag);
+}
+
+QTransform ImageView::viewAt(double scale, QPointF lag) const {
     QTransform t;
     if (!m_ctx) return t;
     const QTransform pan = m_ctx->canvasTransform();
-    t.translate(width() / 2.0 + pan.dx() + m_scrollLag.x(),
-                height() / 2.0 + pan.dy() + m_scrollLag.y());
-    t.scale(m_displayedScale, m_displayedScale);
+    t.translate(width() / 2.0 + pan.dx() + lag.x(), height() / 2.0 + pan.dy() + lag.y());
+    t.scale(scale, scale);
     const CanvasManager* canvas = m_ctx->canvasManager();
     t.translate(-canvas->canvasWidth() / 2, -canvas->canvasHeight() / 2);
     return t;
@@ -262,9 +272,13 @@ void ImageView::paintPlate(QPainter& p, bool fill) const {
 }
 
 void ImageView::toCanvas(QPainter& p) const {
+    toCanvas(p, canvasToView());
+}
+
+void ImageView::toCanvas(QPainter& p, const QTransform& view) const {
     // Drawn with the easing layout, centred where the model's canvas is.
     const CanvasManager* canvas = m_ctx->canvasManager();
-    p.setTransform(canvasToView(), true);
+    p.setTransform(view, true);
     p.translate((canvas->canvasWidth() - m_geometry.canvasWidth) / 2,
                 (canvas->canvasHeight() - m_geometry.canvasHeight) / 2);
 }
@@ -272,6 +286,10 @@ void ImageView::toCanvas(QPainter& p) const {
 bool ImageView::easing() const {
     return !m_scrollLag.isNull() || m_displayedScale != m_ctx->canvasManager()->canvasScale() ||
            !(m_geometry == CanvasRenderer::Geometry::of(m_ctx));
+}
+
+QTransform ImageView::restingView() const {
+    return viewAt(m_ctx->canvasManager()->canvasScale(), {});
 }
 
 void ImageView::setKeepsLayer(bool keeps) {
@@ -286,15 +304,19 @@ bool ImageView::keepFor(const QTransform& device) {
     const auto* palette = qobject_cast<const ImagePalette*>(parentWidget());
     const bool keepable = m_keepsLayer && palette && pos().isNull() &&
                           device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
-                          device.m11() > 0 && !easing();
+                          device.m11() > 0 &&
+                          m_geometry == CanvasRenderer::Geometry::of(m_ctx);
     if (!keepable) {
                 m_kept = QImage();
         return false;
     }
     const QWidget* column = palette->inspectorColumn();
+    // Made for the view the zoom and the pan ease to: while they ease, it is drawn moved and
+    // scaled, and once they rest it is exactly what they show.
+    const QTransform view = restingView();
     const KeptKey key{size(),
                       device.m11(),
-                      canvasToView(),
+                      view,
                       m_geometry,
                       m_ctx->canvasManager()->isCropping(),
                       m_look,
@@ -319,9 +341,12 @@ bool ImageView::keepFor(const QTransform& device) {
         p.setPen(palette->palette().color(QPalette::WindowText));
         palette->paintBackdrop(p);
         paintPlate(p, true);
-        toCanvas(p);
+        toCanvas(p, view);
         m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
     }
+    // Painted, the bitmap is copied pixel for pixel onto the window's own pixels. Marked so
+    // here, while it is held once: marking a shared copy at each paint would copy all of it.
+    m_kept.setDevicePixelRatio(1);
     m_keptKey = key;
     ++m_keptMakes;
     return true;
@@ -339,15 +364,44 @@ void ImageView::paintEvent(QPaintEvent*) {
         m_canvas->paint(p, m_geometry);
         return;
     }
+    if (easing()) {
+        paintEased(p);
+        return;
+    }
     // The kept pixels replace what the window holds within the region being painted.
     p.save();
     p.setWorldTransform(p.deviceTransform().inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    QImage pixels = m_kept;
-    pixels.setDevicePixelRatio(1);
-    p.drawImage(QPointF(0, 0), pixels);
+    p.drawImage(QPointF(0, 0), m_kept);
     p.restore();
     paintPlate(p, false);
+    toCanvas(p);
+    m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
+}
+
+void ImageView::paintEased(QPainter& p) {
+    // A passing frame of a zoom or a pan: the kept bitmap, made for where they end, drawn
+    // where its canvas lies now; what it does not cover is drawn as it is.
+    paintPlate(p, true);
+    const QTransform kept = m_keptKey.view.inverted() * canvasToView();
+    const QRectF covered = kept.mapRect(QRectF(rect()));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipRect(covered, Qt::IntersectClip);
+    p.setTransform(kept);
+    p.drawImage(QRectF(rect()), m_kept);
+    p.restore();
+    const QRect inside(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+                       QPoint(int(std::floor(covered.right())) - 1,
+                              int(std::floor(covered.bottom())) - 1));
+    // Strip by strip: a painter reaches the bounds of its clip.
+    for (const QRect& strip : QRegion(rect()) - QRegion(inside)) {
+        p.save();
+        p.setClipRect(strip, Qt::IntersectClip);
+        toCanvas(p);
+        m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
+        p.restore();
+    }
     toCanvas(p);
     m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
 }

@@ -67,10 +67,11 @@ public:
     // shot or card with its blur areas) is kept as one bitmap of the view's device pixels, made
     // again only when the size, zoom, pan, factor or look changes, and a paint copies it
     // within the region it paints, then draws the annotations and overlays over it: the same
-    // pixels as drawing everything, at a small part of the cost. While the zoom, the pan or
-    // the layout eases, and where the view is not painted on its window's own pixels (rendered
-    // elsewhere with an offset or a rotation), it draws everything each time and keeps
-    // nothing. Off, nothing is ever kept.
+    // pixels as drawing everything, at a small part of the cost. It is made for where the zoom
+    // and the pan end: while they ease, a frame draws it moved and scaled, and only what it
+    // does not cover is drawn anew. While the layout eases, and where the view is not painted
+    // on its window's own pixels (rendered elsewhere with an offset or a rotation), it draws
+    // everything each time and keeps nothing. Off, nothing is ever kept.
     void setKeepsLayer(bool keeps);
     // How many times the kept bitmap has been made.
     int keptLayerMakes() const { return m_keptMakes; }
@@ -121,9 +122,16 @@ private:
         bool operator==(const KeptKey&) const = default;
     };
     bool easing() const;
+    // The view transform at `scale` with the picture trailing the pan by `lag`, and the one the
+    // zoom and the pan ease to.
+    QTransform viewAt(double scale, QPointF lag) const;
+    QTransform restingView() const;
+    // Paints a frame of an easing zoom or pan from the kept bitmap.
+    void paintEased(QPainter& painter);
     // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
     void paintPlate(QPainter& painter, bool fill) const;
     void toCanvas(QPainter& painter) const;
+    void toCanvas(QPainter& painter, const QTransform& view) const;
     // Makes the kept bitmap for painting at `factor` when it is out of date; false when this
     // paint cannot use one.
     bool keepFor(const QTransform& device);

@@ -57,8 +57,10 @@ SpringAnimation::SpringAnimation(Spring spring, QObject* parent)
 
 QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
                                        qreal progress) const {
+    // At the end exactly the end value: from + (to - from) may differ from it in the last bit.
+    if (progress >= 1) return to;
     const double t = progress * duration() / 1000.0;
-    const double x = progress >= 1 ? 1.0 : m_spring.value(t);
+    const double x = m_spring.value(t);
     return from.toDouble() + (to.toDouble() - from.toDouble()) * x;
 }
 

@@ -15,7 +15,9 @@
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QtTest>
 
@@ -142,6 +144,33 @@ private Q_SLOTS:
         p.click({200, 200});
         QCOMPARE(p.shapes->shapeSet().size(), 1);
         QCOMPARE(idle->afterTapCalls, 1);
+    }
+
+    // The shape being drawn fades in once: the pointer's moves do not start the fade again, so
+    // it ends, and then the shape is painted again as the pointer moves, not between moves.
+    void drawnShapeFadesInOnceWhileThePointerMoves() {
+        Palette p;
+        p.useBrush();
+        setSpringAnimationsEnabled(true);
+        const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        const CanvasInput* input = p.layer.canvasInput();
+        p.layer.press({10, 20});
+        p.layer.move({60, 70});
+        // Moves closer together than the fade lasts.
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 1; input->shapeOpacity() != 1.0 && clock.elapsed() < 3000; ++i) {
+            QTest::qWait(30);
+            p.layer.move({60.0 + i, 70});
+        }
+        QCOMPARE(input->shapeOpacity(), 1.0);
+        QSignalSpy repaints(&p.layer, &AnnotationLayer::drawingNeedsRepaint);
+        p.layer.move({200, 150});
+        const qsizetype byTheMove = repaints.count();
+        QVERIFY(byTheMove > 0);
+        QTest::qWait(150);
+        QCOMPARE(repaints.count(), byTheMove);
+        p.layer.release({200, 150});
     }
 
     void dragDrawsThenAddsWithUndo() {

@@ -19,6 +19,8 @@
 #include "shared/Panels.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QPaintEvent>
 #include <QtTest>
 #include <functional>
@@ -239,6 +241,45 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QImage drawn = kept.render(factor);
         QCOMPARE(kept.view->keptLayerMakes() - made, madeAgain ? 1 : 0);
+        const QImage expected = scratch.render(factor);
+        QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+    }
+
+    // The frames of an easing zoom are drawn from one bitmap, made as the zoom starts for where
+    // it ends; at rest the palette is what drawing it from scratch gives, with nothing made
+    // again.
+    void anEasingZoomIsDrawnFromTheBitmapOfItsEnd() {
+        constexpr double factor = 1.3;
+        Palette kept(true), scratch(false);
+        for (Palette* palette : {&kept, &scratch}) {
+            palette->ctx->canvasManager()->setPadding(20);
+            palette->ctx->device()->setShadowRadius(12);
+            addRect(palette->ctx, QRectF(20, 20, 60, 40));
+        }
+        QCoreApplication::processEvents();
+        kept.render(factor);
+        const int made = kept.view->keptLayerMakes();
+        CanvasManager* canvas = kept.ctx->canvasManager();
+        {
+            setSpringAnimationsEnabled(true);
+            const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+            canvas->zoom(canvas->canvasScale() * 1.1, 1.1);
+            kept.render(factor);
+            QVERIFY(kept.view->displayedScale() != canvas->canvasScale()); // it eases
+            QCOMPARE(kept.view->keptLayerMakes() - made, 1);
+            QElapsedTimer clock;
+            clock.start();
+            while (kept.view->displayedScale() != canvas->canvasScale() && clock.elapsed() < 5000) {
+                QTest::qWait(10);
+                kept.render(factor);
+            }
+        }
+        QCOMPARE(kept.view->displayedScale(), canvas->canvasScale());
+        const CanvasManager* twin = scratch.ctx->canvasManager();
+        scratch.ctx->canvasManager()->zoom(twin->canvasScale() * 1.1, 1.1);
+        QCoreApplication::processEvents();
+        const QImage drawn = kept.render(factor);
+        QCOMPARE(kept.view->keptLayerMakes() - made, 1);
         const QImage expected = scratch.render(factor);
         QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
     }

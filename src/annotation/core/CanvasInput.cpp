@@ -51,9 +51,13 @@ void CanvasInput::handleDragChanged(const DragValue& drag) {
     if (!brush) return;
     const ShapePtr shape = brush->onDrag(m_ctx, m_host, drag);
     if (!shape) return;
+    // The shape fades in once, as the drag starts drawing it: started again at every move, the
+    // fade would never end, and the shape would be painted again at every frame between moves.
+    const bool starts = !shapes->drawingShape();
     shapes->setDrawingShape(shape);
-    animateSpring(this, opacityKey, m_shapeOpacity, 1.0, Spring{0.3, 1.0},
-                  [this](double v) { setShapeOpacity(v); });
+    if (starts)
+        animateSpring(this, opacityKey, m_shapeOpacity, 1.0, Spring{0.3, 1.0},
+                      [this](double v) { setShapeOpacity(v); });
     UnanimatedChange plain;
     shapes->setSelectedShape(nullptr);
 }
