@@ -22,7 +22,8 @@
 //   BENCH_DRAGS (3), BENCH_MOVES (12 per drag), BENCH_PACE (0.1 s between moves; zoom notches
 //   4 times and scroll steps 1.5 times that apart),
 //   BENCH_CASES (a comma-separated subset of the case names below), BENCH_SHOTS (a folder
-//   for the screenshots, else a new one under /tmp, printed).
+//   for the screenshots, else a new one under /tmp, printed), BENCH_PERF (a folder: each
+//   measure is also recorded there with `perf record` (DWARF call graphs), as CASE-MEASURE.data).
 // Each screen size runs in a child of this program with its own Xvfb and openbox (the child
 // also owns the PRIMARY selection the code card is read from). Needs Xvfb, openbox, xdotool
 // and taskset on PATH.
@@ -39,6 +40,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <cstdio>
 #include <map>
 
@@ -242,14 +245,20 @@ public:
         if (m_layout.content.width() < 200 * m_case.factor)
             missed(QStringLiteral("the canvas is too narrow to draw on"));
         chooseRectangle();
+        profileAs(QStringLiteral("rect"));
         drawShapes(QStringLiteral("rect"), 0.16);
         clickGlyph(kArrowGlyph);
+        profileAs(QStringLiteral("arrow"));
         drawShapes(QStringLiteral("arrow"), 0.62);
         clickGlyph(kSelectGlyph);
+        profileAs(QStringLiteral("move"));
         moveRectangles();
+        profileAs({});
         shot(QStringLiteral("drawn"));
+        profileAs(QStringLiteral("dock"));
         hoverDock();
         zoomAndScroll();
+        profileAs({});
         shot(QStringLiteral("zoomed-back"));
     }
 
@@ -264,6 +273,30 @@ private:
     double m_wall = 0;                    // seconds the measures since the last report took
     double m_busy = 0;                    // of which the app ran or waited to run
     QList<QPair<QPoint, QPoint>> m_rects; // each drawn rectangle's drag, root pixels
+    std::unique_ptr<QProcess> m_perf;     // recording the app while BENCH_PERF is set
+
+    // Ends the recording under way, if any, and starts one named `measure` when not empty.
+    void profileAs(const QString& measure) {
+        const QString dir = qEnvironmentVariable("BENCH_PERF");
+        if (dir.isEmpty()) return;
+        if (m_perf) {
+            ::kill(pid_t(m_perf->processId()), SIGINT);
+            if (!m_perf->waitForFinished(60000)) m_perf->kill();
+            m_perf.reset();
+        }
+        if (measure.isEmpty()) return;
+        QDir().mkpath(dir);
+        m_perf = std::make_unique<QProcess>();
+        m_perf->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_perf->start(QStringLiteral("perf"),
+                      {QStringLiteral("record"), QStringLiteral("--call-graph=dwarf,32768"),
+                       QStringLiteral("-F"), QStringLiteral("1000"), QStringLiteral("-q"),
+                       QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-o"),
+                       QDir(dir).filePath(QStringLiteral("%1-%2.data")
+                                              .arg(QString::fromLatin1(m_case.name), measure))});
+        if (!m_perf->waitForStarted()) fail(QStringLiteral("could not start perf"));
+        pump(500);
+    }
 
     QString shot(const QString& what) {
         const QString path = QDir(m_shots).filePath(
@@ -509,6 +542,7 @@ private:
     void zoomAndScroll() {
         run({moveArg(m_layout.canvas(0.5, 0.45))});
         pump(500);
+        profileAs(QStringLiteral("zoom-in"));
         const QImage start = grab(m_layout.canvasArea());
         double zoom = measured(QStringList{QStringLiteral("keydown ctrl")} +
                                wheel(4, 10, pause(4)) + QStringList{QStringLiteral("keyup ctrl")});
@@ -516,10 +550,12 @@ private:
         if (changedPixels(start, zoomed) < start.width() * start.height() / 10)
             missed(QStringLiteral("zooming in changed nothing"));
         shot(QStringLiteral("zoomed-in"));
+        profileAs(QStringLiteral("scroll"));
         const double scroll = measured(wheel(5, 10, pause(1.5)));
         if (changedPixels(zoomed, grab(m_layout.canvasArea())) < start.width() * 10)
             missed(QStringLiteral("scrolling changed nothing"));
         report(QStringLiteral("scroll"), scroll + measured(wheel(4, 10, pause(1.5))), 20);
+        profileAs(QStringLiteral("zoom-out"));
         zoom += measured(QStringList{QStringLiteral("keydown ctrl")} + wheel(5, 10, pause(4)) +
                          QStringList{QStringLiteral("keyup ctrl")});
         report(QStringLiteral("zoom"), zoom, 20);

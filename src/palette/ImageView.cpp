@@ -18,6 +18,7 @@
 #include "palette/PaletteSymbols.h"
 #include "palette/PaletteWindow.h"
 #include "palette/SaveCopyDock.h"
+#include "platform/PaintedBounds.h"
 #include "platform/Spring.h"
 #include "platform/UndoManager.h"
 #include "shared/ChangeAnimation.h"
@@ -34,7 +35,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPicture>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -419,18 +419,10 @@ void ImageView::shapeSignalled() {
 }
 
 QRect ImageView::paintedBounds(const std::function<void(QPainter&)>& draw) const {
-    // Recorded, not drawn: the recording knows the bounds of what was drawn.
-    QPicture picture;
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(canvasToView());
-        draw(p);
-    }
-    const QRect drawn = picture.boundingRect();
+    const QRect drawn = ::paintedBounds(*this, canvasToView(), draw);
     if (drawn.isEmpty()) return {};
-    // The recording widens strokes by half their whole width and knows nothing of miters and
-    // antialiasing: a margin that grows with the zoom, as strokes do, covers them.
+    // Antialiasing reaches a pixel or two beyond the geometry; the margin grows with the zoom,
+    // as strokes do, so a rounding in the measure never leaves a sliver of a shape behind.
     const int margin = 3 + int(std::ceil(8 * std::max(m_displayedScale, 0.0)));
     return drawn.adjusted(-margin, -margin, margin, margin);
 }

@@ -1,5 +1,6 @@
 #include "platform/GaussianBlur.h"
 #include "platform/PainterReach.h"
+#include "platform/PaintedBounds.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -179,11 +180,122 @@ GaussianBlur::SoftShape roundedShadow(QSizeF size, double radius, double sigma) 
     return shape;
 }
 
+// The smallest rectangle holding every pixel of `image` that is not fully transparent.
+QRect paintedPixels(const QImage& image) {
+    QRect r;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x])) r |= QRect(x, y, 1, 1);
+    }
+    return r;
+}
+
 } // namespace
 
 class TestReach : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What is measured without painting holds every pixel a real paint touches, and not much
+    // more: a repaint of it costs what the drawing covers.
+    void paintedBoundsHoldWhatIsPainted_data() {
+        QTest::addColumn<QTransform>("xf");
+        QTest::addColumn<Paint>("draw");
+        QTest::addColumn<int>("slack");
+        const auto pen = [](double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
+            return QPen(QColor(200, 0, 0), width, Qt::SolidLine, cap, join);
+        };
+        QTest::newRow("a rectangle with a wide mitred pen, scaled")
+            << QTransform::fromTranslate(40, 30).scale(1.5, 1.5)
+            << Paint([pen](QPainter& p) {
+                   p.setPen(pen(20, Qt::FlatCap, Qt::MiterJoin));
+                   p.drawRect(QRectF(20, 20, 120, 80));
+               })
+            << 24;
+        QTest::newRow("a square-capped polyline, turned")
+            << QTransform::fromTranslate(200, 40).rotate(30) << Paint([pen](QPainter& p) {
+                   p.setPen(pen(12, Qt::SquareCap, Qt::BevelJoin));
+                   QPainterPath path(QPointF(0, 0));
+                   path.lineTo(120, 20);
+                   path.lineTo(60, 140);
+                   p.drawPath(path);
+               })
+            // The box of a turned box holds corners the line never reaches.
+            << 60;
+        QTest::newRow("an ellipse filled without a pen, at 2")
+            << QTransform::fromScale(2, 2) << Paint([](QPainter& p) {
+                   p.setPen(Qt::NoPen);
+                   p.setBrush(Qt::blue);
+                   p.drawEllipse(QRectF(30, 20, 90, 60));
+               })
+            << 3;
+        QTest::newRow("italic text at 1.3")
+            << QTransform::fromScale(1.3, 1.3) << Paint([](QPainter& p) {
+                   QFont font;
+                   font.setPixelSize(30);
+                   font.setItalic(true);
+                   p.setFont(font);
+                   p.setPen(Qt::black);
+                   p.drawText(QPointF(20, 80), QStringLiteral("Wjg fly AV"));
+               })
+            << 40;
+        QTest::newRow("an image into a target")
+            << QTransform::fromTranslate(13.5, 7.25) << Paint([](QPainter& p) {
+                   QImage image(50, 40, QImage::Format_ARGB32_Premultiplied);
+                   image.fill(Qt::red);
+                   p.drawImage(QRectF(100, 60, 125, 100), image);
+               })
+            << 3;
+        QTest::newRow("a cosmetic pen, scaled by 4")
+            << QTransform::fromScale(4, 4) << Paint([](QPainter& p) {
+                   QPen cosmetic(Qt::darkGreen, 5);
+                   cosmetic.setCosmetic(true);
+                   p.setPen(cosmetic);
+                   p.drawLine(QPointF(10, 10), QPointF(70, 10));
+               })
+            << 4;
+        QTest::newRow("a filled rectangle and points")
+            << QTransform() << Paint([](QPainter& p) {
+                   p.fillRect(QRectF(10, 10, 30, 20), Qt::magenta);
+                   p.setPen(QPen(Qt::black, 9, Qt::SolidLine, Qt::SquareCap));
+                   const QPointF points[] = {{300, 200}, {350, 250}};
+                   p.drawPoints(points, 2);
+               })
+            << 6;
+        QTest::newRow("nothing") << QTransform() << Paint([](QPainter&) {}) << 0;
+    }
+
+    void paintedBoundsHoldWhatIsPainted() {
+        QFETCH(QTransform, xf);
+        QFETCH(Paint, draw);
+        QFETCH(int, slack);
+        QImage image(480, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(xf);
+            draw(p);
+        }
+        const QRect painted = paintedPixels(image);
+        const QRect measured = paintedBounds(image, xf, draw);
+        const QString seen = QStringLiteral("painted (%1,%2 %3x%4), measured (%5,%6 %7x%8)")
+                                 .arg(painted.x())
+                                 .arg(painted.y())
+                                 .arg(painted.width())
+                                 .arg(painted.height())
+                                 .arg(measured.x())
+                                 .arg(measured.y())
+                                 .arg(measured.width())
+                                 .arg(measured.height());
+        if (painted.isEmpty()) {
+            QVERIFY2(measured.isEmpty(), qPrintable(seen));
+            return;
+        }
+        QVERIFY2(measured.contains(painted), qPrintable(seen));
+        QVERIFY2(painted.adjusted(-slack, -slack, slack, slack).contains(measured), qPrintable(seen));
+    }
+
     void reachIsThePixelsInThePaintersCoordinates_data() {
         QTest::addColumn<QString>("device");
         QTest::addColumn<bool>("known");
