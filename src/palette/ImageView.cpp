@@ -73,7 +73,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     // The canvas draws and edits the annotations through the views of their kinds.
     ToolRegistry::ensureRegistered();
     m_canvas = new ImageCanvas(ctx, host, this);
-    connect(m_canvas, &ImageCanvas::needsRepaint, this, &ImageView::repaintAllShapes);
+    connect(m_canvas, &ImageCanvas::needsRepaint, this, &ImageView::repaintChangedShapes);
     connect(m_canvas, &ImageCanvas::shapeNeedsRepaint, this, &ImageView::repaintShape);
 
     m_toolbar = new Toolbar(ctx, this);
@@ -95,7 +95,7 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     connect(ctx->canvasManager(), &CanvasManager::deviceChanged, this, &ImageView::watchModels);
     connect(ctx->shapeManager(), &ShapeManager::shapeSetChanged, this, [this] {
         watchShapes();
-        repaintAllShapes();
+        repaintChangedShapes();
     });
     connect(m_canvas, &ImageCanvas::drawingNeedsRepaint, this, &ImageView::repaintDrawing);
     connect(ctx, &ImagePaletteContext::isPinnedChanged, this, &ImageView::layoutOverlays);
@@ -127,8 +127,11 @@ void ImageView::watchModels() {
     m_modelConnections << onAnySignal(m_ctx, this, look) << onAnySignal(canvas, this, look)
                        << onAnySignal(canvas->backgroundManager(), this, look)
                        << onAnySignal(canvas->device(), this, look)
-                       << onAnySignal(m_ctx->shapeManager(), this, "repaintAllShapes()",
-                                      "drawingShapeChanged");
+                       << onAnySignal(m_ctx->shapeManager(), this, "repaintChangedShapes()",
+                                      "drawingShapeChanged")
+                       // Blur areas are drawn with the shot: all of it is made again.
+                       << connect(m_ctx->shapeManager(), &ShapeManager::lowerShapeSetChanged, this,
+                                  &ImageView::repaintAllShapes);
     for (auto signal : {&CanvasManager::canvasSizeChanged, &CanvasManager::expandWidthChanged,
                         &CanvasManager::expandHeightChanged, &CanvasManager::deviceChanged})
         m_modelConnections << connect(canvas, signal, this, &ImageView::followGeometry);
@@ -173,8 +176,10 @@ void ImageView::repaintDrawing() {
         // A new shape in the making takes the place of the last: it was drawn where that was.
         const QRect was = m_shapeBounds.take(m_drawing);
         m_drawing = drawing.get();
-        if (m_drawing) m_shapeBounds.insert(m_drawing, was);
-        else m_drawingGone = was;
+        if (m_drawing)
+            m_shapeBounds.insert(m_drawing, was);
+        else
+            m_drawingGone = was;
     }
     if (drawing) {
         repaintShape(drawing.get());
@@ -304,10 +309,9 @@ bool ImageView::keepFor(const QTransform& device) {
     const auto* palette = qobject_cast<const ImagePalette*>(parentWidget());
     const bool keepable = m_keepsLayer && palette && pos().isNull() &&
                           device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
-                          device.m11() > 0 &&
-                          m_geometry == CanvasRenderer::Geometry::of(m_ctx);
+                          device.m11() > 0 && m_geometry == CanvasRenderer::Geometry::of(m_ctx);
     if (!keepable) {
-                m_kept = QImage();
+        m_kept = QImage();
         return false;
     }
     const QWidget* column = palette->inspectorColumn();
@@ -391,9 +395,9 @@ void ImageView::paintEased(QPainter& p) {
     p.setTransform(kept);
     p.drawImage(QRectF(rect()), m_kept);
     p.restore();
-    const QRect inside(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
-                       QPoint(int(std::floor(covered.right())) - 1,
-                              int(std::floor(covered.bottom())) - 1));
+    const QRect inside(
+        QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+        QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
     // Strip by strip: a painter reaches the bounds of its clip.
     for (const QRect& strip : QRegion(rect()) - QRegion(inside)) {
         p.save();
@@ -433,13 +437,16 @@ QRect ImageView::shapeBounds(const DrawableShape& shape) const {
 
 void ImageView::measureAllShapes() {
     m_shapeBounds.clear();
+    m_measured.clear();
+    m_selected = nullptr;
     m_boundsView.reset();
     if (!m_ctx) return;
     const ShapeManager* shapes = m_ctx->shapeManager();
-    QList<ShapePtr> all = shapes->shapeSet().values();
-    if (shapes->drawingShape()) all << shapes->drawingShape();
-    for (const ShapePtr& shape : std::as_const(all))
+    m_measured = shapes->shapeSet().values();
+    if (shapes->drawingShape()) m_measured << shapes->drawingShape();
+    for (const ShapePtr& shape : std::as_const(m_measured))
         m_shapeBounds.insert(shape.get(), shapeBounds(*shape));
+    m_selected = shapes->selectedShape().get();
     m_overlayBounds =
         paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
     m_boundsView = canvasToView();
@@ -448,6 +455,45 @@ void ImageView::measureAllShapes() {
 void ImageView::repaintAllShapes() {
     measureAllShapes();
     update();
+}
+
+void ImageView::repaintChangedShapes() {
+    if (!m_ctx) return;
+    if (easing() || m_boundsView != canvasToView()) {
+        repaintAllShapes();
+        return;
+    }
+    const QHash<const DrawableShape*, QRect> was = m_shapeBounds;
+    const QList<ShapePtr> measuredBefore = m_measured; // keeps removed shapes until compared
+    const QRect overlaysWere = m_overlayBounds;
+    const DrawableShape* selectedWas = m_selected;
+    measureAllShapes();
+
+    QRegion changed = QRegion(overlaysWere) + m_overlayBounds;
+    bool blurArea = false;
+    const auto differs = [&](const DrawableShape* shape, const QRect& before, const QRect& now) {
+        changed += before;
+        changed += now;
+        blurArea = blurArea || shape->isBlurArea();
+    };
+    for (const ShapePtr& shape : std::as_const(m_measured)) {
+        const auto before = was.constFind(shape.get());
+        const QRect now = m_shapeBounds.value(shape.get());
+        if (before == was.constEnd() || *before != now)
+            differs(shape.get(), was.value(shape.get()), now);
+    }
+    for (const ShapePtr& shape : measuredBefore)
+        if (!m_shapeBounds.contains(shape.get())) differs(shape.get(), was.value(shape.get()), {});
+    // A shape may paint itself otherwise while selected (a text's editing look).
+    if (selectedWas != m_selected) {
+        changed += was.value(selectedWas);
+        changed += m_shapeBounds.value(m_selected);
+    }
+    if (blurArea) {
+        update();
+        return;
+    }
+    if (!changed.isEmpty()) update(changed);
 }
 
 void ImageView::repaintShape(const DrawableShape* shape) {
@@ -530,9 +576,9 @@ void ImageView::showControls() {
     m_controlsShown = controlsShown();
     animateSpring(this, "hover", m_hoverProgress, m_controlsShown ? 1.0 : 0.0, Spring{0.2, 1.0},
                   [this](double v) {
-        m_hoverProgress = v;
-        layoutOverlays();
-    });
+                      m_hoverProgress = v;
+                      layoutOverlays();
+                  });
     layoutOverlays();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/core/CanvasViewport.h"
+#include "document/DrawableShape.h"
 #include "document/GestureProgress.h"
 #include "palette/CanvasRenderer.h"
 
@@ -94,8 +95,12 @@ private Q_SLOTS:
     void lookChanged();
     // A shape (or its colour) that sent a signal changed.
     void shapeSignalled();
-    // Something of every annotation may have changed (the selection, the shape set).
+    // Something of every annotation may have changed: all of it is measured and repainted.
     void repaintAllShapes();
+    // The shape set, the selection or what may be moved changed: every annotation is measured
+    // again and only what changed is repainted (shapes added, removed or moved, the selected
+    // shape before and after, the overlays before and after).
+    void repaintChangedShapes();
 
 private:
     void watchModels();
@@ -154,7 +159,7 @@ private:
     bool m_controlsReachable = false;
     bool m_controlsHoldFocus = false;
     bool m_controlsShown = false; // what the overlays ease towards
-    double m_hoverProgress = 0; // 0 hidden .. 1 shown, eased
+    double m_hoverProgress = 0;   // 0 hidden .. 1 shown, eased
     double m_displayedScale = 1;
     // The layout drawn now; it eases to the model's after a change made with a spring.
     CanvasRenderer::Geometry m_geometry;
@@ -167,6 +172,10 @@ private:
     // Where each annotation and the overlays were last drawn, in this widget's coordinates,
     // measured with the view transform `m_boundsView`.
     QHash<const DrawableShape*, QRect> m_shapeBounds;
+    // The shapes measured, held so that a shape removed since can still be asked what it was
+    // and its address is not given to a new one before the next measure.
+    QList<ShapePtr> m_measured;
+    const DrawableShape* m_selected = nullptr; // the selected shape when last measured
     QRect m_overlayBounds;
     const DrawableShape* m_drawing = nullptr; // the shape being dragged out, drawn last
     QRect m_drawingGone;

@@ -57,15 +57,16 @@ public:
     }
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { covered(r); }
     void drawTiledPixmap(const QRectF& r, const QPixmap&, const QPointF&) override { covered(r); }
-    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    void drawImage(const QRectF& r, const QImage&, const QRectF&,
+                   Qt::ImageConversionFlags) override {
         covered(r);
     }
     void drawTextItem(const QPointF& p, const QTextItem& text) override {
         // The line's box; a slanted or overhanging glyph may lean out of it sideways by about
         // a quarter of its height.
         const qreal height = text.ascent() + text.descent();
-        covered(QRectF(p.x() - height / 4, p.y() - text.ascent(), text.width() + height / 2,
-                       height));
+        covered(
+            QRectF(p.x() - height / 4, p.y() - text.ascent(), text.width() + height / 2, height));
     }
 
 private:
@@ -122,17 +123,28 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override {
         switch (metric) {
-        case PdmWidth: return m_like.width();
-        case PdmHeight: return m_like.height();
-        case PdmWidthMM: return m_like.widthMM();
-        case PdmHeightMM: return m_like.heightMM();
-        case PdmNumColors: return m_like.colorCount();
-        case PdmDepth: return m_like.depth();
-        case PdmDpiX: return m_like.logicalDpiX();
-        case PdmDpiY: return m_like.logicalDpiY();
-        case PdmPhysicalDpiX: return m_like.physicalDpiX();
-        case PdmPhysicalDpiY: return m_like.physicalDpiY();
-        case PdmDevicePixelRatio: return qRound(m_like.devicePixelRatio());
+        case PdmWidth:
+            return m_like.width();
+        case PdmHeight:
+            return m_like.height();
+        case PdmWidthMM:
+            return m_like.widthMM();
+        case PdmHeightMM:
+            return m_like.heightMM();
+        case PdmNumColors:
+            return m_like.colorCount();
+        case PdmDepth:
+            return m_like.depth();
+        case PdmDpiX:
+            return m_like.logicalDpiX();
+        case PdmDpiY:
+            return m_like.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_like.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_like.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return qRound(m_like.devicePixelRatio());
         case PdmDevicePixelRatioScaled:
             return qRound(m_like.devicePixelRatio() * devicePixelRatioFScale());
         }
@@ -149,11 +161,18 @@ private:
 QRect paintedBounds(const QPaintDevice& like, const QTransform& xf,
                     const std::function<void(QPainter&)>& draw) {
     BoundsDevice device(like);
+    QTransform toPixels;
     {
         QPainter p(&device);
+        // On a device of several pixels to a point the painter starts scaled to them; what is
+        // measured is given back in the painter's own coordinates.
+        toPixels = p.combinedTransform();
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(xf);
         draw(p);
     }
-    return device.engine().bounds.toAlignedRect();
+    const QRectF drawn = device.engine().bounds;
+    if (drawn.isNull()) return {};
+    // A pixel partly covered is painted: whole pixels, then the points that hold them.
+    return toPixels.inverted().mapRect(QRectF(drawn.toAlignedRect())).toAlignedRect();
 }

@@ -20,14 +20,16 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QPaintEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QtTest>
 #include <functional>
 
 namespace {
 
 using Setup = std::function<void(ImagePaletteContext*)>;
+using Change = std::function<void(ImagePaletteContext*, const ShapePtr&)>;
 
 ShapePtr addRect(ImagePaletteContext* ctx, const QRectF& rect) {
     auto shape = std::make_shared<DrawableRect>(
@@ -69,7 +71,6 @@ struct Palette {
         window->render(&onto, part.boundingRect().topLeft(), part);
         return onto;
     }
-
 };
 
 // Where two drawings differ, for the failure message.
@@ -94,6 +95,7 @@ QString difference(const QImage& a, const QImage& b) {
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Change)
 
 class TestKeptLayer : public QObject {
     Q_OBJECT
@@ -123,8 +125,8 @@ private Q_SLOTS:
             {"blur area",
              [](ImagePaletteContext* ctx) {
                  ctx->canvasManager()->setPadding(25);
-                 ctx->addShape(std::make_shared<DrawableBlur>(
-                     ctx->undoManager(), QRectF(60.3, 40.6, 90, 50), nullptr));
+                 ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(),
+                                                              QRectF(60.3, 40.6, 90, 50), nullptr));
              }},
             {"crop mode",
              [](ImagePaletteContext* ctx) {
@@ -145,7 +147,8 @@ private Q_SLOTS:
         QFETCH(double, factor);
         const bool card = QByteArray(QTest::currentDataTag()).startsWith("code card");
         QString code;
-        for (int i = 0; i < 12; ++i) code += QStringLiteral("let value%1 = f(%1); // Ågjy\n").arg(i);
+        for (int i = 0; i < 12; ++i)
+            code += QStringLiteral("let value%1 = f(%1); // Ågjy\n").arg(i);
         // Twins: one paints through what it keeps, the other draws everything each time.
         Palette kept(true, card ? static_cast<Source*>(new CodeSource(code)) : nullptr);
         Palette scratch(false, card ? static_cast<Source*>(new CodeSource(code)) : nullptr);
@@ -191,9 +194,9 @@ private Q_SLOTS:
         QTest::newRow("a shape drawn")
             << Setup([](ImagePaletteContext* ctx) { addRect(ctx, QRectF(5, 5, 30, 30)); }) << 1.0
             << false;
-        QTest::newRow("a shape moved")
-            << Setup([rect](ImagePaletteContext* ctx) { rect(ctx)->setRect({50, 60, 40, 20}); })
-            << 1.0 << false;
+        QTest::newRow("a shape moved") << Setup([rect](ImagePaletteContext* ctx) {
+            rect(ctx)->setRect({50, 60, 40, 20});
+        }) << 1.0 << false;
         QTest::newRow("a shape selected") << Setup([rect](ImagePaletteContext* ctx) {
             ctx->shapeManager()->setSelectedShape(rect(ctx));
         }) << 1.0 << false;
@@ -207,9 +210,9 @@ private Q_SLOTS:
         QTest::newRow("shadow") << Setup([](ImagePaletteContext* ctx) {
             ctx->device()->setShadowRadius(3);
         }) << 1.0 << true;
-        QTest::newRow("corner radius") << Setup([](ImagePaletteContext* ctx) {
-            ctx->device()->setAllCornerRadii(4);
-        }) << 1.0 << true;
+        QTest::newRow("corner radius")
+            << Setup([](ImagePaletteContext* ctx) { ctx->device()->setAllCornerRadii(4); }) << 1.0
+            << true;
         QTest::newRow("zoom") << Setup([](ImagePaletteContext* ctx) {
             ctx->canvasManager()->setCanvasScale(0.8);
         }) << 1.0 << true;
@@ -217,8 +220,8 @@ private Q_SLOTS:
             ctx->canvasManager()->setXform(QTransform::fromTranslate(7, 3));
         }) << 1.0 << true;
         QTest::newRow("a blur area drawn") << Setup([](ImagePaletteContext* ctx) {
-            ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(),
-                                                         QRectF(10, 10, 40, 30), nullptr));
+            ctx->addShape(std::make_shared<DrawableBlur>(ctx->undoManager(), QRectF(10, 10, 40, 30),
+                                                         nullptr));
         }) << 1.0 << true;
         QTest::newRow("factor") << Setup([](ImagePaletteContext*) {}) << 2.0 << true;
     }
@@ -237,7 +240,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         kept.render(1);
         const int made = kept.view->keptLayerMakes();
-        for (Palette* palette : {&kept, &scratch}) change(palette->ctx);
+        for (Palette* palette : {&kept, &scratch})
+            change(palette->ctx);
         QCoreApplication::processEvents();
         const QImage drawn = kept.render(factor);
         QCOMPARE(kept.view->keptLayerMakes() - made, madeAgain ? 1 : 0);
@@ -284,12 +288,37 @@ private Q_SLOTS:
         QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
     }
 
-    // Moving a shape asks for the shape's old and new place to be painted, not the canvas.
-    void aShapeMoveRepaintsItsOldAndNewPlace() {
+    // A change of the annotations asks for where it happened to be painted, not the canvas,
+    // and what reaches the screen is then what drawing everything gives.
+    void aShapeChangeRepaintsOnlyWhereItHappened_data() {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QList<QRectF>>("places");
+        const QRectF at(40, 30, 60, 40), to(90, 70, 60, 40), other(150, 20, 50, 30);
+        QTest::newRow("moved") << Change([=](ImagePaletteContext*, const ShapePtr& shape) {
+            shape->setRect(to);
+        }) << QList<QRectF>{at, to};
+        QTest::newRow("added") << Change([=](ImagePaletteContext* ctx, const ShapePtr&) {
+            addRect(ctx, other);
+        }) << QList<QRectF>{other};
+        QTest::newRow("removed") << Change([](ImagePaletteContext* ctx, const ShapePtr& shape) {
+            ctx->removeShape(shape);
+        }) << QList<QRectF>{at};
+        QTest::newRow("selected") << Change([](ImagePaletteContext* ctx, const ShapePtr& shape) {
+            ctx->selectShape(shape);
+        }) << QList<QRectF>{at};
+        QTest::newRow("added and selected")
+            << Change([=](ImagePaletteContext* ctx, const ShapePtr&) {
+                   ctx->selectShape(addRect(ctx, other));
+               })
+            << QList<QRectF>{other};
+    }
+
+    void aShapeChangeRepaintsOnlyWhereItHappened() {
+        QFETCH(Change, change);
+        QFETCH(QList<QRectF>, places);
         Palette palette(true);
         palette.ctx->canvasManager()->setPadding(20);
-        const QRectF from(40, 30, 60, 40), to(90, 70, 60, 40);
-        const ShapePtr shape = addRect(palette.ctx, from);
+        const ShapePtr shape = addRect(palette.ctx, QRectF(40, 30, 60, 40));
         palette.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(palette.window));
         QCoreApplication::processEvents();
@@ -303,15 +332,14 @@ private Q_SLOTS:
             }
         } recorder;
         palette.view->installEventFilter(&recorder);
-        shape->setRect(to);
+        change(palette.ctx, shape);
         QTRY_VERIFY(!recorder.painted.isEmpty());
         QCoreApplication::processEvents();
 
         const QTransform toView = palette.view->canvasToView();
-        for (const QRectF& place : {from, to}) {
+        for (const QRectF& place : places) {
             const QRect inView = toView.mapRect(place).toAlignedRect();
-            QVERIFY2(recorder.painted.contains(inView) &&
-                         (QRegion(inView) - recorder.painted).isEmpty(),
+            QVERIFY2((QRegion(inView) - recorder.painted).isEmpty(),
                      qPrintable(QStringLiteral("(%1, %2) %3 x %4 not repainted")
                                     .arg(inView.x())
                                     .arg(inView.y())
@@ -320,12 +348,25 @@ private Q_SLOTS:
         }
         // Within the canvas: the controls over it (toolbar, zoom picker) paint as they show.
         const QRect canvas = palette.view->canvasRectInView().toAlignedRect();
-        qint64 area = 0;
-        for (const QRect& r : recorder.painted & canvas) area += qint64(r.width()) * r.height();
-        QVERIFY2(area * 2 < qint64(canvas.width()) * canvas.height(),
+        qint64 repainted = 0;
+        for (const QRect& r : recorder.painted& canvas)
+            repainted += qint64(r.width()) * r.height();
+        QVERIFY2(repainted * 2 < qint64(canvas.width()) * canvas.height(),
                  qPrintable(QStringLiteral("%1 of the canvas's %2 pixels repainted")
-                                .arg(area)
+                                .arg(repainted)
                                 .arg(qint64(canvas.width()) * canvas.height())));
+        // The canvas's pixels on screen, as painted part by part, against painting all of it now.
+        const double factor = palette.window->devicePixelRatioF();
+        const QRect onScreen(
+            QPointF(palette.view->mapTo(palette.window, canvas.topLeft()) * factor).toPoint(),
+            (QSizeF(canvas.size()) * factor).toSize());
+        const auto pixels = [&](const QPixmap& from) {
+            return from.toImage().copy(onScreen).convertToFormat(
+                QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage shown = pixels(palette.window->screen()->grabWindow(palette.window->winId()));
+        const QImage whole = pixels(palette.window->grab());
+        QVERIFY2(shown == whole, qPrintable(difference(shown, whole)));
     }
 };
 

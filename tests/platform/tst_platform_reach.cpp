@@ -1,6 +1,6 @@
 #include "platform/GaussianBlur.h"
-#include "platform/PainterReach.h"
 #include "platform/PaintedBounds.h"
+#include "platform/PainterReach.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -206,14 +206,14 @@ private Q_SLOTS:
             return QPen(QColor(200, 0, 0), width, Qt::SolidLine, cap, join);
         };
         QTest::newRow("a rectangle with a wide mitred pen, scaled")
-            << QTransform::fromTranslate(40, 30).scale(1.5, 1.5)
-            << Paint([pen](QPainter& p) {
+            << QTransform::fromTranslate(40, 30).scale(1.5, 1.5) << Paint([pen](QPainter& p) {
                    p.setPen(pen(20, Qt::FlatCap, Qt::MiterJoin));
                    p.drawRect(QRectF(20, 20, 120, 80));
                })
             << 24;
         QTest::newRow("a square-capped polyline, turned")
-            << QTransform::fromTranslate(200, 40).rotate(30) << Paint([pen](QPainter& p) {
+            << QTransform::fromTranslate(200, 40).rotate(30)
+            << Paint([pen](QPainter& p) {
                    p.setPen(pen(12, Qt::SquareCap, Qt::BevelJoin));
                    QPainterPath path(QPointF(0, 0));
                    path.lineTo(120, 20);
@@ -254,14 +254,12 @@ private Q_SLOTS:
                    p.drawLine(QPointF(10, 10), QPointF(70, 10));
                })
             << 4;
-        QTest::newRow("a filled rectangle and points")
-            << QTransform() << Paint([](QPainter& p) {
-                   p.fillRect(QRectF(10, 10, 30, 20), Qt::magenta);
-                   p.setPen(QPen(Qt::black, 9, Qt::SolidLine, Qt::SquareCap));
-                   const QPointF points[] = {{300, 200}, {350, 250}};
-                   p.drawPoints(points, 2);
-               })
-            << 6;
+        QTest::newRow("a filled rectangle and points") << QTransform() << Paint([](QPainter& p) {
+            p.fillRect(QRectF(10, 10, 30, 20), Qt::magenta);
+            p.setPen(QPen(Qt::black, 9, Qt::SolidLine, Qt::SquareCap));
+            const QPointF points[] = {{300, 200}, {350, 250}};
+            p.drawPoints(points, 2);
+        }) << 6;
         QTest::newRow("nothing") << QTransform() << Paint([](QPainter&) {}) << 0;
     }
 
@@ -269,31 +267,39 @@ private Q_SLOTS:
         QFETCH(QTransform, xf);
         QFETCH(Paint, draw);
         QFETCH(int, slack);
-        QImage image(480, 360, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(xf);
-            draw(p);
+        // Measured in the painter's points on a device of one, 1.3 or 2 pixels to a point.
+        for (const double ratio : {1.0, 1.3, 2.0}) {
+            QImage image((QSizeF(480, 360) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setTransform(xf);
+                draw(p);
+            }
+            const QRect pixels = paintedPixels(image);
+            const QRectF painted(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+            const QRect measured = paintedBounds(image, xf, draw);
+            const QString seen =
+                QStringLiteral("at %1: painted (%2,%3 %4x%5), measured (%6,%7 %8x%9)")
+                    .arg(ratio)
+                    .arg(painted.x())
+                    .arg(painted.y())
+                    .arg(painted.width())
+                    .arg(painted.height())
+                    .arg(measured.x())
+                    .arg(measured.y())
+                    .arg(measured.width())
+                    .arg(measured.height());
+            if (pixels.isEmpty()) {
+                QVERIFY2(measured.isEmpty(), qPrintable(seen));
+                continue;
+            }
+            QVERIFY2(QRectF(measured).contains(painted), qPrintable(seen));
+            QVERIFY2(painted.adjusted(-slack, -slack, slack, slack).contains(QRectF(measured)),
+                     qPrintable(seen));
         }
-        const QRect painted = paintedPixels(image);
-        const QRect measured = paintedBounds(image, xf, draw);
-        const QString seen = QStringLiteral("painted (%1,%2 %3x%4), measured (%5,%6 %7x%8)")
-                                 .arg(painted.x())
-                                 .arg(painted.y())
-                                 .arg(painted.width())
-                                 .arg(painted.height())
-                                 .arg(measured.x())
-                                 .arg(measured.y())
-                                 .arg(measured.width())
-                                 .arg(measured.height());
-        if (painted.isEmpty()) {
-            QVERIFY2(measured.isEmpty(), qPrintable(seen));
-            return;
-        }
-        QVERIFY2(measured.contains(painted), qPrintable(seen));
-        QVERIFY2(painted.adjusted(-slack, -slack, slack, slack).contains(measured), qPrintable(seen));
     }
 
     void reachIsThePixelsInThePaintersCoordinates_data() {
