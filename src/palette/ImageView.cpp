@@ -39,6 +39,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -169,6 +170,7 @@ void ImageView::watchShapes() {
 }
 
 void ImageView::repaintDrawing() {
+    ++m_shapesDrawn;
     if (!m_ctx) return;
     const ShapePtr drawing = m_ctx->shapeManager()->drawingShape();
     if (drawing.get() != m_drawing) {
@@ -384,16 +386,33 @@ void ImageView::paintEvent(QPaintEvent*) {
 }
 
 void ImageView::paintEased(QPainter& p) {
-    // A passing frame of a zoom or a pan: the kept bitmap, made for where they end, drawn
-    // where its canvas lies now; what it does not cover is drawn as it is.
-    paintPlate(p, true);
+    // A passing frame of a zoom or a pan: the bitmap made for where they end, drawn where its
+    // canvas lies now; what it does not cover is drawn as it is.
+    if (!keepEased()) {
+        paintPlate(p, true);
+        toCanvas(p);
+        m_canvas->paint(p, m_geometry);
+        return;
+    }
     const QTransform kept = m_keptKey.view.inverted() * canvasToView();
     const QRectF covered = kept.mapRect(QRectF(rect()));
+    const QRectF whole(rect());
+    // Covering the view but for less than a pixel (a spring's last frames), the bitmap is drawn
+    // over all of it: it holds the plate too, and a sliver drawn anew would draw every
+    // annotation again.
+    const double pixel = 1 / m_keptKey.factor;
+    if (covered.adjusted(-pixel, -pixel, pixel, pixel).contains(whole)) {
+        paintPlate(p, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(covered.united(whole), m_eased);
+        return;
+    }
+    paintPlate(p, true);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setClipRect(covered, Qt::IntersectClip);
-    p.setTransform(kept);
-    p.drawImage(QRectF(rect()), m_kept);
+    p.drawImage(covered, m_eased);
     p.restore();
     const QRect inside(
         QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
@@ -403,11 +422,36 @@ void ImageView::paintEased(QPainter& p) {
         p.save();
         p.setClipRect(strip, Qt::IntersectClip);
         toCanvas(p);
-        m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
+        m_canvas->paint(p, m_geometry);
         p.restore();
     }
-    toCanvas(p);
-    m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
+}
+
+bool ImageView::keepEased() {
+    if (!m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn)
+        return true;
+    // Kept between easings and filled again in place: a bitmap this size allocated anew costs
+    // more in fresh pages than its copy.
+    if (m_eased.size() != m_kept.size() || m_eased.format() != m_kept.format()) {
+        m_eased = QImage();
+        m_eased = QImage(m_kept.size(), m_kept.format());
+        if (m_eased.isNull()) return false;
+    }
+    std::memcpy(m_eased.bits(), m_kept.constBits(), size_t(m_kept.sizeInBytes()));
+    m_eased.setDevicePixelRatio(m_keptKey.factor);
+    {
+        QPainter p(&m_eased);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setRenderHint(QPainter::Antialiasing);
+        toCanvas(p, m_keptKey.view);
+        m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
+    }
+    m_eased.setDevicePixelRatio(1);
+    m_easedKey = m_keptKey;
+    m_easedShapes = m_shapesDrawn;
+    ++m_easedMakes;
+    return true;
 }
 
 void ImageView::lookChanged() {
@@ -453,11 +497,13 @@ void ImageView::measureAllShapes() {
 }
 
 void ImageView::repaintAllShapes() {
+    ++m_shapesDrawn;
     measureAllShapes();
     update();
 }
 
 void ImageView::repaintChangedShapes() {
+    ++m_shapesDrawn;
     if (!m_ctx) return;
     if (easing() || m_boundsView != canvasToView()) {
         repaintAllShapes();
@@ -497,6 +543,7 @@ void ImageView::repaintChangedShapes() {
 }
 
 void ImageView::repaintShape(const DrawableShape* shape) {
+    ++m_shapesDrawn;
     if (!m_ctx || !shape) return;
     // A blur area is drawn with the shot, and its blur draws on what the others leave: all of
     // it is made again. Nor is a part enough while the view moves, or before anything was

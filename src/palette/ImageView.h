@@ -69,13 +69,16 @@ public:
     // again only when the size, zoom, pan, factor or look changes, and a paint copies it
     // within the region it paints, then draws the annotations and overlays over it: the same
     // pixels as drawing everything, at a small part of the cost. It is made for where the zoom
-    // and the pan end: while they ease, a frame draws it moved and scaled, and only what it
-    // does not cover is drawn anew. While the layout eases, and where the view is not painted
+    // and the pan end: while they ease, a frame draws it moved and scaled, with the
+    // annotations and overlays as they look there (a second bitmap of the same size, made once
+    // per easing), and only what it does not cover is drawn anew. While the layout eases, and where the view is not painted
     // on its window's own pixels (rendered elsewhere with an offset or a rotation), it draws
     // everything each time and keeps nothing. Off, nothing is ever kept.
     void setKeepsLayer(bool keeps);
     // How many times the kept bitmap has been made.
     int keptLayerMakes() const { return m_keptMakes; }
+    // How many times the bitmap of an easing's end, annotations included, has been made.
+    int easedLayerMakes() const { return m_easedMakes; }
 
 protected:
     bool event(QEvent* event) override;
@@ -131,8 +134,11 @@ private:
     // zoom and the pan ease to.
     QTransform viewAt(double scale, QPointF lag) const;
     QTransform restingView() const;
-    // Paints a frame of an easing zoom or pan from the kept bitmap.
+    // Paints a frame of an easing zoom or pan from the kept bitmap and the annotations drawn
+    // over it where the easing ends.
     void paintEased(QPainter& painter);
+    // Makes that bitmap when it is out of date; false when it cannot be made.
+    bool keepEased();
     // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
     void paintPlate(QPainter& painter, bool fill) const;
     void toCanvas(QPainter& painter) const;
@@ -168,6 +174,11 @@ private:
     QImage m_kept;
     KeptKey m_keptKey;
     int m_keptMakes = 0;
+    QImage m_eased;
+    KeptKey m_easedKey;
+    quint64 m_easedShapes = 0;
+    int m_easedMakes = 0;
+    quint64 m_shapesDrawn = 0; // counts the requests to repaint annotations or overlays
     quint64 m_look = 0; // counts changes of the models drawn beneath the annotations
     // Where each annotation and the overlays were last drawn, in this widget's coordinates,
     // measured with the view transform `m_boundsView`.

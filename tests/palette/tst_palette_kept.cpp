@@ -250,7 +250,7 @@ private Q_SLOTS:
     }
 
     // The frames of an easing zoom are drawn from one bitmap, made as the zoom starts for where
-    // it ends; at rest the palette is what drawing it from scratch gives, with nothing made
+    // it ends, and one with the annotations over it; at rest the palette is what drawing it from scratch gives, with nothing made
     // again.
     void anEasingZoomIsDrawnFromTheBitmapOfItsEnd() {
         constexpr double factor = 1.3;
@@ -261,8 +261,11 @@ private Q_SLOTS:
             addRect(palette->ctx, QRectF(20, 20, 60, 40));
         }
         QCoreApplication::processEvents();
+        // Selected, so its frame is drawn over it too.
+        kept.ctx->selectShape(kept.ctx->shapeManager()->shapeSet().values().constFirst());
+        scratch.ctx->selectShape(scratch.ctx->shapeManager()->shapeSet().values().constFirst());
         kept.render(factor);
-        const int made = kept.view->keptLayerMakes();
+        const int made = kept.view->keptLayerMakes(), eased = kept.view->easedLayerMakes();
         CanvasManager* canvas = kept.ctx->canvasManager();
         {
             setSpringAnimationsEnabled(true);
@@ -277,6 +280,8 @@ private Q_SLOTS:
                 QTest::qWait(10);
                 kept.render(factor);
             }
+            // The annotations too: drawn once where the zoom ends, not at every frame.
+            QCOMPARE(kept.view->easedLayerMakes() - eased, 1);
         }
         QCOMPARE(kept.view->displayedScale(), canvas->canvasScale());
         const CanvasManager* twin = scratch.ctx->canvasManager();
