@@ -73,6 +73,9 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
     setAttribute(Qt::WA_AcceptTouchEvents);
     // The canvas draws and edits the annotations through the views of their kinds.
     ToolRegistry::ensureRegistered();
+    // Within a palette it paints the palette's backdrop beneath itself (its kept bitmap holds
+    // it): the palette need not paint beneath it first.
+    if (qobject_cast<ImagePalette*>(parent)) setAttribute(Qt::WA_OpaquePaintEvent);
     m_canvas = new ImageCanvas(ctx, host, this);
     connect(m_canvas, &ImageCanvas::needsRepaint, this, &ImageView::repaintChangedShapes);
     connect(m_canvas, &ImageCanvas::shapeNeedsRepaint, this, &ImageView::repaintShape);
@@ -265,6 +268,21 @@ QRectF ImageView::canvasRectInView() const {
     return canvasToView().mapRect(QRectF(0, 0, canvas->canvasWidth(), canvas->canvasHeight()));
 }
 
+void ImageView::paintBeneath(QPainter& p) const {
+    if (const auto* palette = qobject_cast<const ImagePalette*>(parentWidget())) {
+        p.save();
+        // Beneath this view is its own to paint, whatever was painted there before (a widget
+        // rendered into an image has its parents painted beneath it all the same).
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.translate(-pos());
+        palette->paintBackdrop(p);
+        p.restore();
+    }
+    paintPlate(p, true);
+}
+
 void ImageView::paintPlate(QPainter& p, bool fill) const {
     p.setRenderHint(QPainter::Antialiasing);
     // Within the palette's rounded outline, this widget's own pixels: both end on its window's
@@ -345,8 +363,7 @@ bool ImageView::keepFor(const QTransform& device) {
         QPainter p(&m_kept);
         p.setFont(font());
         p.setPen(palette->palette().color(QPalette::WindowText));
-        palette->paintBackdrop(p);
-        paintPlate(p, true);
+        paintBeneath(p);
         toCanvas(p, view);
         m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::beneath);
     }
@@ -361,11 +378,11 @@ bool ImageView::keepFor(const QTransform& device) {
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!m_ctx) {
-        paintPlate(p, true);
+        paintBeneath(p);
         return;
     }
     if (!keepFor(p.deviceTransform())) {
-        paintPlate(p, true);
+        paintBeneath(p);
         toCanvas(p);
         m_canvas->paint(p, m_geometry);
         return;
@@ -389,7 +406,7 @@ void ImageView::paintEased(QPainter& p) {
     // A passing frame of a zoom or a pan: the bitmap made for where they end, drawn where its
     // canvas lies now; what it does not cover is drawn as it is.
     if (!keepEased()) {
-        paintPlate(p, true);
+        paintBeneath(p);
         toCanvas(p);
         m_canvas->paint(p, m_geometry);
         return;
@@ -408,7 +425,7 @@ void ImageView::paintEased(QPainter& p) {
         p.drawImage(covered.united(whole), m_eased);
         return;
     }
-    paintPlate(p, true);
+    paintBeneath(p);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setClipRect(covered, Qt::IntersectClip);
@@ -428,8 +445,7 @@ void ImageView::paintEased(QPainter& p) {
 }
 
 bool ImageView::keepEased() {
-    if (!m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn)
-        return true;
+    if (!m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn) return true;
     // Kept between easings and filled again in place: a bitmap this size allocated anew costs
     // more in fresh pages than its copy.
     if (m_eased.size() != m_kept.size() || m_eased.format() != m_kept.format()) {

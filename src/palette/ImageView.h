@@ -71,9 +71,9 @@ public:
     // pixels as drawing everything, at a small part of the cost. It is made for where the zoom
     // and the pan end: while they ease, a frame draws it moved and scaled, with the
     // annotations and overlays as they look there (a second bitmap of the same size, made once
-    // per easing), and only what it does not cover is drawn anew. While the layout eases, and where the view is not painted
-    // on its window's own pixels (rendered elsewhere with an offset or a rotation), it draws
-    // everything each time and keeps nothing. Off, nothing is ever kept.
+    // per easing), and only what it does not cover is drawn anew. While the layout eases, and where
+    // the view is not painted on its window's own pixels (rendered elsewhere with an offset or a
+    // rotation), it draws everything each time and keeps nothing. Off, nothing is ever kept.
     void setKeepsLayer(bool keeps);
     // How many times the kept bitmap has been made.
     int keptLayerMakes() const { return m_keptMakes; }
@@ -141,6 +141,9 @@ private:
     bool keepEased();
     // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
     void paintPlate(QPainter& painter, bool fill) const;
+    // The palette's backdrop where this view lies, then the plate, as the window shows them
+    // beneath the canvas.
+    void paintBeneath(QPainter& painter) const;
     void toCanvas(QPainter& painter) const;
     void toCanvas(QPainter& painter, const QTransform& view) const;
     // Makes the kept bitmap for painting at `factor` when it is out of date; false when this
@@ -179,7 +182,7 @@ private:
     quint64 m_easedShapes = 0;
     int m_easedMakes = 0;
     quint64 m_shapesDrawn = 0; // counts the requests to repaint annotations or overlays
-    quint64 m_look = 0; // counts changes of the models drawn beneath the annotations
+    quint64 m_look = 0;        // counts changes of the models drawn beneath the annotations
     // Where each annotation and the overlays were last drawn, in this widget's coordinates,
     // measured with the view transform `m_boundsView`.
     QHash<const DrawableShape*, QRect> m_shapeBounds;
