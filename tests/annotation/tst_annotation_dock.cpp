@@ -223,6 +223,27 @@ private Q_SLOTS:
         QVERIFY(d.dock->state()->isAnyPopoverShown());
     }
 
+    // The plate is drawn once and copied: a change of colours or size draws it again.
+    void plateFollowsItsColoursAndSize() {
+        Dock d;
+        QTest::qWaitForWindowExposed(d.dock);
+        const auto plateAt = [&](QPoint p) { return d.dock->grab().toImage().pixelColor(p); };
+        const QPoint inside(d.dock->width() / 2, d.dock->height() - 12);
+        const QColor before = plateAt(inside);
+        QPalette dark = d.dock->palette();
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        d.dock->setPalette(dark);
+        QVERIFY2(plateAt(inside).lightness() < before.lightness() - 60,
+                 qPrintable(QStringLiteral("%1 -> %2")
+                                .arg(before.name(QColor::HexArgb),
+                                     plateAt(inside).name(QColor::HexArgb))));
+        // Wider: the plate reaches its new right end.
+        const int width = d.dock->width();
+        d.dock->resize(width + 80, d.dock->height());
+        const QPoint beyond(width + 40, d.dock->height() / 2);
+        QVERIFY2(plateAt(beyond).alpha() > 100, qPrintable(plateAt(beyond).name(QColor::HexArgb)));
+    }
+
     void undoKeysReachThePalette() {
         Dock d;
         const ShapePtr shape = d.addShape();

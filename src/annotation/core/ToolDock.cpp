@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr int shadowMargin = 6;
@@ -298,6 +300,34 @@ void ToolDock::toggleCropping() {
 
 void ToolDock::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QTransform device = p.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
+        paintPlate(p);
+        return;
+    }
+    // The plate and its shadow are five fills, each handed to threads by the raster engine at
+    // every repaint beneath the dock (every frame of a zoom). They are drawn once per size,
+    // scale, colours and place within a device pixel, on the same pixels, and copied.
+    const QPointF origin = device.map(QPointF(0, 0));
+    const QPoint at(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPointF within = origin - QPointF(at);
+    const PlateKey key{size(), device.m11(), within, palette().color(QPalette::Window).rgba(),
+                       palette().color(QPalette::WindowText).rgba()};
+    if (m_plate.isNull() || !(key == m_plateKey)) {
+        const QSize pixels = QRectF(within, QSizeF(size()) * key.scale).toAlignedRect().size();
+        m_plate = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_plate.fill(Qt::transparent);
+        QPainter plate(&m_plate);
+        plate.setTransform(
+            QTransform::fromTranslate(within.x(), within.y()).scale(key.scale, key.scale));
+        paintPlate(plate);
+        m_plateKey = key;
+    }
+    p.setWorldTransform(device.inverted());
+    p.drawImage(at, m_plate);
+}
+
+void ToolDock::paintPlate(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plate =
         QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);

@@ -4,6 +4,7 @@
 #include "document/Brush.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -99,6 +100,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The dock's rounded plate and its shadow, as they lie in its rectangle.
+    void paintPlate(QPainter& painter) const;
+    // What the kept plate was drawn for.
+    struct PlateKey {
+        QSize size;
+        double scale = 0;
+        QPointF within; // the dock's origin within a device pixel
+        QRgb window = 0;
+        QRgb text = 0;
+        bool operator==(const PlateKey&) const = default;
+    };
+    QImage m_plate;
+    PlateKey m_plateKey;
+
     const DockTool* tool(const QString& name) const;
     DockGlyphLook glyphLook(const DockTool& tool,
                             std::optional<DrawableColorType> variant = std::nullopt) const;
