@@ -24,36 +24,25 @@ public:
     void updateState(const QPaintEngineState&) override {}
     Type type() const override { return QPaintEngine::User; }
 
-    void drawRects(const QRect* rects, int count) override {
-        for (int i = 0; i < count; ++i)
-            stroked(QRectF(rects[i]));
-    }
+    // The integer forms are QPaintEngine's own, which hand these their points as reals.
+    using QPaintEngine::drawEllipse;
+    using QPaintEngine::drawLines;
+    using QPaintEngine::drawPoints;
+    using QPaintEngine::drawPolygon;
+    using QPaintEngine::drawRects;
     void drawRects(const QRectF* rects, int count) override {
         for (int i = 0; i < count; ++i)
             stroked(rects[i]);
-    }
-    void drawLines(const QLine* lines, int count) override {
-        for (int i = 0; i < count; ++i)
-            stroked(QRectF(QPointF(lines[i].p1()), QPointF(lines[i].p2())).normalized());
     }
     void drawLines(const QLineF* lines, int count) override {
         for (int i = 0; i < count; ++i)
             stroked(QRectF(lines[i].p1(), lines[i].p2()).normalized());
     }
     void drawEllipse(const QRectF& r) override { stroked(r.normalized()); }
-    void drawEllipse(const QRect& r) override { stroked(QRectF(r).normalized()); }
     void drawPath(const QPainterPath& path) override { stroked(path.controlPointRect()); }
     void drawPoints(const QPointF* points, int count) override { stroked(boundsOf(points, count)); }
-    void drawPoints(const QPoint* points, int count) override {
-        for (int i = 0; i < count; ++i)
-            stroked(QRectF(QPointF(points[i]), QSizeF()));
-    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
         stroked(boundsOf(points, count));
-    }
-    void drawPolygon(const QPoint* points, int count, PolygonDrawMode) override {
-        for (int i = 0; i < count; ++i)
-            stroked(QRectF(QPointF(points[i]), QSizeF()));
     }
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { covered(r); }
     void drawTiledPixmap(const QRectF& r, const QPixmap&, const QPointF&) override { covered(r); }
