@@ -498,7 +498,6 @@ QRect ImageView::shapeBounds(const DrawableShape& shape) const {
 void ImageView::measureAllShapes() {
     m_shapeBounds.clear();
     m_measured.clear();
-    m_selected = nullptr;
     m_boundsView.reset();
     if (!m_ctx) return;
     const ShapeManager* shapes = m_ctx->shapeManager();
@@ -506,7 +505,6 @@ void ImageView::measureAllShapes() {
     if (shapes->drawingShape()) m_measured << shapes->drawingShape();
     for (const ShapePtr& shape : std::as_const(m_measured))
         m_shapeBounds.insert(shape.get(), shapeBounds(*shape));
-    m_selected = shapes->selectedShape().get();
     m_overlayBounds =
         paintedBounds([this](QPainter& p) { ShapePainters::paintOverlays(p, m_ctx); });
     m_boundsView = canvasToView();
@@ -528,7 +526,6 @@ void ImageView::repaintChangedShapes() {
     const QHash<const DrawableShape*, QRect> was = m_shapeBounds;
     const QList<ShapePtr> measuredBefore = m_measured; // keeps removed shapes until compared
     const QRect overlaysWere = m_overlayBounds;
-    const DrawableShape* selectedWas = m_selected;
     measureAllShapes();
 
     QRegion changed = QRegion(overlaysWere) + m_overlayBounds;
@@ -546,11 +543,6 @@ void ImageView::repaintChangedShapes() {
     }
     for (const ShapePtr& shape : measuredBefore)
         if (!m_shapeBounds.contains(shape.get())) differs(shape.get(), was.value(shape.get()), {});
-    // A shape may paint itself otherwise while selected (a text's editing look).
-    if (selectedWas != m_selected) {
-        changed += was.value(selectedWas);
-        changed += m_shapeBounds.value(m_selected);
-    }
     if (blurArea) {
         update();
         return;

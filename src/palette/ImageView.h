@@ -101,8 +101,8 @@ private Q_SLOTS:
     // Something of every annotation may have changed: all of it is measured and repainted.
     void repaintAllShapes();
     // The shape set, the selection or what may be moved changed: every annotation is measured
-    // again and only what changed is repainted (shapes added, removed or moved, the selected
-    // shape before and after, the overlays before and after).
+    // again and only what changed is repainted: shapes added, removed or changed in bounds (a
+    // selected arrow or line grows by its halo), and the overlays before and after.
     void repaintChangedShapes();
 
 private:
@@ -189,7 +189,6 @@ private:
     // The shapes measured, held so that a shape removed since can still be asked what it was
     // and its address is not given to a new one before the next measure.
     QList<ShapePtr> m_measured;
-    const DrawableShape* m_selected = nullptr; // the selected shape when last measured
     QRect m_overlayBounds;
     const DrawableShape* m_drawing = nullptr; // the shape being dragged out, drawn last
     QRect m_drawingGone;
