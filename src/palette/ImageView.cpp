@@ -91,6 +91,10 @@ ImageView::ImageView(ImagePaletteContext* ctx, PaletteHost* host, QWidget* paren
         w->setGraphicsEffect(effect);
     }
 
+    m_spareKept.setSingleShot(true);
+    m_spareKept.setInterval(2000);
+    connect(&m_spareKept, &QTimer::timeout, this, [this] { m_spare = QImage(); });
+
     m_displayedScale = ctx->canvasManager()->canvasScale();
     m_geometry = CanvasRenderer::Geometry::of(ctx);
     watchModels();
@@ -128,7 +132,10 @@ void ImageView::watchModels() {
     // What the palette, its canvas, background and frame say may change what lies beneath the
     // annotations; the shapes' own changes never do (blur areas are compared when painting).
     const char* look = "lookChanged()";
-    m_modelConnections << onAnySignal(m_ctx, this, look) << onAnySignal(canvas, this, look)
+    // The zoom is not among them: the kept bitmap is made for the view, which it changes, and
+    // its easing paints the frames.
+    m_modelConnections << onAnySignal(m_ctx, this, look)
+                       << onAnySignal(canvas, this, look, "canvasScaleChanged")
                        << onAnySignal(canvas->backgroundManager(), this, look)
                        << onAnySignal(canvas->device(), this, look)
                        << onAnySignal(m_ctx->shapeManager(), this, "repaintChangedShapes()",
@@ -215,7 +222,9 @@ void ImageView::followScale() {
     animateSpring(this, "zoom", m_displayedScale, target,
                   Spring{spring->response, spring->dampingFraction}, [this, target](double v) {
                       // The spring's tail moves the canvas's corners by less than half a
-                      // device pixel: the zoom has arrived, and the frames left show nothing.
+                      // device pixel: the zoom has arrived, and the frames left show nothing,
+                      // the swings of its overshoot among them.
+                      if (m_displayedScale == target) return;
                       const CanvasManager* canvas = m_ctx->canvasManager();
                       const double reach =
                           std::hypot(canvas->canvasWidth(), canvas->canvasHeight()) / 2;
@@ -319,7 +328,8 @@ QTransform ImageView::restingView() const {
 
 void ImageView::setKeepsLayer(bool keeps) {
     m_keepsLayer = keeps;
-    m_kept = QImage();
+    for (QImage* bitmap : {&m_kept, &m_eased, &m_start, &m_spare})
+        *bitmap = QImage();
     update();
 }
 
@@ -381,10 +391,20 @@ void ImageView::paintEvent(QPaintEvent*) {
         paintBeneath(p);
         return;
     }
+    if (easing())
+        holdStart(p.deviceTransform());
+    else if (!m_start.isNull()) {
+        // At rest, the frame the easing started from is kept a moment for the next one to
+        // fill, a zoom being a run of notches.
+        m_spare = std::exchange(m_start, QImage());
+        m_spareKept.start();
+    }
     if (!keepFor(p.deviceTransform())) {
+        m_start = QImage();
         paintBeneath(p);
         toCanvas(p);
         m_canvas->paint(p, m_geometry);
+        ++m_drawnAnew;
         return;
     }
     if (easing()) {
@@ -404,53 +424,118 @@ void ImageView::paintEvent(QPaintEvent*) {
 
 void ImageView::paintEased(QPainter& p) {
     // A passing frame of a zoom or a pan: the bitmap made for where they end, drawn where its
-    // canvas lies now; what it does not cover is drawn as it is.
+    // canvas lies now, over the frame the easing started from where that one does not reach;
+    // what neither covers is drawn as it is.
     if (!keepEased()) {
         paintBeneath(p);
         toCanvas(p);
         m_canvas->paint(p, m_geometry);
+        ++m_drawnAnew;
         return;
     }
-    const QTransform kept = m_keptKey.view.inverted() * canvasToView();
-    const QRectF covered = kept.mapRect(QRectF(rect()));
-    const QRectF whole(rect());
-    // Covering the view but for less than a pixel (a spring's last frames), the bitmap is drawn
-    // over all of it: it holds the plate too, and a sliver drawn anew would draw every
-    // annotation again.
-    const double pixel = 1 / m_keptKey.factor;
-    if (covered.adjusted(-pixel, -pixel, pixel, pixel).contains(whole)) {
-        paintPlate(p, false);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(covered.united(whole), m_eased);
-        return;
-    }
-    paintBeneath(p);
+    // Worked out in the window's pixels, which the bitmaps' pixels are at rest.
+    const QTransform pixels = QTransform::fromScale(m_keptKey.factor, m_keptKey.factor);
+    const QTransform now = canvasToView();
+    const QRect whole = m_kept.rect();
+    const QRectF wholeF(whole);
+    // Where a bitmap lies in this frame. One reaching to within a pixel of the view's edge is
+    // drawn to it: a sliver drawn anew would draw every annotation again.
+    const auto placed = [&](const QTransform& view, const QImage& bitmap) {
+        QRectF r = (pixels.inverted() * view.inverted() * now * pixels)
+                       .mapRect(QRectF(QPointF(), QSizeF(bitmap.size())));
+        if (r.left() > wholeF.left() && r.left() < wholeF.left() + 1) r.setLeft(wholeF.left());
+        if (r.top() > wholeF.top() && r.top() < wholeF.top() + 1) r.setTop(wholeF.top());
+        if (r.right() < wholeF.right() && r.right() > wholeF.right() - 1)
+            r.setRight(wholeF.right());
+        if (r.bottom() < wholeF.bottom() && r.bottom() > wholeF.bottom() - 1)
+            r.setBottom(wholeF.bottom());
+        return r;
+    };
+    // The whole pixels a bitmap drawn at `r` paints.
+    const auto inside = [&](const QRectF& r) {
+        return QRegion(QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                             QPoint(int(std::floor(r.right())) - 1,
+                                    int(std::floor(r.bottom())) - 1))) &
+               whole;
+    };
+    const QRectF end = placed(m_keptKey.view, m_eased);
+    const QRegion fromEnd = inside(end);
+    const QRectF start = m_start.isNull() ? QRectF() : placed(m_startView, m_start);
+    const QRegion fromStart = inside(start) - fromEnd;
+    const QRegion uncovered = QRegion(whole) - fromEnd - fromStart;
+
+    // The plate and the palette beneath, for what is drawn anew; both bitmaps hold them.
+    if (!uncovered.isEmpty()) paintBeneath(p);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setClipRect(covered, Qt::IntersectClip);
-    p.drawImage(covered, m_eased);
+    drawInWindowPixels(p);
+    // Drawn over cleared pixels, a bitmap lands as it is, and the raster engine scales it at a
+    // fraction of the cost of replacing, where the clip is a rectangle: the palette's rounded
+    // outline clips it only in the corners, where it bends.
+    const QWidget* root = parentWidget() ? parentWidget() : this;
+    const QPainterPath outline = outlineInWindowPixels(root, 10);
+    const QRect bounds = outline.boundingRect().toAlignedRect();
+    const int bend = int(std::ceil(10 * m_keptKey.factor)) + 1;
+    QRegion bends;
+    for (const QPoint& corner : {bounds.topLeft(), bounds.topRight() - QPoint(bend - 1, 0),
+                                 bounds.bottomLeft() - QPoint(0, bend - 1),
+                                 bounds.bottomRight() - QPoint(bend - 1, bend - 1)})
+        bends += QRect(corner, QSize(bend, bend));
+    const QRegion straight = QRegion(bounds) - bends;
+    const auto copy = [&](const QImage& bitmap, const QRectF& at, const QRegion& within) {
+        for (const bool bent : {false, true}) {
+            for (const QRect& part : within & (bent ? bends : straight)) {
+                p.setClipRect(part);
+                if (bent) {
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.setClipPath(outline, Qt::IntersectClip);
+                }
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(part, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.drawImage(at, bitmap);
+            }
+        }
+    };
+    copy(m_start, start, fromStart);
+    copy(m_eased, end, fromEnd);
     p.restore();
-    const QRect inside(
-        QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
-        QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
+    if (uncovered.isEmpty()) return;
     // Strip by strip: a painter reaches the bounds of its clip.
-    for (const QRect& strip : QRegion(rect()) - QRegion(inside)) {
+    for (const QRect& strip : uncovered) {
         p.save();
+        drawInWindowPixels(p);
         p.setClipRect(strip, Qt::IntersectClip);
+        p.resetTransform();
         toCanvas(p);
         m_canvas->paint(p, m_geometry);
         p.restore();
     }
+    ++m_drawnAnew;
+}
+
+void ImageView::holdStart(const QTransform& device) {
+    // The frame on screen as an easing starts, annotations included, is the kept bitmap of
+    // the resting view with them drawn over it: the bitmap of an easing's end made for that
+    // view. It is held until the easing rests, then let go.
+    if (!m_start.isNull() || m_kept.isNull() || m_keptKey.factor != device.m11() ||
+        !keepEased())
+        return;
+    m_start = std::exchange(m_eased, QImage());
+    m_startView = m_keptKey.view;
 }
 
 bool ImageView::keepEased() {
     if (!m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn) return true;
-    // Kept between easings and filled again in place: a bitmap this size allocated anew costs
-    // more in fresh pages than its copy.
-    if (m_eased.size() != m_kept.size() || m_eased.format() != m_kept.format()) {
+    // Kept between easings and filled again in place, or in the bitmap a last easing started
+    // from: a bitmap this size allocated anew costs more in fresh pages than its copy.
+    const auto fits = [this](const QImage& bitmap) {
+        return bitmap.size() == m_kept.size() && bitmap.format() == m_kept.format();
+    };
+    if (!fits(m_eased)) {
         m_eased = QImage();
-        m_eased = QImage(m_kept.size(), m_kept.format());
+        m_eased = fits(m_spare) ? std::exchange(m_spare, QImage())
+                                : QImage(m_kept.size(), m_kept.format());
         if (m_eased.isNull()) return false;
     }
     std::memcpy(m_eased.bits(), m_kept.constBits(), size_t(m_kept.sizeInBytes()));

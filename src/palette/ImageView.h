@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
@@ -71,14 +72,20 @@ public:
     // pixels as drawing everything, at a small part of the cost. It is made for where the zoom
     // and the pan end: while they ease, a frame draws it moved and scaled, with the
     // annotations and overlays as they look there (a second bitmap of the same size, made once
-    // per easing), and only what it does not cover is drawn anew. While the layout eases, and where
-    // the view is not painted on its window's own pixels (rendered elsewhere with an offset or a
-    // rotation), it draws everything each time and keeps nothing. Off, nothing is ever kept.
+    // per easing), over the frame the easing started from (a third, held while it eases and
+    // a moment after, for the next notch), and only what neither covers is drawn anew. While
+    // the layout eases, and where the view is not painted on its window's own pixels (rendered
+    // elsewhere with an offset or a rotation), it draws everything each time and keeps
+    // nothing. Off, nothing is ever kept.
     void setKeepsLayer(bool keeps);
     // How many times the kept bitmap has been made.
     int keptLayerMakes() const { return m_keptMakes; }
     // How many times the bitmap of an easing's end, annotations included, has been made.
     int easedLayerMakes() const { return m_easedMakes; }
+    // Whether the zoom, the pan or the layout is still on its way to the model's.
+    bool easing() const;
+    // How many paints have drawn some of the canvas anew rather than from those bitmaps.
+    int drawnAnew() const { return m_drawnAnew; }
 
 protected:
     bool event(QEvent* event) override;
@@ -129,7 +136,6 @@ private:
         int columnEdge = -1;
         bool operator==(const KeptKey&) const = default;
     };
-    bool easing() const;
     // The view transform at `scale` with the picture trailing the pan by `lag`, and the one the
     // zoom and the pan ease to.
     QTransform viewAt(double scale, QPointF lag) const;
@@ -139,6 +145,8 @@ private:
     void paintEased(QPainter& painter);
     // Makes that bitmap when it is out of date; false when it cannot be made.
     bool keepEased();
+    // As an easing starts, holds the frame it starts from for its frames to be drawn from.
+    void holdStart(const QTransform& device);
     // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
     void paintPlate(QPainter& painter, bool fill) const;
     // The palette's backdrop where this view lies, then the plate, as the window shows them
@@ -181,6 +189,11 @@ private:
     KeptKey m_easedKey;
     quint64 m_easedShapes = 0;
     int m_easedMakes = 0;
+    QImage m_start; // the frame an easing started from, held while it eases
+    QImage m_spare; // that bitmap once the easing rests, let go after a moment
+    QTimer m_spareKept;
+    QTransform m_startView;
+    int m_drawnAnew = 0;
     quint64 m_shapesDrawn = 0; // counts the requests to repaint annotations or overlays
     quint64 m_look = 0;        // counts changes of the models drawn beneath the annotations
     // Where each annotation and the overlays were last drawn, in this widget's coordinates,

@@ -92,6 +92,33 @@ QString difference(const QImage& a, const QImage& b) {
         .arg(where.height());
 }
 
+// How far two drawings are apart seen from afar: the mean difference, in levels of a channel,
+// of their 8 x 8 pixel blocks' averages. A bitmap scaled for a passing frame differs from a
+// drawing at that scale pixel by pixel, not block by block; one drawn in the wrong place does.
+double blockDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    constexpr int block = 8;
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + block <= a.height(); by += block)
+        for (int bx = 0; bx + block <= a.width(); bx += block) {
+            int sum[2][4] = {};
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x)
+                    for (int i = 0; i < 2; ++i) {
+                        const QRgb c = (i ? b : a).pixel(x, y);
+                        sum[i][0] += qRed(c);
+                        sum[i][1] += qGreen(c);
+                        sum[i][2] += qBlue(c);
+                        sum[i][3] += qAlpha(c);
+                    }
+            for (int c = 0; c < 4; ++c)
+                total += std::abs(sum[0][c] - sum[1][c]) / double(block * block);
+            blocks += 4;
+        }
+    return blocks ? total / blocks : 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -249,48 +276,113 @@ private Q_SLOTS:
         QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
     }
 
-    // The frames of an easing zoom are drawn from one bitmap, made as the zoom starts for where
-    // it ends, and one with the annotations over it; at rest the palette is what drawing it from scratch gives, with nothing made
-    // again.
-    void anEasingZoomIsDrawnFromTheBitmapOfItsEnd() {
+    // The frames of an easing zoom or pan are drawn from two bitmaps: the frame it starts from
+    // and one made for where it ends, each with the annotations over it, and nothing is drawn
+    // anew; each frame looks like drawing it from scratch, and at rest the palette is exactly
+    // that.
+    void anEasingIsDrawnFromTheBitmapsOfItsStartAndEnd_data() {
+        QTest::addColumn<double>("zoomedFirst");
+        QTest::addColumn<Setup>("ease");
+        QTest::newRow("zoom in") << 1.0 << Setup([](ImagePaletteContext* ctx) {
+            CanvasManager* canvas = ctx->canvasManager();
+            canvas->zoom(canvas->canvasScale() * 1.25, 1.25);
+        });
+        QTest::newRow("zoom out") << 1.0 << Setup([](ImagePaletteContext* ctx) {
+            CanvasManager* canvas = ctx->canvasManager();
+            canvas->zoom(canvas->canvasScale() * 0.8, 0.8);
+        });
+        QTest::newRow("scroll") << 3.0 << Setup([](ImagePaletteContext*) {});
+    }
+
+    void anEasingIsDrawnFromTheBitmapsOfItsStartAndEnd() {
+        QFETCH(double, zoomedFirst);
+        QFETCH(Setup, ease);
+        const bool scroll = zoomedFirst != 1.0;
         constexpr double factor = 1.3;
         Palette kept(true), scratch(false);
         for (Palette* palette : {&kept, &scratch}) {
             palette->ctx->canvasManager()->setPadding(20);
             palette->ctx->device()->setShadowRadius(12);
             addRect(palette->ctx, QRectF(20, 20, 60, 40));
+            CanvasManager* canvas = palette->ctx->canvasManager();
+            canvas->setCanvasScale(canvas->canvasScale() * zoomedFirst);
+            palette->view->setHovering(true);
         }
         QCoreApplication::processEvents();
         // Selected, so its frame is drawn over it too.
-        kept.ctx->selectShape(kept.ctx->shapeManager()->shapeSet().values().constFirst());
-        scratch.ctx->selectShape(scratch.ctx->shapeManager()->shapeSet().values().constFirst());
+        for (Palette* palette : {&kept, &scratch})
+            palette->ctx->selectShape(
+                palette->ctx->shapeManager()->shapeSet().values().constFirst());
         kept.render(factor);
-        const int made = kept.view->keptLayerMakes(), eased = kept.view->easedLayerMakes();
-        CanvasManager* canvas = kept.ctx->canvasManager();
+        const int made = kept.view->keptLayerMakes(), eased = kept.view->easedLayerMakes(),
+                  anew = kept.view->drawnAnew();
+        // The twin drawn from scratch where a frame has the canvas.
+        const auto alignScratch = [&] {
+            CanvasManager* canvas = scratch.ctx->canvasManager();
+            canvas->setCanvasScale(kept.view->displayedScale());
+            const QTransform want = kept.view->canvasToView(), has = scratch.view->canvasToView();
+            const QTransform x = canvas->xform();
+            canvas->setXform(QTransform::fromTranslate(x.dx() + want.dx() - has.dx(),
+                                                       x.dy() + want.dy() - has.dy()));
+            QCoreApplication::processEvents();
+        };
+        int frames = 0;
         {
             setSpringAnimationsEnabled(true);
             const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
-            canvas->zoom(canvas->canvasScale() * 1.1, 1.1);
-            kept.render(factor);
-            QVERIFY(kept.view->displayedScale() != canvas->canvasScale()); // it eases
-            QCOMPARE(kept.view->keptLayerMakes() - made, 1);
+            ease(kept.ctx);
+            if (scroll) kept.view->handleScroll(QPointF(0, -60), false); // a wheel notch or two
             QElapsedTimer clock;
             clock.start();
-            while (kept.view->displayedScale() != canvas->canvasScale() && clock.elapsed() < 5000) {
+            for (;;) {
+                const bool easing = kept.view->easing();
+                const QImage frame = kept.render(factor);
+                if (!easing || clock.elapsed() > 5000) break;
+                alignScratch();
+                const double off = blockDifference(frame, scratch.render(factor));
+                QVERIFY2(off < 10, qPrintable(QStringLiteral("frame %1 at %2: %3 levels off")
+                                                 .arg(frames)
+                                                 .arg(kept.view->displayedScale())
+                                                 .arg(off)));
+                ++frames;
                 QTest::qWait(10);
-                kept.render(factor);
             }
-            // The annotations too: drawn once where the zoom ends, not at every frame.
-            QCOMPARE(kept.view->easedLayerMakes() - eased, 1);
         }
-        QCOMPARE(kept.view->displayedScale(), canvas->canvasScale());
-        const CanvasManager* twin = scratch.ctx->canvasManager();
-        scratch.ctx->canvasManager()->zoom(twin->canvasScale() * 1.1, 1.1);
-        QCoreApplication::processEvents();
-        const QImage drawn = kept.render(factor);
+        QVERIFY(frames >= 2); // it eased
+        QCOMPARE(kept.view->drawnAnew() - anew, 0);
         QCOMPARE(kept.view->keptLayerMakes() - made, 1);
+        // The annotations: drawn once where the easing starts and once where it ends, not at
+        // every frame.
+        QCOMPARE(kept.view->easedLayerMakes() - eased, 2);
+        alignScratch();
+        const QImage drawn = kept.render(factor);
         const QImage expected = scratch.render(factor);
         QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+    }
+
+    // A zoom that has arrived stays: the swings of its spring's overshoot past the moment its
+    // canvas came within half a pixel of the end show nothing, and would cost a frame each.
+    void aZoomThatArrivedStays() {
+        Palette palette(true);
+        palette.ctx->canvasManager()->setPadding(20);
+        palette.render(1.3);
+        setSpringAnimationsEnabled(true);
+        const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        CanvasManager* canvas = palette.ctx->canvasManager();
+        canvas->zoom(canvas->canvasScale() * 2, 2); // far enough for the overshoot to show
+        auto* spring = palette.view->findChild<QVariantAnimation*>(QStringLiteral("spring:zoom"));
+        QVERIFY(spring);
+        spring->pause();
+        // Stepped through by the millisecond, as no frame clock would.
+        bool arrived = false;
+        for (int t = 0; t <= spring->duration(); ++t) {
+            spring->setCurrentTime(t);
+            arrived = arrived || !palette.view->easing();
+            QVERIFY2(!arrived || !palette.view->easing(),
+                     qPrintable(QStringLiteral("easing again at %1 ms").arg(t)));
+        }
+        QVERIFY(arrived);
+        QCOMPARE(palette.view->displayedScale(), canvas->canvasScale());
     }
 
     // A change of the annotations asks for where it happened to be painted, not the canvas,
