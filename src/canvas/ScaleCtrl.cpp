@@ -75,19 +75,26 @@ void ScaleCtrl::paintEvent(QPaintEvent*) {
     // A quiet label on a translucent rounded plate rather than a raised combo box.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlpha(170);
-    p.fillPath(plate, fill);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect().adjusted(5, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, currentText());
-    QPainterPath chevron;
-    const QPointF c(width() - 9, height() / 2.0);
-    chevron.moveTo(c + QPointF(-3, -1.5));
-    chevron.lineTo(c + QPointF(0, 1.5));
-    chevron.lineTo(c + QPointF(3, -1.5));
-    p.setPen(QPen(palette().color(QPalette::WindowText), 1.4, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
-    p.drawPath(chevron);
+    const QColor text = palette().color(QPalette::WindowText);
+    const QString label = currentText();
+    const QByteArray look = QByteArray::number(fill.rgba64()) + ' ' +
+                            QByteArray::number(text.rgba64()) + ' ' + font().key().toUtf8() +
+                            ' ' + label.toUtf8();
+    m_kept.paint(p, size(), look, [&](QPainter& kept) {
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        kept.fillPath(plate, fill);
+        kept.setFont(font());
+        kept.setPen(text);
+        kept.drawText(rect().adjusted(5, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+        QPainterPath chevron;
+        const QPointF c(width() - 9, height() / 2.0);
+        chevron.moveTo(c + QPointF(-3, -1.5));
+        chevron.lineTo(c + QPointF(0, 1.5));
+        chevron.lineTo(c + QPointF(3, -1.5));
+        kept.setPen(QPen(text, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        kept.drawPath(chevron);
+    });
 }

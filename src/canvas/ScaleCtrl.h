@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/KeptPaint.h"
+
 #include <QComboBox>
 #include <QList>
 #include <QPointer>
@@ -32,4 +34,5 @@ private:
 
     QPointer<ImagePaletteContext> m_ctx;
     bool m_rebuilding = false;
+    KeptPaint m_kept;
 };

@@ -57,7 +57,11 @@ struct Dock {
     ToolDock* dock;
 };
 
+using DockChange = std::function<void(Dock&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(DockChange)
 
 class TestDock : public QObject {
     Q_OBJECT
@@ -242,6 +246,45 @@ private Q_SLOTS:
         d.dock->resize(width + 80, d.dock->height());
         const QPoint beyond(width + 40, d.dock->height() / 2);
         QVERIFY2(plateAt(beyond).alpha() > 100, qPrintable(plateAt(beyond).name(QColor::HexArgb)));
+    }
+
+    // The dock's controls are drawn once and copied while their look stays: after a change,
+    // a dock that drew them before shows what one drawing them for the first time does.
+    void keptControlsFollowTheirLook_data() {
+        QTest::addColumn<DockChange>("prepare");
+        QTest::addColumn<DockChange>("change");
+        const DockChange nothing = [](Dock&) {};
+        QTest::newRow("a tool chosen") << nothing << DockChange([](Dock& d) {
+            d.click("lineGlyph");
+        });
+        QTest::newRow("back to selecting")
+            << DockChange([](Dock& d) { d.click("lineGlyph"); })
+            << DockChange([](Dock& d) { d.click("selectTool"); });
+        QTest::newRow("a colour picked")
+            << DockChange([](Dock& d) { d.click("arrowGlyph"); })
+            << DockChange([](Dock& d) { applyAnnotationColor(&d.ctx, NamedColors::blue()); });
+        QTest::newRow("a dark palette") << nothing << DockChange([](Dock& d) {
+            QPalette dark = d.dock->palette();
+            dark.setColor(QPalette::Window, QColor(30, 30, 30));
+            dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+            d.dock->setPalette(dark);
+        });
+    }
+
+    void keptControlsFollowTheirLook() {
+        QFETCH(DockChange, prepare);
+        QFETCH(DockChange, change);
+        Dock kept;
+        QVERIFY(QTest::qWaitForWindowExposed(kept.dock));
+        prepare(kept);
+        const QImage before = kept.dock->grab().toImage();
+        change(kept);
+        Dock fresh;
+        prepare(fresh);
+        change(fresh);
+        const QImage drawn = kept.dock->grab().toImage();
+        QVERIFY(drawn != before);
+        QCOMPARE(drawn, fresh.dock->grab().toImage());
     }
 
     void undoKeysReachThePalette() {

@@ -430,6 +430,21 @@ private Q_SLOTS:
         }
     }
 
+    // The picker's label is drawn once and copied while it reads the same: after a zoom, it
+    // shows what a picker drawing it for the first time does.
+    void zoomPickerLabelFollowsTheZoom() {
+        std::unique_ptr<ImagePaletteContext> ctx(makeContext({100, 100}));
+        ScaleCtrl kept(ctx.get());
+        kept.resize(80, 24);
+        const QImage before = kept.grab().toImage();
+        ctx->canvasManager()->setCanvasScale(1.375);
+        const QImage drawn = kept.grab().toImage();
+        ScaleCtrl fresh(ctx.get());
+        fresh.resize(80, 24);
+        QVERIFY(drawn != before);
+        QCOMPARE(drawn, fresh.grab().toImage());
+    }
+
     void scrollPansAndZoomsOnlyWhileHovered() {
         CanvasPanel* window = open();
         ImageView* view = root(window)->imageView();

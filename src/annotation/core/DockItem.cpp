@@ -17,9 +17,14 @@ DockItem::DockItem(const QString& name, QSize size, Paint paint, std::function<v
 }
 
 void DockItem::paintEvent(QPaintEvent*) {
+    if (!m_paint) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_paint) m_paint(p, QRectF(rect()));
+    if (!m_look) {
+        m_paint(p, QRectF(rect()));
+        return;
+    }
+    m_kept.paint(p, size(), m_look(), [this](QPainter& kept) { m_paint(kept, QRectF(rect())); });
 }
 
 DockPopover::DockPopover(QWidget* anchor, std::function<void()> onDismissed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/KeptPaint.h"
 #include "shared/PopoverFrame.h"
 
 #include <QAbstractButton>
@@ -14,12 +15,17 @@ public:
     using Paint = std::function<void(QPainter&, const QRectF&)>;
     DockItem(const QString& name, QSize size, Paint paint, std::function<void()> action,
              QWidget* parent = nullptr);
+    // Everything the picture is drawn from besides the item's size: given, the picture is
+    // kept and copied while it stays the same.
+    void setLook(std::function<QByteArray()> look) { m_look = std::move(look); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Paint m_paint;
+    std::function<QByteArray()> m_look;
+    KeptPaint m_kept;
 };
 
 // A popover of the dock: a popover under its anchor (above it near the screen's bottom) with

@@ -54,25 +54,30 @@ ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* st
     };
 
     // 1. The select tool.
-    add(new DockItem(
-            QStringLiteral("selectTool"), {35, 35},
-            [this](QPainter& p, const QRectF& box) {
-                DockGlyphs::clipRounded(p, box, 8);
-                if (m_ctx && !m_ctx->brushManager()->brush() && !m_state->isAnyPopoverShown())
-                    p.fillRect(box, QColor(0, 0, 0, 26));
-                DockGlyphs::scaleAbout(p, box, 1.2);
-                DockGlyphs::commonCursor(p, box);
-            },
-            [this] { chooseSelectTool(); }, this))
-        ->setToolTip(QStringLiteral("Select"));
+    const auto selecting = [this] {
+        return m_ctx && !m_ctx->brushManager()->brush() && !m_state->isAnyPopoverShown();
+    };
+    auto* select = new DockItem(
+        QStringLiteral("selectTool"), {35, 35},
+        [selecting](QPainter& p, const QRectF& box) {
+            DockGlyphs::clipRounded(p, box, 8);
+            if (selecting()) p.fillRect(box, QColor(0, 0, 0, 26));
+            DockGlyphs::scaleAbout(p, box, 1.2);
+            DockGlyphs::commonCursor(p, box);
+        },
+        [this] { chooseSelectTool(); }, this);
+    select->setLook([selecting] { return QByteArray::number(int(selecting())); });
+    add(select)->setToolTip(QStringLiteral("Select"));
 
     // 2. The tools' glyphs, in the order of the tool set.
     for (const DockTool& tool : m_tools) {
         const DockTool* t = &tool;
-        QWidget* glyph = add(new DockItem(
+        auto* item = new DockItem(
             tool.glyphName, tool.size,
             [this, t](QPainter& p, const QRectF& box) { t->paint(p, box, glyphLook(*t)); },
-            [this, t] { tapTool(*t); }, this));
+            [this, t] { tapTool(*t); }, this);
+        item->setLook([this, t] { return glyphLook(*t).key(); });
+        QWidget* glyph = add(item);
         glyph->setToolTip(tool.toolTip);
         m_glyphs.insert(tool.name, glyph);
     }
@@ -84,10 +89,12 @@ ToolDock::ToolDock(ImagePaletteContext* ctx, DockToolSet tools, ToolbarState* st
 
     // 4. The crop switch, for an image shot in the plain frame only.
     m_cropDivider = add(divider(this));
-    m_cropButton = add(new DockItem(
+    auto* crop = new DockItem(
         QStringLiteral("cropButton"), {30, 30},
         [this](QPainter& p, const QRectF& box) { DockGlyphs::cropRotate(p, box, dimColor()); },
-        [this] { toggleCropping(); }, this));
+        [this] { toggleCropping(); }, this);
+    crop->setLook([this] { return QByteArray::number(dimColor().rgba64()); });
+    m_cropButton = add(crop);
     m_cropButton->setCursor(Qt::PointingHandCursor);
     m_cropButton->setToolTip(QStringLiteral("Crop"));
 
@@ -300,31 +307,10 @@ void ToolDock::toggleCropping() {
 
 void ToolDock::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QTransform device = p.deviceTransform();
-    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
-        paintPlate(p);
-        return;
-    }
-    // The plate and its shadow are five fills, each handed to threads by the raster engine at
-    // every repaint beneath the dock (every frame of a zoom). They are drawn once per size,
-    // scale, colours and place within a device pixel, on the same pixels, and copied.
-    const QPointF origin = device.map(QPointF(0, 0));
-    const QPoint at(int(std::floor(origin.x())), int(std::floor(origin.y())));
-    const QPointF within = origin - QPointF(at);
-    const PlateKey key{size(), device.m11(), within, palette().color(QPalette::Window).rgba(),
-                       palette().color(QPalette::WindowText).rgba()};
-    if (m_plate.isNull() || !(key == m_plateKey)) {
-        const QSize pixels = QRectF(within, QSizeF(size()) * key.scale).toAlignedRect().size();
-        m_plate = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_plate.fill(Qt::transparent);
-        QPainter plate(&m_plate);
-        plate.setTransform(
-            QTransform::fromTranslate(within.x(), within.y()).scale(key.scale, key.scale));
-        paintPlate(plate);
-        m_plateKey = key;
-    }
-    p.setWorldTransform(device.inverted());
-    p.drawImage(at, m_plate);
+    QByteArray look;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+        look += QByteArray::number(palette().color(role).rgba()) + ' ';
+    m_plate.paint(p, size(), look, [this](QPainter& painter) { paintPlate(painter); });
 }
 
 void ToolDock::paintPlate(QPainter& p) const {

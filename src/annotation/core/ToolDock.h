@@ -2,6 +2,7 @@
 
 #include "annotation/core/ToolbarState.h"
 #include "document/Brush.h"
+#include "shared/KeptPaint.h"
 
 #include <QHash>
 #include <QImage>
@@ -28,6 +29,11 @@ struct DockGlyphLook {
 
     // The colour of an active glyph (the current annotation colour) or a dim one.
     QColor iconColor(bool isActive) const { return isActive ? active : dim; }
+    // All of it, for a glyph kept while its look stays the same.
+    QByteArray key() const {
+        return QByteArray::number(int(current) | int(popoverShown) << 1 | int(dark) << 2) + ' ' +
+               QByteArray::number(active.rgba64()) + ' ' + QByteArray::number(dim.rgba64());
+    }
 };
 using DockGlyphPaint = std::function<void(QPainter&, const QRectF& box, const DockGlyphLook&)>;
 
@@ -102,17 +108,7 @@ protected:
 private:
     // The dock's rounded plate and its shadow, as they lie in its rectangle.
     void paintPlate(QPainter& painter) const;
-    // What the kept plate was drawn for.
-    struct PlateKey {
-        QSize size;
-        double scale = 0;
-        QPointF within; // the dock's origin within a device pixel
-        QRgb window = 0;
-        QRgb text = 0;
-        bool operator==(const PlateKey&) const = default;
-    };
-    QImage m_plate;
-    PlateKey m_plateKey;
+    KeptPaint m_plate;
 
     const DockTool* tool(const QString& name) const;
     DockGlyphLook glyphLook(const DockTool& tool,

@@ -55,18 +55,23 @@ void ToolDockColorPicker::syncPopover() {
 void ToolDockColorPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    DockGlyphs::rainbowDisc(p, box);
-    const QRectF inner(box.center() - QPointF(8, 8), QSizeF(16, 16));
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentAnnotationColor(m_ctx));
-    p.drawEllipse(inner);
-    // The ring of material over the disc's outer 3 points.
+    const QColor colour = currentAnnotationColor(m_ctx);
     QColor material = palette().color(QPalette::Window);
     material.setAlpha(200);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(material, 3));
-    p.drawEllipse(inner.adjusted(1.5, 1.5, -1.5, -1.5));
+    const QByteArray look = QByteArray::number(colour.rgba64()) + ' ' +
+                            QByteArray::number(material.rgba64());
+    m_kept.paint(p, size(), look, [&](QPainter& kept) {
+        const QRectF box(rect());
+        DockGlyphs::rainbowDisc(kept, box);
+        const QRectF inner(box.center() - QPointF(8, 8), QSizeF(16, 16));
+        kept.setPen(Qt::NoPen);
+        kept.setBrush(colour);
+        kept.drawEllipse(inner);
+        // The ring of material over the disc's outer 3 points.
+        kept.setBrush(Qt::NoBrush);
+        kept.setPen(QPen(material, 3));
+        kept.drawEllipse(inner.adjusted(1.5, 1.5, -1.5, -1.5));
+    });
 }
 
 ToolbarColorPickButton::ToolbarColorPickButton(ImagePaletteContext* ctx, const QColor& color,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/core/ToolbarState.h"
+#include "shared/KeptPaint.h"
 
 #include <QColor>
 #include <QPointer>
@@ -29,6 +30,7 @@ private:
     QPointer<ImagePaletteContext> m_ctx;
     QPointer<ToolbarState> m_state;
     DockPopover* m_popover = nullptr;
+    KeptPaint m_kept;
 };
 
 // One swatch of the colour popover.
