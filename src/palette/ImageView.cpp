@@ -411,12 +411,17 @@ void ImageView::paintEvent(QPaintEvent*) {
         paintEased(p);
         return;
     }
-    // The kept pixels replace what the window holds within the region being painted.
+    // The kept pixels replace what the window holds within the region being painted; the
+    // annotations with them when the bitmap of an easing's end, made for this view, holds
+    // them as they are (the frame that ends an easing, and any paint until they change).
+    const bool annotated =
+        !m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn;
     p.save();
     p.setWorldTransform(p.deviceTransform().inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), m_kept);
+    p.drawImage(QPointF(0, 0), annotated ? m_eased : m_kept);
     p.restore();
+    if (annotated) return;
     paintPlate(p, false);
     toCanvas(p);
     m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
@@ -436,44 +441,13 @@ void ImageView::paintEased(QPainter& p) {
     // Worked out in the window's pixels, which the bitmaps' pixels are at rest.
     const QTransform pixels = QTransform::fromScale(m_keptKey.factor, m_keptKey.factor);
     const QTransform now = canvasToView();
-    const QRect whole = m_kept.rect();
-    const QRectF wholeF(whole);
-    // Where a bitmap lies in this frame. One reaching to within a pixel of the view's edge is
-    // drawn to it: a sliver drawn anew would draw every annotation again.
-    const auto placed = [&](const QTransform& view, const QImage& bitmap) {
-        QRectF r = (pixels.inverted() * view.inverted() * now * pixels)
-                       .mapRect(QRectF(QPointF(), QSizeF(bitmap.size())));
-        if (r.left() > wholeF.left() && r.left() < wholeF.left() + 1) r.setLeft(wholeF.left());
-        if (r.top() > wholeF.top() && r.top() < wholeF.top() + 1) r.setTop(wholeF.top());
-        if (r.right() < wholeF.right() && r.right() > wholeF.right() - 1)
-            r.setRight(wholeF.right());
-        if (r.bottom() < wholeF.bottom() && r.bottom() > wholeF.bottom() - 1)
-            r.setBottom(wholeF.bottom());
-        return r;
-    };
-    // The whole pixels a bitmap drawn at `r` paints.
-    const auto inside = [&](const QRectF& r) {
-        return QRegion(QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
-                             QPoint(int(std::floor(r.right())) - 1,
-                                    int(std::floor(r.bottom())) - 1))) &
-               whole;
-    };
-    const QRectF end = placed(m_keptKey.view, m_eased);
-    const QRegion fromEnd = inside(end);
-    const QRectF start = m_start.isNull() ? QRectF() : placed(m_startView, m_start);
-    const QRegion fromStart = inside(start) - fromEnd;
-    const QRegion uncovered = QRegion(whole) - fromEnd - fromStart;
-
-    // The plate and the palette beneath, for what is drawn anew; both bitmaps hold them.
-    if (!uncovered.isEmpty()) paintBeneath(p);
-    p.save();
-    drawInWindowPixels(p);
-    // Drawn over cleared pixels, a bitmap lands as it is, and the raster engine scales it at a
-    // fraction of the cost of replacing, where the clip is a rectangle: the palette's rounded
-    // outline clips it only in the corners, where it bends.
+    // The palette's rounded outline: outside it, at its corners, the window is see-through,
+    // and a bitmap is too; beyond it nothing shows.
     const QWidget* root = parentWidget() ? parentWidget() : this;
     const QPainterPath outline = outlineInWindowPixels(root, 10);
     const QRect bounds = outline.boundingRect().toAlignedRect();
+    const QRect whole = m_kept.rect() & bounds;
+    const QRectF wholeF(whole);
     const int bend = int(std::ceil(10 * m_keptKey.factor)) + 1;
     QRegion bends;
     for (const QPoint& corner : {bounds.topLeft(), bounds.topRight() - QPoint(bend - 1, 0),
@@ -481,24 +455,104 @@ void ImageView::paintEased(QPainter& p) {
                                  bounds.bottomRight() - QPoint(bend - 1, bend - 1)})
         bends += QRect(corner, QSize(bend, bend));
     const QRegion straight = QRegion(bounds) - bends;
-    const auto copy = [&](const QImage& bitmap, const QRectF& at, const QRegion& within) {
-        for (const bool bent : {false, true}) {
-            for (const QRect& part : within & (bent ? bends : straight)) {
-                p.setClipRect(part);
-                if (bent) {
-                    p.setRenderHint(QPainter::Antialiasing);
-                    p.setClipPath(outline, Qt::IntersectClip);
-                }
-                p.setRenderHint(QPainter::Antialiasing, false);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillRect(part, Qt::transparent);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p.drawImage(at, bitmap);
-            }
+
+    // How a bitmap's pixels lie in this frame. One whose outline reaches to within a pixel of
+    // the view's edge is stretched to it: a sliver drawn anew would draw every annotation
+    // again.
+    const auto placing = [&](const QTransform& view) {
+        const QTransform place = pixels.inverted() * view.inverted() * now * pixels;
+        const QRectF from(bounds), to = place.mapRect(from);
+        QRectF r = to;
+        if (r.left() > wholeF.left() && r.left() < wholeF.left() + 1) r.setLeft(wholeF.left());
+        if (r.top() > wholeF.top() && r.top() < wholeF.top() + 1) r.setTop(wholeF.top());
+        if (r.right() < wholeF.right() && r.right() > wholeF.right() - 1)
+            r.setRight(wholeF.right());
+        if (r.bottom() < wholeF.bottom() && r.bottom() > wholeF.bottom() - 1)
+            r.setBottom(wholeF.bottom());
+        if (r == to) return place;
+        const double sx = r.width() / from.width(), sy = r.height() / from.height();
+        return QTransform(sx, 0, 0, sy, r.left() - sx * from.left(), r.top() - sy * from.top());
+    };
+    const auto placed = [&](const QTransform& view, const QImage& bitmap) {
+        return placing(view).mapRect(QRectF(bitmap.rect()));
+    };
+    // The whole pixels of this frame a bitmap holds: what lay within the outline, but where
+    // the see-through corners it holds land within the outline, where they would show as
+    // holes.
+    if (m_seeThroughOf != bends) {
+        m_seeThrough.clear();
+        for (const QRect& corner : bends) {
+            QPainterPath square;
+            square.addRect(QRectF(corner));
+            m_seeThrough << square.subtracted(outline);
+        }
+        m_seeThroughOf = bends;
+    }
+    const auto holds = [&](const QTransform& view, const QImage& bitmap) {
+        const QTransform place = placing(view);
+        const QRectF r = place.mapRect(QRectF(bitmap.rect() & bounds));
+        // Whole pixels, but for the error of the arithmetic.
+        constexpr double error = 1e-6;
+        QRegion region(QRect(
+            QPoint(int(std::ceil(r.left() - error)), int(std::ceil(r.top() - error))),
+            QPoint(int(std::floor(r.right() + error)) - 1,
+                   int(std::floor(r.bottom() + error)) - 1)));
+        for (const QPainterPath& corner : std::as_const(m_seeThrough)) {
+            const QRectF moved = place.mapRect(corner.boundingRect());
+            const QRectF at = corner.boundingRect();
+            // Outside the view, or where it was within a pixel: nothing to find.
+            if (!moved.intersects(wholeF) || (std::abs(moved.left() - at.left()) < 1 &&
+                                              std::abs(moved.top() - at.top()) < 1 &&
+                                              std::abs(moved.right() - at.right()) < 1 &&
+                                              std::abs(moved.bottom() - at.bottom()) < 1))
+                continue;
+            const QRectF hole = place.map(corner).intersected(outline).boundingRect();
+            // Less than a pixel across: where the view's own corner is, within a rounding.
+            if (hole.width() > 1 || hole.height() > 1) region -= hole.toAlignedRect();
+        }
+        return region & whole;
+    };
+    const QRegion fromEnd = holds(m_keptKey.view, m_eased);
+    const QRegion fromStart =
+        m_start.isNull() ? QRegion() : holds(m_startView, m_start) - fromEnd;
+    const QRegion uncovered = QRegion(whole) - fromEnd - fromStart;
+
+    // The plate and the palette beneath, for what is drawn anew; both bitmaps hold them.
+    if (!uncovered.isEmpty()) paintBeneath(p);
+    p.save();
+    drawInWindowPixels(p);
+    // Drawn over cleared pixels, a bitmap lands as it is, and the raster engine scales it at a
+    // fraction of the cost of replacing, where the clip is a rectangle: the outline clips it
+    // only in the corners, where it bends.
+    // A bitmap in its place holds the outline's corners as they are drawn at rest; moved, its
+    // own are elsewhere, and the outline clips it.
+    const auto inPlace = [&](const QTransform& view) {
+        const QRectF moved = placing(view).mapRect(QRectF(bounds));
+        return QRectF(bounds).adjusted(-1, -1, 1, 1).contains(moved) &&
+               moved.adjusted(-1, -1, 1, 1).contains(QRectF(bounds));
+    };
+    const auto copy = [&](const QImage& bitmap, const QTransform& view, const QRegion& within) {
+        const QRectF at = placed(view, bitmap);
+        const bool still = inPlace(view);
+        for (const QRect& part : within & (still ? QRegion(bounds) : straight)) {
+            p.setClipRect(part);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(part, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.drawImage(at, bitmap);
+        }
+        // In the corners, replaced within the outline as it is drawn at rest.
+        for (const QRect& part : within & (still ? QRegion() : bends)) {
+            p.setClipRect(part);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setClipPath(outline, Qt::IntersectClip);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(at, bitmap);
         }
     };
-    copy(m_start, start, fromStart);
-    copy(m_eased, end, fromEnd);
+    copy(m_start, m_startView, fromStart);
+    copy(m_eased, m_keptKey.view, fromEnd);
     p.restore();
     if (uncovered.isEmpty()) return;
     // Strip by strip: a painter reaches the bounds of its clip.
@@ -541,10 +595,11 @@ bool ImageView::keepEased() {
     std::memcpy(m_eased.bits(), m_kept.constBits(), size_t(m_kept.sizeInBytes()));
     m_eased.setDevicePixelRatio(m_keptKey.factor);
     {
+        // As a paint at rest draws them: within the palette's outline.
         QPainter p(&m_eased);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        p.setRenderHint(QPainter::Antialiasing);
+        paintPlate(p, false);
         toCanvas(p, m_keptKey.view);
         m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
     }

@@ -7,8 +7,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QTransform>
 #include <QWidget>
@@ -193,6 +195,9 @@ private:
     QImage m_spare; // that bitmap once the easing rests, let go after a moment
     QTimer m_spareKept;
     QTransform m_startView;
+    // The see-through corners of a bitmap of the view, outside the palette's outline.
+    QList<QPainterPath> m_seeThrough;
+    QRegion m_seeThroughOf;
     int m_drawnAnew = 0;
     quint64 m_shapesDrawn = 0; // counts the requests to repaint annotations or overlays
     quint64 m_look = 0;        // counts changes of the models drawn beneath the annotations

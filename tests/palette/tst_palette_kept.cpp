@@ -119,6 +119,17 @@ double blockDifference(const QImage& a, const QImage& b) {
     return blocks ? total / blocks : 0;
 }
 
+// Where the first drawing is see-through and the second opaque: a hole, not the edge of an
+// outline drawn a little differently.
+QRect seeThroughDifference(const QImage& a, const QImage& b) {
+    QRect where;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (qAlpha(a.pixel(x, y)) < 32 && qAlpha(b.pixel(x, y)) > 200)
+                where |= QRect(x, y, 1, 1);
+    return where;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -339,11 +350,21 @@ private Q_SLOTS:
                 const QImage frame = kept.render(factor);
                 if (!easing || clock.elapsed() > 5000) break;
                 alignScratch();
-                const double off = blockDifference(frame, scratch.render(factor));
+                const QImage expected = scratch.render(factor);
+                const double off = blockDifference(frame, expected);
                 QVERIFY2(off < 10, qPrintable(QStringLiteral("frame %1 at %2: %3 levels off")
                                                  .arg(frames)
                                                  .arg(kept.view->displayedScale())
                                                  .arg(off)));
+                // Nor a hole where a bitmap's see-through corner landed.
+                const QRect holes = seeThroughDifference(frame, expected);
+                QVERIFY2(holes.isEmpty(),
+                         qPrintable(QStringLiteral("frame %1: see-through within (%2, %3) %4 x %5")
+                                        .arg(frames)
+                                        .arg(holes.x())
+                                        .arg(holes.y())
+                                        .arg(holes.width())
+                                        .arg(holes.height())));
                 ++frames;
                 QTest::qWait(10);
             }
