@@ -356,8 +356,10 @@ private Q_SLOTS:
                                                  .arg(frames)
                                                  .arg(kept.view->displayedScale())
                                                  .arg(off)));
-                // Nor a hole where a bitmap's see-through corner landed.
-                const QRect holes = seeThroughDifference(frame, expected);
+                // Nor a hole where a bitmap's see-through corner landed, nor paint beyond the
+                // palette's outline.
+                const QRect holes = seeThroughDifference(frame, expected) |
+                                    seeThroughDifference(expected, frame);
                 QVERIFY2(holes.isEmpty(),
                          qPrintable(QStringLiteral("frame %1: see-through within (%2, %3) %4 x %5")
                                         .arg(frames)
