@@ -61,6 +61,8 @@ QList<QMetaObject::Connection> onAnySignal(QObject* object, QWidget* receiver,
     return connections;
 }
 
+// The palette's rounded corners, in points.
+constexpr double kOutlineRadius = 10;
 constexpr double kDockHiddenOffset = 75;
 constexpr double kDockShownOffset = -20;
 
@@ -298,7 +300,7 @@ void ImageView::paintPlate(QPainter& p, bool fill) const {
     // last pixels, where drawn in points they may end partway into them.
     const QWidget* root = parentWidget() ? parentWidget() : this;
     drawInWindowPixels(p);
-    p.setClipPath(outlineInWindowPixels(root, 10));
+    p.setClipPath(outlineInWindowPixels(root, kOutlineRadius));
     if (fill)
         p.fillPath(outlineInWindowPixels(this, 0),
                    PaletteSymbols::material(palette().color(QPalette::Window), 250));
@@ -337,7 +339,7 @@ bool ImageView::keepFor(const QTransform& device) {
     // The bitmap is drawn exactly as the widget is, on a device of the same factor: that needs
     // the view at its window's origin, painted on the window's own pixels.
     const auto* palette = qobject_cast<const ImagePalette*>(parentWidget());
-    const bool keepable = m_keepsLayer && palette && pos().isNull() &&
+    const bool keepable = m_keepsLayer && palette && mapTo(window(), QPoint()).isNull() &&
                           device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
                           device.m11() > 0 && m_geometry == CanvasRenderer::Geometry::of(m_ctx);
     if (!keepable) {
@@ -444,11 +446,11 @@ void ImageView::paintEased(QPainter& p) {
     // The palette's rounded outline: outside it, at its corners, the window is see-through,
     // and a bitmap is too; beyond it nothing shows.
     const QWidget* root = parentWidget() ? parentWidget() : this;
-    const QPainterPath outline = outlineInWindowPixels(root, 10);
+    const QPainterPath outline = outlineInWindowPixels(root, kOutlineRadius);
     const QRect bounds = outline.boundingRect().toAlignedRect();
     const QRect whole = m_kept.rect() & bounds;
     const QRectF wholeF(whole);
-    const int bend = int(std::ceil(10 * m_keptKey.factor)) + 1;
+    const int bend = int(std::ceil(kOutlineRadius * m_keptKey.factor)) + 1;
     QRegion bends;
     for (const QPoint& corner : {bounds.topLeft(), bounds.topRight() - QPoint(bend - 1, 0),
                                  bounds.bottomLeft() - QPoint(0, bend - 1),
@@ -513,8 +515,10 @@ void ImageView::paintEased(QPainter& p) {
         return region & whole;
     };
     const QRegion fromEnd = holds(m_keptKey.view, m_eased);
-    const QRegion fromStart =
-        m_start.isNull() ? QRegion() : holds(m_startView, m_start) - fromEnd;
+    // Held on pixels of another size (the window moved to a screen of another factor), the
+    // start stands for nothing here.
+    const bool started = !m_start.isNull() && m_startFactor == m_keptKey.factor;
+    const QRegion fromStart = started ? holds(m_startView, m_start) - fromEnd : QRegion();
     const QRegion uncovered = QRegion(whole) - fromEnd - fromStart;
 
     // The plate and the palette beneath, for what is drawn anew; both bitmaps hold them.
@@ -577,6 +581,7 @@ void ImageView::holdStart(const QTransform& device) {
         return;
     m_start = std::exchange(m_eased, QImage());
     m_startView = m_keptKey.view;
+    m_startFactor = m_keptKey.factor;
 }
 
 bool ImageView::keepEased() {

@@ -195,6 +195,7 @@ private:
     QImage m_spare; // that bitmap once the easing rests, let go after a moment
     QTimer m_spareKept;
     QTransform m_startView;
+    double m_startFactor = 0;
     // The see-through corners of a bitmap of the view, outside the palette's outline.
     QList<QPainterPath> m_seeThrough;
     QRegion m_seeThroughOf;
