@@ -416,8 +416,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     // The kept pixels replace what the window holds within the region being painted; the
     // annotations with them when the bitmap of an easing's end, made for this view, holds
     // them as they are (the frame that ends an easing, and any paint until they change).
-    const bool annotated =
-        !m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn;
+    const bool annotated = easedIsCurrent();
     p.save();
     p.setWorldTransform(p.deviceTransform().inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -525,9 +524,6 @@ void ImageView::paintEased(QPainter& p) {
     if (!uncovered.isEmpty()) paintBeneath(p);
     p.save();
     drawInWindowPixels(p);
-    // Drawn over cleared pixels, a bitmap lands as it is, and the raster engine scales it at a
-    // fraction of the cost of replacing, where the clip is a rectangle: the outline clips it
-    // only in the corners, where it bends.
     // A bitmap in its place holds the outline's corners as they are drawn at rest; moved, its
     // own are elsewhere, and the outline clips it.
     const auto inPlace = [&](const QTransform& view) {
@@ -535,6 +531,9 @@ void ImageView::paintEased(QPainter& p) {
         return QRectF(bounds).adjusted(-1, -1, 1, 1).contains(moved) &&
                moved.adjusted(-1, -1, 1, 1).contains(QRectF(bounds));
     };
+    // Drawn over cleared pixels, a bitmap lands as it is, and the raster engine scales it at a
+    // fraction of the cost of replacing, where the clip is a rectangle: the outline clips it
+    // only in the corners, where it bends.
     const auto copy = [&](const QImage& bitmap, const QTransform& view, const QRegion& within) {
         const QRectF at = placed(view, bitmap);
         const bool still = inPlace(view);
@@ -584,8 +583,12 @@ void ImageView::holdStart(const QTransform& device) {
     m_startFactor = m_keptKey.factor;
 }
 
+bool ImageView::easedIsCurrent() const {
+    return !m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn;
+}
+
 bool ImageView::keepEased() {
-    if (!m_eased.isNull() && m_easedKey == m_keptKey && m_easedShapes == m_shapesDrawn) return true;
+    if (easedIsCurrent()) return true;
     // Kept between easings and filled again in place, or in the bitmap a last easing started
     // from: a bitmap this size allocated anew costs more in fresh pages than its copy.
     const auto fits = [this](const QImage& bitmap) {

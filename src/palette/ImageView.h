@@ -145,6 +145,8 @@ private:
     // Paints a frame of an easing zoom or pan from the kept bitmap and the annotations drawn
     // over it where the easing ends.
     void paintEased(QPainter& painter);
+    // Whether that bitmap holds the kept one and the annotations as they are now.
+    bool easedIsCurrent() const;
     // Makes that bitmap when it is out of date; false when it cannot be made.
     bool keepEased();
     // As an easing starts, holds the frame it starts from for its frames to be drawn from.
