@@ -457,12 +457,12 @@ void ImageView::paintEased(QPainter& p) {
         bends += QRect(corner, QSize(bend, bend));
     const QRegion straight = QRegion(bounds) - bends;
 
-    // How a bitmap's pixels lie in this frame. One whose outline reaches to within a pixel of
-    // the view's edge is stretched to it: a sliver drawn anew would draw every annotation
-    // again.
+    // How a bitmap's pixels lie in this frame. One whose pixels within the outline reach to
+    // within a pixel of the view's edge is stretched to it: a sliver drawn anew would draw
+    // every annotation again.
     const auto placing = [&](const QTransform& view) {
         const QTransform place = pixels.inverted() * view.inverted() * now * pixels;
-        const QRectF from(bounds), to = place.mapRect(from);
+        const QRectF from = wholeF, to = place.mapRect(from);
         QRectF r = to;
         if (r.left() > wholeF.left() && r.left() < wholeF.left() + 1) r.setLeft(wholeF.left());
         if (r.top() > wholeF.top() && r.top() < wholeF.top() + 1) r.setTop(wholeF.top());

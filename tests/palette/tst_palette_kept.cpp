@@ -408,6 +408,54 @@ private Q_SLOTS:
         QCOMPARE(palette.view->displayedScale(), canvas->canvasScale());
     }
 
+    // Every frame of a zoom, its overshoot's too, lands where one of its two bitmaps reaches:
+    // the end bitmap scaled by a hair short of the view's edge is stretched to it, not left
+    // with a sliver that would draw the whole canvas anew. Stepped by the millisecond, as no
+    // frame clock would, past the column beside the view that the outline reaches around.
+    void noFrameOfAZoomIsDrawnAnew_data() {
+        QTest::addColumn<double>("by");
+        QTest::addColumn<double>("factor");
+        for (const double factor : {1.0, 1.3}) {
+            QTest::addRow("in at %g", factor) << 1.25 << factor;
+            QTest::addRow("out at %g", factor) << 0.8 << factor;
+        }
+    }
+
+    void noFrameOfAZoomIsDrawnAnew() {
+        QFETCH(double, by);
+        QFETCH(double, factor);
+        // A long code card: its far corners are far from its centre, and its spring swings on
+        // past the view's last pixel for a while before they come within half a pixel of the
+        // end.
+        QString code;
+        for (int i = 0; i < 300; ++i)
+            code += QStringLiteral("let value%1 = f(%1);\n").arg(i);
+        Palette palette(true, new CodeSource(code));
+        palette.view->setHovering(true);
+        CanvasManager* canvas = palette.ctx->canvasManager();
+        palette.render(factor);
+        const int anew = palette.view->drawnAnew();
+        setSpringAnimationsEnabled(true);
+        const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        canvas->zoom(canvas->canvasScale() * by, by);
+        auto* spring = palette.view->findChild<QVariantAnimation*>(QStringLiteral("spring:zoom"));
+        QVERIFY(spring);
+        spring->pause();
+        int frames = 0;
+        // At a 60 Hz frame clock's pace: a frame may land past the end by more than half a
+        // pixel, on the overshoot.
+        for (int t = 0; t <= spring->duration() && palette.view->easing(); t += 16, ++frames) {
+            spring->setCurrentTime(t);
+            palette.render(factor);
+            QVERIFY2(palette.view->drawnAnew() == anew,
+                     qPrintable(QStringLiteral("drawn anew at %1 ms, scale %2 for %3")
+                                    .arg(t)
+                                    .arg(palette.view->displayedScale())
+                                    .arg(canvas->canvasScale())));
+        }
+        QVERIFY(frames > 10);
+    }
+
     // A change of the annotations asks for where it happened to be painted, not the canvas,
     // and what reaches the screen is then what drawing everything gives.
     void aShapeChangeRepaintsOnlyWhereItHappened_data() {
