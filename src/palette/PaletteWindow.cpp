@@ -6,6 +6,7 @@
 #include "document/ImagePaletteContext.h"
 #include "palette/DragHandler.h"
 #include "shared/FocusRing.h"
+#include "shared/KeptPaint.h"
 #include "palette/ImageView.h"
 #include "palette/PaletteSymbols.h"
 #include "palette/PinButton.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QCursor>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -44,7 +44,14 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setToolTip(QObject::tr("Close"));
         setAccessibleName(QObject::tr("Close"));
-        auto* shadow = new QGraphicsDropShadowEffect(this);
+        // Everything its painting reads besides its size.
+        auto* shadow = new KeptDropShadow(
+            [this] {
+                return QByteArray::number(isDown()) + ' ' +
+                       QByteArray::number(palette().color(QPalette::Window).rgba()) + ' ' +
+                       QByteArray::number(palette().color(QPalette::WindowText).rgba());
+            },
+            this);
         shadow->setBlurRadius(4);
         shadow->setOffset(0, 0);
         shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.33));

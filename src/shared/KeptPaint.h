@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QPointF>
 #include <QSize>
@@ -32,6 +33,38 @@ private:
         bool operator==(const Key&) const = default;
     };
     QImage m_bitmap;
+    Key m_key;
+    int m_makes = 0;
+};
+
+// A drop shadow around a small control, kept with the control drawn over it as a bitmap of the
+// device pixels they cover while the control's look, its size, the device's scale and its place
+// within a device pixel stay the same. Qt's own effect renders the control and blurs it anew at
+// every paint, and every frame of a zoom beneath the control repaints it. `look` says
+// everything the control's painting reads besides its size. Copied over what lies beneath, the
+// result differs from Qt's by a level or two where the shadow and the control overlap; a
+// painter that is rotated or scaled unevenly paints as Qt's effect does.
+class KeptDropShadow : public QGraphicsDropShadowEffect {
+public:
+    KeptDropShadow(std::function<QByteArray()> look, QObject* parent = nullptr);
+    // How many times the bitmap has been drawn.
+    int makes() const { return m_makes; }
+
+protected:
+    void draw(QPainter* painter) override;
+    void sourceChanged(ChangeFlags flags) override;
+
+private:
+    struct Key {
+        QSizeF size;
+        double scale = 0;
+        QPointF within;
+        QByteArray look;
+        bool operator==(const Key&) const = default;
+    };
+    std::function<QByteArray()> m_look;
+    QImage m_bitmap;
+    QPoint m_at; // the bitmap's place from the device pixel the control's origin lies in
     Key m_key;
     int m_makes = 0;
 };

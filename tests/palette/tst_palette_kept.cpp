@@ -16,9 +16,12 @@
 #include "palette/ImageView.h"
 #include "palette/PaletteWindow.h"
 #include "platform/Spring.h"
+#include "shared/KeptPaint.h"
 #include "shared/Panels.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
+#include <QGraphicsDropShadowEffect>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QScopeGuard>
@@ -454,6 +457,58 @@ private Q_SLOTS:
                                     .arg(canvas->canvasScale())));
         }
         QVERIFY(frames > 10);
+    }
+
+    // The close button's shadow is kept with it: drawn once for its look, not at each paint
+    // beneath it (every frame of a zoom), and as Qt's own effect draws it.
+    void theCloseButtonsShadowIsKept_data() {
+        QTest::addColumn<double>("factor");
+        for (const double factor : {1.0, 1.3, 2.0})
+            QTest::addRow("at %g", factor) << factor;
+    }
+
+    void theCloseButtonsShadowIsKept() {
+        QFETCH(double, factor);
+        Palette palette(true);
+        palette.view->setHovering(true);
+        QCoreApplication::processEvents();
+        auto* close = palette.root->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+        QVERIFY(close && close->isVisibleTo(palette.window));
+        auto* kept = dynamic_cast<KeptDropShadow*>(close->graphicsEffect());
+        QVERIFY(kept);
+        const QRect around = QRect(close->mapTo(palette.window, QPoint()), close->size())
+                                 .adjusted(-6, -6, 6, 6);
+        const auto drawn = [&] {
+            const QImage all = palette.render(factor);
+            return all.copy(QRectF(QRectF(around).topLeft() * factor, QSizeF(around.size()) * factor)
+                                .toAlignedRect());
+        };
+        const QImage up = drawn();
+        const int made = kept->makes();
+        QVERIFY(made >= 1);
+        QCOMPARE(drawn(), up);
+        QCOMPARE(kept->makes(), made);
+
+        close->setDown(true);
+        const QImage down = drawn();
+        QCOMPARE(kept->makes(), made + 1);
+        QVERIFY(down != up);
+
+        // Qt's own effect, drawn at every paint.
+        auto* plain = new QGraphicsDropShadowEffect;
+        plain->setBlurRadius(kept->blurRadius());
+        plain->setOffset(kept->offset());
+        plain->setColor(kept->color());
+        close->setGraphicsEffect(plain);
+        const QImage expected = drawn();
+        int off = 0;
+        for (int y = 0; y < down.height(); ++y)
+            for (int x = 0; x < down.width(); ++x) {
+                const QRgb a = down.pixel(x, y), b = expected.pixel(x, y);
+                off = std::max({off, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        QVERIFY2(off <= 2, qPrintable(QStringLiteral("%1 levels off").arg(off)));
     }
 
     // A change of the annotations asks for where it happened to be painted, not the canvas,
