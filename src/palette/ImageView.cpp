@@ -482,10 +482,12 @@ void ImageView::paintEased(QPainter& p) {
     // holes.
     if (m_seeThroughOf != bends) {
         m_seeThrough.clear();
+        m_bendsInside = QPainterPath();
         for (const QRect& corner : bends) {
             QPainterPath square;
             square.addRect(QRectF(corner));
             m_seeThrough << square.subtracted(outline);
+            m_bendsInside.addPath(square.intersected(outline));
         }
         m_seeThroughOf = bends;
     }
@@ -544,11 +546,12 @@ void ImageView::paintEased(QPainter& p) {
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.drawImage(at, bitmap);
         }
-        // In the corners, replaced within the outline as it is drawn at rest.
+        // In the corners, replaced within the outline as it is drawn at rest (its part in the
+        // corners: the whole outline would be laid out for each).
         for (const QRect& part : within & (still ? QRegion() : bends)) {
             p.setClipRect(part);
             p.setRenderHint(QPainter::Antialiasing);
-            p.setClipPath(outline, Qt::IntersectClip);
+            p.setClipPath(m_bendsInside, Qt::IntersectClip);
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.drawImage(at, bitmap);

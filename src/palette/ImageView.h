@@ -200,6 +200,7 @@ private:
     double m_startFactor = 0;
     // The see-through corners of a bitmap of the view, outside the palette's outline.
     QList<QPainterPath> m_seeThrough;
+    QPainterPath m_bendsInside; // and the outline within those corners
     QRegion m_seeThroughOf;
     int m_drawnAnew = 0;
     quint64 m_shapesDrawn = 0; // counts the requests to repaint annotations or overlays
