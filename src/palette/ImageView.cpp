@@ -294,13 +294,39 @@ void ImageView::paintBeneath(QPainter& p) const {
     paintPlate(p, true);
 }
 
-void ImageView::paintPlate(QPainter& p, bool fill) const {
+namespace {
+// The squares at the corners of the outline's bounds, in a window's pixels, where its rounded
+// outline bends away from them.
+QRegion bendsOf(const QRect& bounds, double factor) {
+    const int bend = int(std::ceil(kOutlineRadius * factor)) + 1;
+    QRegion bends;
+    for (const QPoint& corner : {bounds.topLeft(), bounds.topRight() - QPoint(bend - 1, 0),
+                                 bounds.bottomLeft() - QPoint(0, bend - 1),
+                                 bounds.bottomRight() - QPoint(bend - 1, bend - 1)})
+        bends += QRect(corner, QSize(bend, bend));
+    return bends;
+}
+} // namespace
+
+void ImageView::paintPlate(QPainter& p, bool fill, const QRect& painting) const {
     p.setRenderHint(QPainter::Antialiasing);
     // Within the palette's rounded outline, this widget's own pixels: both end on its window's
     // last pixels, where drawn in points they may end partway into them.
     const QWidget* root = parentWidget() ? parentWidget() : this;
+    const QTransform points = p.deviceTransform();
     drawInWindowPixels(p);
-    p.setClipPath(outlineInWindowPixels(root, kOutlineRadius));
+    const QPainterPath outline = outlineInWindowPixels(root, kOutlineRadius);
+    // Away from its corners the outline is the rectangle of whole pixels it bounds: a paint of
+    // a part that does not reach them is clipped to that, not to a path laid out anew.
+    const QRect bounds = outline.boundingRect().toAlignedRect();
+    const QRect part = (points * p.deviceTransform().inverted())
+                           .mapRect(QRectF(painting))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    if (!painting.isNull() && !bendsOf(bounds, points.m11()).intersects(part))
+        p.setClipRect(bounds);
+    else
+        p.setClipPath(outline);
     if (fill)
         p.fillPath(outlineInWindowPixels(this, 0),
                    PaletteSymbols::material(palette().color(QPalette::Window), 250));
@@ -387,7 +413,7 @@ bool ImageView::keepFor(const QTransform& device) {
     return true;
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
+void ImageView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (!m_ctx) {
         paintBeneath(p);
@@ -423,7 +449,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(0, 0), annotated ? m_eased : m_kept);
     p.restore();
     if (annotated) return;
-    paintPlate(p, false);
+    paintPlate(p, false, event->region().boundingRect());
     toCanvas(p);
     m_canvas->paint(p, m_geometry, CanvasRenderer::Options::Layers::above);
 }
@@ -449,12 +475,7 @@ void ImageView::paintEased(QPainter& p) {
     const QRect bounds = outline.boundingRect().toAlignedRect();
     const QRect whole = m_kept.rect() & bounds;
     const QRectF wholeF(whole);
-    const int bend = int(std::ceil(kOutlineRadius * m_keptKey.factor)) + 1;
-    QRegion bends;
-    for (const QPoint& corner : {bounds.topLeft(), bounds.topRight() - QPoint(bend - 1, 0),
-                                 bounds.bottomLeft() - QPoint(0, bend - 1),
-                                 bounds.bottomRight() - QPoint(bend - 1, bend - 1)})
-        bends += QRect(corner, QSize(bend, bend));
+    const QRegion bends = bendsOf(bounds, m_keptKey.factor);
     const QRegion straight = QRegion(bounds) - bends;
 
     // How a bitmap's pixels lie in this frame. One whose pixels within the outline reach to

@@ -151,8 +151,9 @@ private:
     bool keepEased();
     // As an easing starts, holds the frame it starts from for its frames to be drawn from.
     void holdStart(const QTransform& device);
-    // Paints the plate in the palette's rounded outline and leaves the painter clipped to it.
-    void paintPlate(QPainter& painter, bool fill) const;
+    // Paints the plate in the palette's rounded outline and leaves the painter clipped to it,
+    // where it matters for a paint of `painting` (in this widget's coordinates; null: all).
+    void paintPlate(QPainter& painter, bool fill, const QRect& painting = {}) const;
     // The palette's backdrop where this view lies, then the plate, as the window shows them
     // beneath the canvas.
     void paintBeneath(QPainter& painter) const;

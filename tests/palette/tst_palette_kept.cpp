@@ -224,6 +224,35 @@ private Q_SLOTS:
         QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
     }
 
+    // A part painted again at a corner of the palette keeps the annotations within its rounded
+    // outline, as everything drawn does; away from the corners the outline is a rectangle.
+    void aPartAtACornerKeepsToTheOutline_data() {
+        QTest::addColumn<double>("factor");
+        for (const double factor : {1.0, 1.3})
+            QTest::addRow("at %g", factor) << factor;
+    }
+
+    void aPartAtACornerKeepsToTheOutline() {
+        QFETCH(double, factor);
+        Palette kept(true), scratch(false);
+        QList<ShapePtr> shapes;
+        for (Palette* palette : {&kept, &scratch}) {
+            // Zoomed in until the picture fills the view to its corners.
+            palette->ctx->canvasManager()->setCanvasScale(4);
+            QCoreApplication::processEvents();
+            const QTransform toCanvas = palette->view->canvasToView().inverted();
+            shapes << addRect(palette->ctx, toCanvas.mapRect(QRectF(1, 1, 40, 30)));
+        }
+        QCoreApplication::processEvents();
+        QImage drawn = kept.render(factor);
+        for (Palette* palette : {&kept, &scratch})
+            shapes.takeFirst()->setRect(
+                palette->view->canvasToView().inverted().mapRect(QRectF(-1, 0, 42, 30)));
+        drawn = kept.render(factor, QRect(0, 0, 60, 50), drawn);
+        const QImage expected = scratch.render(factor);
+        QVERIFY2(drawn == expected, qPrintable(difference(drawn, expected)));
+    }
+
     void keptBitmapIsMadeAgainOnlyWhenItsContentChanges_data() {
         QTest::addColumn<Setup>("change");
         QTest::addColumn<double>("factor");
