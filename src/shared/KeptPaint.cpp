@@ -1,7 +1,6 @@
 #include "shared/KeptPaint.h"
 
 #include <QPainter>
-#include <QGraphicsEffect>
 #include <QTransform>
 
 #include <cmath>
@@ -59,8 +58,8 @@ void KeptDropShadow::draw(QPainter* p) {
     const QTransform beyond = p->worldTransform().inverted() * device;
     const QRect covers = device.mapRect(boundingRect()).toAlignedRect();
     if (device.type() > QTransform::TxScale || device.m11() != device.m22() ||
-        device.m11() <= 0 || beyond != QTransform::fromScale(dpr, dpr) || covers.left() < 0 ||
-        covers.top() < 0) {
+        device.m11() <= 0 || !qFuzzyCompare(beyond, QTransform::fromScale(dpr, dpr)) ||
+        covers.left() < 0 || covers.top() < 0) {
         QGraphicsDropShadowEffect::draw(p);
         return;
     }
