@@ -173,6 +173,55 @@ private Q_SLOTS:
         p.layer.release({200, 150});
     }
 
+    // Each step of the fade that repaints the shape shows, and shows as the spring's own value
+    // would: the raster engine paints an opacity in whole 256ths, rounded down, and a step
+    // within one would paint the same pixels again.
+    void eachStepOfTheFadeShows() {
+        Palette p;
+        p.useBrush();
+        setSpringAnimationsEnabled(true);
+        const auto plainAgain = qScopeGuard([] { setSpringAnimationsEnabled(false); });
+        const CanvasInput* input = p.layer.canvasInput();
+        QList<double> steps;
+        connect(input, &CanvasInput::shapeOpacityChanged, this,
+                [&] { steps << input->shapeOpacity(); });
+        p.layer.press({10, 20});
+        p.layer.move({60, 70});
+        auto* fade = input->findChild<SpringAnimation*>(QStringLiteral("spring:shapeOpacity"),
+                                                        Qt::FindDirectChildrenOnly);
+        QVERIFY(fade);
+        const auto painted = [](double opacity) {
+            QImage image(24, 8, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(opacity);
+            painter.fillRect(image.rect(), Qt::white);
+            painter.setPen(QPen(QColor(255, 59, 48, 84), 2.6));
+            painter.drawLine(QPointF(1.3, 1.7), QPointF(22.6, 5.2));
+            painter.end();
+            return image;
+        };
+        // Stepped as a 60 Hz frame clock runs it on screen.
+        for (int t = 16; t < fade->duration() + 16; t += 16) {
+            fade->setCurrentTime(std::min(t, fade->duration()));
+            const double spring = fade->currentValue().toDouble();
+            QVERIFY2(painted(input->shapeOpacity()) == painted(spring),
+                     qPrintable(QStringLiteral("at %1 ms, %2 for %3")
+                                    .arg(t)
+                                    .arg(input->shapeOpacity(), 0, 'g', 17)
+                                    .arg(spring, 0, 'g', 17)));
+        }
+        QVERIFY(steps.size() > 2);
+        QCOMPARE(steps.last(), 1.0);
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            QVERIFY2(painted(steps[i]) != painted(steps[i - 1]),
+                     qPrintable(QStringLiteral("the step from %1 to %2 paints nothing new")
+                                    .arg(steps[i - 1], 0, 'g', 17)
+                                    .arg(steps[i], 0, 'g', 17)));
+        p.layer.release({60, 70});
+    }
+
     void dragDrawsThenAddsWithUndo() {
         Palette p;
         auto brush = p.useBrush();

@@ -7,6 +7,8 @@
 #include "platform/Spring.h"
 #include "shared/ChangeAnimation.h"
 
+#include <cmath>
+
 namespace {
 const char* const opacityKey = "shapeOpacity";
 }
@@ -20,6 +22,9 @@ bool CanvasInput::blocked() const {
 }
 
 void CanvasInput::setShapeOpacity(double value) {
+    // The raster engine paints an opacity in whole 256ths, rounded down: a step of the fade
+    // within one paints the same pixels, so it is no change, and nothing is painted again.
+    value = std::floor(value * 256) / 256;
     if (m_shapeOpacity == value) return;
     m_shapeOpacity = value;
     Q_EMIT shapeOpacityChanged();
