@@ -443,10 +443,17 @@ void ImageView::paintEvent(QPaintEvent* event) {
     // annotations with them when the bitmap of an easing's end, made for this view, holds
     // them as they are (the frame that ends an easing, and any paint until they change).
     const bool annotated = easedIsCurrent();
+    const QImage& bitmap = annotated ? m_eased : m_kept;
     p.save();
-    p.setWorldTransform(p.deviceTransform().inverted());
+    const QTransform device = p.deviceTransform();
+    p.setWorldTransform(device.inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), annotated ? m_eased : m_kept);
+    // Rectangle by rectangle: each is a plain copy of rows, where the region's outline as a
+    // clip would have the raster engine blend every row as spans.
+    for (const QRect& part : event->region()) {
+        const QRect pixels = device.mapRect(QRectF(part)).toAlignedRect() & bitmap.rect();
+        if (!pixels.isEmpty()) p.drawImage(pixels.topLeft(), bitmap, pixels);
+    }
     p.restore();
     if (annotated) return;
     paintPlate(p, false, event->region().boundingRect());
