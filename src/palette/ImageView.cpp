@@ -449,9 +449,12 @@ void ImageView::paintEvent(QPaintEvent* event) {
     p.setWorldTransform(device.inverted());
     p.setCompositionMode(QPainter::CompositionMode_Source);
     // Rectangle by rectangle: each is a plain copy of rows, where the region's outline as a
-    // clip would have the raster engine blend every row as spans.
+    // clip would have the raster engine blend every row as spans. A pixel wider all round:
+    // the window rounds a rectangle's corner and its size apiece, so its pixels may reach one
+    // past the rectangle's own (the region still clips what is copied).
     for (const QRect& part : event->region()) {
-        const QRect pixels = device.mapRect(QRectF(part)).toAlignedRect() & bitmap.rect();
+        const QRect pixels =
+            device.mapRect(QRectF(part)).toAlignedRect().adjusted(-1, -1, 1, 1) & bitmap.rect();
         if (!pixels.isEmpty()) p.drawImage(pixels.topLeft(), bitmap, pixels);
     }
     p.restore();
