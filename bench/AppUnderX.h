@@ -176,6 +176,35 @@ inline double cpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
 }
 
+// The time each thread of a process has run on a core so far, in nanoseconds, by thread id:
+// the scheduler's own count. /proc/PID/stat counts in clock ticks, 10 ms, where a pointer move
+// costs a few milliseconds: over a drag of 36 moves a tick is 0.28 ms of each move.
+using ThreadTimes = std::map<QString, qint64>;
+inline ThreadTimes threadTimes(qint64 pid) {
+    ThreadTimes times;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!schedstat.open(QIODevice::ReadOnly)) continue;
+        bool ok = false;
+        const qint64 ran = schedstat.readAll().split(' ').value(0).toLongLong(&ok);
+        if (ok) times[tid] = ran;
+    }
+    return times;
+}
+
+// The time the process's threads have run since `before` (threadTimes), in seconds: each
+// thread's own time since then, all of it for a thread started since. A thread that ended in
+// between is not counted (nor is its time before, which `before` holds).
+inline double cpuSecondsSince(qint64 pid, const ThreadTimes& before) {
+    qint64 ran = 0;
+    for (const auto& [tid, now] : threadTimes(pid)) {
+        const auto was = before.find(tid);
+        ran += was == before.end() ? now : now - was->second;
+    }
+    return double(ran) / 1e9;
+}
+
 // How long the app's main thread has waited for a core so far, in seconds; 0 when unknown.
 inline double runQueueSeconds(qint64 pid) {
     QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));

@@ -333,9 +333,12 @@ private:
     double measured(const QStringList& words) {
         QElapsedTimer wall;
         wall.start();
-        const double before = cpu(), waitedBefore = bench::runQueueSeconds(m_pid);
+        const bench::ThreadTimes before = bench::threadTimes(m_pid);
+        const double waitedBefore = bench::runQueueSeconds(m_pid);
+        if (before.empty()) missed(QStringLiteral("the app's threads' times cannot be read"));
         run(words);
-        const double seconds = settled() - before;
+        settled();
+        const double seconds = bench::cpuSecondsSince(m_pid, before);
         m_wall += wall.elapsed() / 1000.0;
         m_busy += seconds + bench::runQueueSeconds(m_pid) - waitedBefore;
         return seconds;
