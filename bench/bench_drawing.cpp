@@ -1,7 +1,8 @@
-// What drawing costs the real app, as a user draws: the app's CPU time (user + system, from
-// /proc) per pointer move of a rectangle drag, an arrow drag and a shape moved with the select
-// tool, per pointer move along the tool dock, per zoom notch (Ctrl + wheel) and per scroll step
-// (wheel), on these palettes, each in a fresh app with a private profile:
+// What drawing costs the real app, as a user draws: the app's CPU time (every thread's time on
+// a core, from the scheduler's count in /proc) per pointer move of a rectangle drag, an arrow
+// drag and a shape moved with the select tool, per pointer move along the tool dock, per zoom
+// notch (Ctrl + wheel) and per scroll step (wheel), on these palettes, each in a fresh app with
+// a private profile:
 //   1920x1080 display capture at QT_SCALE_FACTOR 1, the same with Shadow typed to 0 in the
 //   inspector, a 300-line code card, the laptop frame (chosen in the inspector's Device
 //   picker), and a 3840x2160 display capture at 2, 1.3 and 1.25.
