@@ -24,16 +24,21 @@ if [[ "$limit" =~ ^[0-9]+$ ]] && [ "$limit" -gt 30 ]; then
   # group as at the limit (TERM, which background jobs do not ignore as they do INT, and KILL
   # 5 s later), and the profile goes once it has. The command runs in the background, as bash
   # runs a trap only once a foreground command has ended; its input stays the wrapper's.
-  timeout --kill-after=5 "$((limit - 15))" "$@" <&0 &
-  command_pid=$!
+  # The traps are set before the command starts: a signal in between would end this wrapper
+  # and leave the command running in its own group.
+  command_pid=""
   stopped=""
   stop() {
     stopped=$1
-    kill -TERM "$command_pid" 2>/dev/null || true
+    [ -z "$command_pid" ] || kill -TERM "$command_pid" 2>/dev/null || true
   }
   trap 'stop INT' INT
   trap 'stop HUP' HUP
   trap 'stop TERM' TERM
+  timeout --kill-after=5 "$((limit - 15))" "$@" <&0 &
+  command_pid=$!
+  # Stopped while it was being started: it has not been told yet.
+  [ -z "$stopped" ] || kill -TERM "$command_pid" 2>/dev/null || true
   # wait returns early when a trapped signal arrives: wait again until timeout has ended.
   while kill -0 "$command_pid" 2>/dev/null; do wait "$command_pid" || true; done
   status=0
